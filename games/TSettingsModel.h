@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringListModel>
+
+#include <stdexcept>
+
+// Raised when the settings file cannot be written; what() is "Unable to write to <path>".
+class EIniFileError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The user's settings in memory: the basestation and the game program list, five parallel
+// lists with one game per index. GameNames is the model behind the main window's game box.
+class TSettingsModel final
+{
+public:
+    explicit TSettingsModel(const QString &settingsPath = defaultSettingsPath(),
+                            const QString &keyFilePath = defaultKeyFilePath());
+    TSettingsModel(const TSettingsModel &) = delete;
+    TSettingsModel &operator=(const TSettingsModel &) = delete;
+
+    // The executable's path with ".ini"; the per-user config folder when that folder is read-only.
+    static QString defaultSettingsPath();
+    static QString defaultKeyFilePath();
+
+    QString settingsPath() const { return m_settingsPath; }
+
+    int gameCount() const { return GameNames.rowCount(); }
+    QString gameName(int index) const;
+    void appendGame(const QString &name);
+    void setGame(int index, const QString &name, const QString &joinCommand,
+                 const QString &joinOptions, const QString &hostCommand,
+                 const QString &hostOptions);
+    void removeGameAt(int index);
+
+    void LoadSettings();
+    void SaveSettings();
+    void RemoveGame(int index);
+
+    QStringListModel GameNames;
+    QStringList JoinCommands;
+    QStringList HostCommands;
+    QStringList JoinOptions;
+    QStringList HostOptions;
+    QString BasestationAddress = QStringLiteral("127.0.0.1");
+    QString BasestationPassword;
+
+private:
+    QString m_settingsPath;
+    QString m_keyFilePath;
+};

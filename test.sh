@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds TarnbyTool with its tests and runs every test through ctest.
+set -euo pipefail
+cd "$(dirname "$0")"
+tools/setup.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j2
+ctest --test-dir build --output-on-failure -j2 "$@"
