@@ -1,0 +1,218 @@
+#include "query/uperlre.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Room for the whole match and sub-expressions 1 to 13; a match that sets a higher one
+// gives result 0 and counts as no match.
+constexpr uint32_t kOffsetPairs = 14;
+
+// Limits for one match attempt at one start position. Our patterns need a few hundred steps
+// per line; a pathological pattern and subject give up after some milliseconds instead.
+constexpr uint32_t kMatchLimit = 1000000;
+constexpr uint32_t kDepthLimit = 100000;
+constexpr uint32_t kHeapLimitKiB = 64 * 1024;
+
+// Patterns are switched often (the report parser alternates three per channel block), and a
+// JIT compile costs several times a plain one, so the last few compiled patterns are kept.
+constexpr std::size_t kCacheSize = 8;
+
+bool jitAvailable()
+{
+    static const bool available = [] {
+        uint32_t jit = 0;
+        return pcre2_config(PCRE2_CONFIG_JIT, &jit) >= 0 && jit != 0;
+    }();
+    return available;
+}
+
+EPerlRe pcreError(int errorCode)
+{
+    PCRE2_UCHAR buffer[256];
+    if (pcre2_get_error_message(errorCode, buffer, sizeof buffer) < 0)
+        return EPerlRe("Perlre: error " + std::to_string(errorCode));
+    return EPerlRe(std::string("Perlre: ") + reinterpret_cast<const char *>(buffer));
+}
+
+} // namespace
+
+TPerlre::TPerlre(bool Study, uint32_t Options) : m_subject(""), m_options(Options), m_study(Study)
+{
+    m_matchData = pcre2_match_data_create(kOffsetPairs, nullptr);
+    m_matchContext = pcre2_match_context_create(nullptr);
+    if (!m_matchData || !m_matchContext) {
+        pcre2_match_data_free(m_matchData);
+        pcre2_match_context_free(m_matchContext);
+        throw std::bad_alloc();
+    }
+    pcre2_set_match_limit(m_matchContext, kMatchLimit);
+    pcre2_set_depth_limit(m_matchContext, kDepthLimit);
+    pcre2_set_heap_limit(m_matchContext, kHeapLimitKiB);
+}
+
+TPerlre::~TPerlre()
+{
+    pcre2_code_free(m_uncachedCode);
+    for (const CachedPattern &entry : m_cache)
+        pcre2_code_free(entry.code);
+    pcre2_match_data_free(m_matchData);
+    pcre2_match_context_free(m_matchContext);
+}
+
+void TPerlre::setRegEx(const QByteArray &pattern)
+{
+    if (pattern == m_pattern)
+        return;
+    m_pattern = pattern;
+    Compile();
+}
+
+void TPerlre::setSubject(const char *subject)
+{
+    m_subject = subject ? subject : "";
+    m_subjectLength = static_cast<qsizetype>(std::strlen(m_subject));
+    Reset();
+}
+
+void TPerlre::setSubject(const QByteArray &subject)
+{
+    m_subject = subject.constData();
+    m_subjectLength = static_cast<qsizetype>(qstrnlen(m_subject, subject.size()));
+    Reset();
+}
+
+void TPerlre::Reset()
+{
+    m_matchStart = 0;
+    m_nextPosition = 0;
+    m_lastResult = -1;
+}
+
+void TPerlre::releaseCurrent()
+{
+    m_code = nullptr;
+    pcre2_code_free(m_uncachedCode);
+    m_uncachedCode = nullptr;
+}
+
+pcre2_code *TPerlre::takeCached(const QByteArray &text)
+{
+    for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
+        if (it->text == text) {
+            CachedPattern entry = *it;
+            m_cache.erase(it);
+            m_cache.push_back(entry);
+            return entry.code;
+        }
+    }
+    return nullptr;
+}
+
+void TPerlre::keepInCache(pcre2_code *code)
+{
+    if (m_cache.size() >= kCacheSize) {
+        pcre2_code_free(m_cache.front().code);
+        m_cache.erase(m_cache.begin());
+    }
+    m_cache.push_back({m_pattern, code});
+}
+
+void TPerlre::Compile()
+{
+    releaseCurrent();
+    if (pcre2_code *cached = takeCached(m_pattern)) {
+        m_code = cached;
+        Reset();
+        return;
+    }
+
+    int errorCode = 0;
+    PCRE2_SIZE errorOffset = 0;
+    // The real length, not NUL-terminated: a NUL in the pattern stays a literal NUL.
+    pcre2_code *code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(m_pattern.constData()),
+                                     static_cast<PCRE2_SIZE>(m_pattern.size()), m_options,
+                                     &errorCode, &errorOffset, nullptr);
+    if (!code)
+        throw pcreError(errorCode);
+    m_code = code;
+    Reset();
+
+    if (m_study && jitAvailable()) {
+        const int result = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+        if (result != 0) {
+            // The pattern still matches through the interpreter.
+            m_uncachedCode = code;
+            throw pcreError(result);
+        }
+    }
+    try {
+        keepInCache(code);
+    } catch (...) {
+        m_uncachedCode = code;
+        throw;
+    }
+}
+
+bool TPerlre::Match()
+{
+    if (!m_code)
+        throw EPerlRe("Perlre: no regex defined");
+    m_matchStart = m_nextPosition;
+    const auto *text = reinterpret_cast<PCRE2_SPTR>(m_subject + m_matchStart);
+    const auto length = static_cast<PCRE2_SIZE>(m_subjectLength - m_matchStart);
+    int result = pcre2_match(m_code, text, length, 0, 0, m_matchData, m_matchContext);
+    // The JIT's own small stack is no reason to miss a match the interpreter can find
+    // within its limits.
+    if (result == PCRE2_ERROR_JIT_STACKLIMIT)
+        result = pcre2_match(m_code, text, length, 0, PCRE2_NO_JIT, m_matchData, m_matchContext);
+    m_lastResult = result;
+    if (result <= 0)
+        return false;
+    m_nextPosition =
+        m_matchStart + static_cast<qsizetype>(pcre2_get_ovector_pointer(m_matchData)[1]);
+    return true;
+}
+
+void TPerlre::GetSubExp(int Index, int &Start, int &Length) const
+{
+    if (m_lastResult <= 0)
+        throw EPerlRe("Perlre: GetSubExp without match");
+    if (Index < 0 || Index >= m_lastResult)
+        throw EPerlRe("Perlre: index out of range in GetSubExp");
+    const PCRE2_SIZE *offsets = pcre2_get_ovector_pointer(m_matchData);
+    const PCRE2_SIZE begin = offsets[2 * Index];
+    const PCRE2_SIZE end = offsets[2 * Index + 1];
+    if (begin == PCRE2_UNSET) {
+        // A group that took no part: length 0 at the match start, as with the offsets -1.
+        Start = static_cast<int>(m_matchStart);
+        Length = 0;
+        return;
+    }
+    Start = static_cast<int>(m_matchStart + static_cast<qsizetype>(begin) + 1);
+    Length = static_cast<int>(end - begin);
+}
+
+QByteArray TPerlre::SubExp(int Index) const
+{
+    int start = 0;
+    int length = 0;
+    GetSubExp(Index, start, length);
+    if (length <= 0)
+        return QByteArray();
+    return QByteArray(m_subject + start - 1, length);
+}
+
+QByteArray EscapeRegEx(const QByteArray &text)
+{
+    static constexpr char special[] = "!$()*+,-.:=?[\\]^{|}";
+    QByteArray result;
+    result.reserve(text.size() * 2);
+    for (const char c : text) {
+        if (c != '\0' && std::strchr(special, c))
+            result.append('\\');
+        result.append(c);
+    }
+    return result;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+#ifndef PCRE2_CODE_UNIT_WIDTH
+#define PCRE2_CODE_UNIT_WIDTH 8
+#endif
+#include <pcre2.h>
+
+#include <QByteArray>
+
+class EPerlRe : public std::runtime_error
+{
+    using runtime_error::runtime_error;
+};
+
+// One compiled pattern and one borrowed subject. An instance keeps match state between calls
+// and belongs to one thread.
+class TPerlre final
+{
+public:
+    // Options are PCRE2 compile bits (PCRE2_CASELESS ...); Study JIT-compiles every pattern.
+    TPerlre(bool Study, uint32_t Options);
+    ~TPerlre();
+    TPerlre(const TPerlre &) = delete;
+    TPerlre &operator=(const TPerlre &) = delete;
+
+    // Compiles only when the text differs from the current one; throws EPerlRe on failure.
+    void setRegEx(const QByteArray &pattern);
+    QByteArray RegEx() const { return m_pattern; }
+
+    // The subject is borrowed, not copied: the caller keeps it alive and unchanged until the
+    // last SubExp has been read. Matching stops at the first NUL byte.
+    void setSubject(const char *subject);
+    void setSubject(const QByteArray &subject);
+    // A temporary would be gone before the match reads it.
+    void setSubject(QByteArray &&) = delete;
+
+    // Finds the next match, continuing where the previous one ended.
+    bool Match();
+    // Start is 1-based, counted from the subject start.
+    void GetSubExp(int Index, int &Start, int &Length) const;
+    QByteArray SubExp(int Index) const;
+
+private:
+    struct CachedPattern
+    {
+        QByteArray text;
+        pcre2_code *code;
+    };
+
+    void Compile();
+    void Reset();
+    pcre2_code *takeCached(const QByteArray &text);
+    void keepInCache(pcre2_code *code);
+    void releaseCurrent();
+
+    pcre2_code *m_code = nullptr;
+    // The current pattern when it is not in the cache (its JIT compile failed).
+    pcre2_code *m_uncachedCode = nullptr;
+    std::vector<CachedPattern> m_cache;
+    pcre2_match_data *m_matchData = nullptr;
+    pcre2_match_context *m_matchContext = nullptr;
+    QByteArray m_pattern;
+    const char *m_subject;
+    qsizetype m_subjectLength = 0;
+    qsizetype m_matchStart = 0;
+    qsizetype m_nextPosition = 0;
+    int m_lastResult = -1;
+    const uint32_t m_options;
+    const bool m_study;
+};
+
+// Puts a backslash before each pattern metacharacter, so the text matches only itself.
+QByteArray EscapeRegEx(const QByteArray &text);
