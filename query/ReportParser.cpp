@@ -1,0 +1,167 @@
+#include "query/ReportParser.h"
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+
+#include "query/uperlre.h"
+
+namespace {
+
+const QByteArray kServerNamePattern("^tarnbyname \"(.*)\"$");
+const QByteArray kChannelCountPattern("^channelcount (.*)$");
+const QByteArray kChannelPattern("^channel \"(.*)\"$");
+const QByteArray kMemberCountPattern("membercount ([0-9]+)$");
+const QByteArray kMemberPattern("^member \"(.*)\"$");
+const QByteArray kTruncationPattern("^<b>MAXIMUM REPORT LENGTH REACHED</b></blockquote><P>$");
+
+// One match per line: the line is the whole subject.
+bool matchLine(TPerlre &matcher, const QByteArray &pattern, const QByteArray &line)
+{
+    matcher.setRegEx(pattern);
+    matcher.setSubject(line);
+    return matcher.Match();
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+QByteArray trimmedAtEnd(const QByteArray &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && static_cast<unsigned char>(text[end - 1]) <= 32)
+        --end;
+    return text.left(end);
+}
+
+// Leading spaces, an optional sign, decimal digits or "$" / "0x" and hexadecimal digits,
+// nothing after them, within the signed 32-bit range.
+bool convertReportNumber(const QByteArray &text, qint32 &value)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    int base = 10;
+    if (i < text.size() && text[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < text.size() && text[i] == '0' &&
+               (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i == text.size())
+        return false;
+
+    const qint64 limit = negative ? qint64(std::numeric_limits<qint32>::max()) + 1
+                                  : qint64(std::numeric_limits<qint32>::max());
+    qint64 magnitude = 0;
+    for (; i < text.size(); ++i) {
+        const int digit = hexDigit(text[i]);
+        if (digit < 0 || digit >= base)
+            return false;
+        magnitude = magnitude * base + digit;
+        if (magnitude > limit)
+            return false;
+    }
+    value = static_cast<qint32>(negative ? -magnitude : magnitude);
+    return true;
+}
+
+// Thrown inside the parse for a number that does not convert; caught at its end.
+struct ConversionFailed
+{};
+
+qint32 toInt32(const QByteArray &text)
+{
+    qint32 value = 0;
+    if (!convertReportNumber(text, value))
+        throw ConversionFailed();
+    return value;
+}
+
+bool parseLines(TStatusReport &report, TReportDelivery &delivery, TPerlre &matcher)
+{
+    const QList<QByteArray> &lines = report.ReportLines;
+    const qint64 count = lines.size();
+
+    for (const QByteArray &line : lines) {
+        if (matchLine(matcher, kServerNamePattern, line)) {
+            report.ServerName = matcher.SubExp(1);
+            break;
+        }
+    }
+
+    for (const QByteArray &line : lines) {
+        if (matchLine(matcher, kChannelCountPattern, line)) {
+            report.ChannelCount = toInt32(matcher.SubExp(1));
+            break;
+        }
+    }
+
+    // 64-bit positions: k + n + 2 cannot overflow for any member count that fits 32 bits.
+    qint64 k = 0;
+    while (k < count - 1) {
+        if (!matchLine(matcher, kChannelPattern, lines[k])) {
+            ++k;
+            continue;
+        }
+        report.RawChannelName = matcher.SubExp(1);
+        report.ChannelName = trimmedAtEnd(report.RawChannelName);
+        ++report.ChannelsSeen;
+
+        if (!matchLine(matcher, kMemberCountPattern, lines[k + 1])) {
+            ++k;
+            continue;
+        }
+        const qint64 n = toInt32(matcher.SubExp(1));
+        report.ChannelMembers.clear();
+        const qint64 last = std::min(k + n + 1, count - 1);
+        for (qint64 j = k + 2; j <= last; ++j) {
+            if (matchLine(matcher, kMemberPattern, lines[j])) {
+                report.ChannelMembers.append(matcher.SubExp(1));
+                ++report.MembersSeen;
+            }
+        }
+        if (!delivery.AddChannelToTree(report))
+            return false;
+        k += n + 2;
+    }
+
+    for (qint64 i = count - 1; i >= 0; --i) {
+        if (matchLine(matcher, kTruncationPattern, lines[i])) {
+            report.ReportTruncated = true;
+            break;
+        }
+    }
+
+    return delivery.ShowServerInfo(report);
+}
+
+} // namespace
+
+bool ParseReport(TStatusReport &report, TReportDelivery &delivery)
+{
+    try {
+        TPerlre matcher(true, PCRE2_CASELESS);
+        return parseLines(report, delivery, matcher);
+    } catch (const ConversionFailed &) {
+        return false;
+    } catch (const std::exception &) {
+        // A matcher failure or a delivery that threw ends the parse like a failed delivery.
+        return false;
+    }
+}
