@@ -4,14 +4,7 @@
 #include <QStringList>
 #include <QStringListModel>
 
-#include <stdexcept>
-
-// Raised when the settings file cannot be written; what() is "Unable to write to <path>".
-class EIniFileError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
+#include "games/IniFile.h"
 
 // The user's settings in memory: the basestation and the game program list, five parallel
 // lists with one game per index. GameNames is the model behind the main window's game box.
@@ -26,6 +19,9 @@ public:
     // The executable's path with ".ini"; the per-user config folder when that folder is read-only.
     static QString defaultSettingsPath();
     static QString defaultKeyFilePath();
+    static QString settingsPathFor(const QString &executablePath);
+    // GenericConfigLocation/tarnbytool: the application name may not be set yet.
+    static QString userConfigFolder();
 
     QString settingsPath() const { return m_settingsPath; }
 
@@ -40,6 +36,9 @@ public:
     void LoadSettings();
     void SaveSettings();
     void RemoveGame(int index);
+    // The file half of RemoveGame: empties the five game sections and writes the model, in one
+    // atomic write, so a failure leaves the file as it was.
+    void rewriteGameSections();
 
     QStringListModel GameNames;
     QStringList JoinCommands;
@@ -50,6 +49,9 @@ public:
     QString BasestationPassword;
 
 private:
+    void writeModel(IniFile &ini) const;
+    void saveIni(const IniFile &ini) const;
+
     QString m_settingsPath;
     QString m_keyFilePath;
 };

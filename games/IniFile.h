@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+#include <vector>
+
+// Raised when the settings file cannot be written; what() is "Unable to write to <path>".
+class EIniFileError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// An INI file held in memory with the Windows profile functions' rules: section and key names
+// compare case-insensitively, a section's keys come in file order (duplicates included), a read
+// takes the first occurrence, a write replaces the first occurrence in place or adds the key
+// after the section's last key (a missing section at the end of the file). Lines that no write
+// touches are written back byte for byte. Changes reach the disk only through save(), which
+// replaces the file atomically.
+class IniFile final
+{
+public:
+    // Reads the file; a missing or unreadable file is an empty one. Nothing is created.
+    explicit IniFile(const QString &path);
+
+    QString path() const { return m_path; }
+
+    QStringList ReadSection(const QString &section) const;
+    QString ReadString(const QString &section, const QString &key,
+                       const QString &defaultValue) const;
+    // Line breaks in the value become blanks: a value is one line, and must not open a new key
+    // or section.
+    void WriteString(const QString &section, const QString &key, const QString &value);
+    void DeleteKey(const QString &section, const QString &key);
+    // The same as DeleteKey for every name ReadSection gives, in one pass.
+    void deleteKeys(const QString &section);
+
+    // Writes the whole file through a temporary file renamed over the old one.
+    // Throws EIniFileError("Unable to write to <full path>") when that fails.
+    void save() const;
+
+    // The bytes save() would write.
+    QByteArray toBytes() const;
+
+private:
+    struct Line
+    {
+        QByteArray text; // without its line break
+        QByteArray eol;  // "\n", "\r\n" or empty for a last line without one
+        QString key;     // the key's name as written, for key lines
+        QString foldedKey;
+        bool isKey = false;
+    };
+    struct Block
+    {
+        bool hasHeader = false; // only the lines before the first section have none
+        Line header;
+        QList<Line> lines;
+        QHash<QString, int> firstKey; // folded key name -> position in lines
+        int lastKey = -1;
+    };
+    struct Position
+    {
+        int block = -1;
+        int line = -1;
+    };
+
+    void parse(const QByteArray &data);
+    static Line makeLine(const QByteArray &text, const QByteArray &eol);
+    static void indexBlock(Block &block);
+    Position find(const QString &section, const QString &key) const;
+    void ensureLastLineEnds();
+    const QList<int> *blocksOf(const QString &section) const;
+
+    QString m_path;
+    QByteArray m_bom;
+    QByteArray m_eol = "\n";
+    std::vector<Block> m_blocks;
+    QHash<QString, QList<int>> m_sections; // folded section name -> blocks in file order
+};

@@ -1,0 +1,166 @@
+#include "games/PasswordProtector.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sodium.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "games/IniFile.h"
+
+namespace {
+
+constexpr int keySize = crypto_secretbox_KEYBYTES;
+
+// Wipes the key from the stack on every way out.
+struct KeyBuffer
+{
+    unsigned char bytes[keySize];
+    ~KeyBuffer() { sodium_memzero(bytes, sizeof bytes); }
+};
+
+bool readAll(int fd, unsigned char *buffer, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, buffer + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+bool writeAll(int fd, const unsigned char *buffer, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, buffer + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+[[noreturn]] void fail(const QString &message)
+{
+    throw EIniFileError(message.toUtf8().toStdString());
+}
+
+} // namespace
+
+PasswordProtector::PasswordProtector(const QString &keyFilePath) : m_keyFilePath(keyFilePath)
+{}
+
+QString PasswordProtector::marker()
+{
+    return QStringLiteral("tarnby:secretbox:v1:");
+}
+
+PasswordProtector::KeyState PasswordProtector::readKey(unsigned char *key) const
+{
+    const QByteArray path = QFile::encodeName(m_keyFilePath);
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? KeyState::Missing : KeyState::Refused;
+    struct stat info
+    {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+              (info.st_mode & (S_IRWXG | S_IRWXO)) == 0 && info.st_size == keySize &&
+              readAll(fd, key, keySize);
+    ::close(fd);
+    return ok ? KeyState::Ok : KeyState::Refused;
+}
+
+void PasswordProtector::createKey(unsigned char *key) const
+{
+    const QString unableToWrite = QStringLiteral("Unable to write to %1").arg(m_keyFilePath);
+    const QString folder = QFileInfo(m_keyFilePath).absolutePath();
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+        fail(unableToWrite);
+
+    randombytes_buf(key, keySize);
+    const QByteArray path = QFile::encodeName(m_keyFilePath);
+    const int fd =
+        ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // Another copy of the program may have created it a moment ago: use that one.
+        if (errno == EEXIST && readKey(key) == KeyState::Ok)
+            return;
+        fail(unableToWrite);
+    }
+    const bool ok = writeAll(fd, key, keySize) && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !ok) {
+        ::unlink(path.constData());
+        fail(unableToWrite);
+    }
+}
+
+QString PasswordProtector::protect(const QString &password) const
+{
+    if (password.isEmpty())
+        return {};
+    if (sodium_init() < 0)
+        fail(QStringLiteral("Unable to protect the password: libsodium failed to start"));
+
+    KeyBuffer key;
+    switch (readKey(key.bytes)) {
+    case KeyState::Ok:
+        break;
+    case KeyState::Missing:
+        createKey(key.bytes);
+        break;
+    case KeyState::Refused:
+        fail(QStringLiteral("Refusing the key file %1: it must be a regular file of this user "
+                            "that no one else can read")
+                 .arg(m_keyFilePath));
+    }
+
+    QByteArray clear = password.toUtf8();
+    QByteArray sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + clear.size(),
+                      Qt::Uninitialized);
+    auto *nonce = reinterpret_cast<unsigned char *>(sealed.data());
+    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char *>(clear.constData()),
+                          size_t(clear.size()), nonce, key.bytes);
+    sodium_memzero(clear.data(), size_t(clear.size()));
+    return marker() + QString::fromLatin1(sealed.toBase64());
+}
+
+QString PasswordProtector::unprotect(const QString &stored) const
+{
+    if (!stored.startsWith(marker()))
+        return stored;
+    const auto decoded = QByteArray::fromBase64Encoding(stored.mid(marker().size()).toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const QByteArray &sealed = decoded.decoded;
+    const qsizetype overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
+    if (!decoded || sealed.size() < overhead || sodium_init() < 0)
+        return {};
+
+    KeyBuffer key;
+    if (readKey(key.bytes) != KeyState::Ok)
+        return {};
+    const auto *nonce = reinterpret_cast<const unsigned char *>(sealed.constData());
+    QByteArray clear(sealed.size() - overhead, Qt::Uninitialized);
+    const int opened = crypto_secretbox_open_easy(
+        reinterpret_cast<unsigned char *>(clear.data()), nonce + crypto_secretbox_NONCEBYTES,
+        size_t(sealed.size() - crypto_secretbox_NONCEBYTES), nonce, key.bytes);
+    if (opened != 0)
+        return {};
+    const QString password = QString::fromUtf8(clear);
+    sodium_memzero(clear.data(), size_t(clear.size()));
+    return password;
+}

@@ -1,0 +1,174 @@
+#include "games/TSettingsModel.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "games/PasswordProtector.h"
+
+namespace {
+
+const QString hostSection = QStringLiteral("host");
+const QString programsSection = QStringLiteral("programs");
+const QString joinCommandsSection = QStringLiteral("join-commands");
+const QString hostCommandsSection = QStringLiteral("host-commands");
+const QString joinOptionsSection = QStringLiteral("join-options");
+const QString hostOptionsSection = QStringLiteral("host-options");
+
+} // namespace
+
+TSettingsModel::TSettingsModel(const QString &settingsPath, const QString &keyFilePath)
+    : m_settingsPath(settingsPath), m_keyFilePath(keyFilePath)
+{}
+
+QString TSettingsModel::defaultSettingsPath()
+{
+    return settingsPathFor(QCoreApplication::applicationFilePath());
+}
+
+QString TSettingsModel::defaultKeyFilePath()
+{
+    return userConfigFolder() + QStringLiteral("/password.key");
+}
+
+QString TSettingsModel::userConfigFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/tarnbytool");
+}
+
+QString TSettingsModel::settingsPathFor(const QString &executablePath)
+{
+    const QFileInfo executable(executablePath);
+    const QString fileName =
+        (executable.suffix().isEmpty() ? executable.fileName() : executable.completeBaseName()) +
+        QStringLiteral(".ini");
+    const QString folder = executable.absolutePath();
+    if (QFileInfo(folder).isDir() && QFileInfo(folder).isWritable())
+        return folder + QLatin1Char('/') + fileName;
+    return userConfigFolder() + QLatin1Char('/') + fileName;
+}
+
+QString TSettingsModel::gameName(int index) const
+{
+    return GameNames.data(GameNames.index(index), Qt::DisplayRole).toString();
+}
+
+// The four lists change before GameNames, so a view that reacts to GameNames' signals finds
+// the five lists of equal length.
+void TSettingsModel::appendGame(const QString &name)
+{
+    JoinCommands.append(QString());
+    HostCommands.append(QString());
+    JoinOptions.append(QString());
+    HostOptions.append(QString());
+    const int row = GameNames.rowCount();
+    GameNames.insertRows(row, 1);
+    GameNames.setData(GameNames.index(row), name);
+}
+
+void TSettingsModel::setGame(int index, const QString &name, const QString &joinCommand,
+                             const QString &joinOptions, const QString &hostCommand,
+                             const QString &hostOptions)
+{
+    if (index < 0 || index >= gameCount())
+        return;
+    JoinCommands[index] = joinCommand;
+    JoinOptions[index] = joinOptions;
+    HostCommands[index] = hostCommand;
+    HostOptions[index] = hostOptions;
+    GameNames.setData(GameNames.index(index), name);
+}
+
+void TSettingsModel::removeGameAt(int index)
+{
+    if (index < 0 || index >= gameCount())
+        return;
+    JoinCommands.removeAt(index);
+    JoinOptions.removeAt(index);
+    HostCommands.removeAt(index);
+    HostOptions.removeAt(index);
+    GameNames.removeRows(index, 1);
+}
+
+void TSettingsModel::LoadSettings()
+{
+    const IniFile ini(m_settingsPath);
+    BasestationAddress =
+        ini.ReadString(hostSection, QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    BasestationPassword =
+        PasswordProtector(m_keyFilePath)
+            .unprotect(ini.ReadString(hostSection, QStringLiteral("password"), QString()));
+
+    const QStringList keys = ini.ReadSection(programsSection);
+    const auto readAll = [&](const QString &section) {
+        QStringList values;
+        values.reserve(keys.size());
+        for (const QString &key : keys)
+            values.append(ini.ReadString(section, key, QString()));
+        return values;
+    };
+    const QStringList names = readAll(programsSection);
+    JoinCommands = readAll(joinCommandsSection);
+    HostCommands = readAll(hostCommandsSection);
+    JoinOptions = readAll(joinOptionsSection);
+    HostOptions = readAll(hostOptionsSection);
+    GameNames.setStringList(names);
+}
+
+void TSettingsModel::writeModel(IniFile &ini) const
+{
+    ini.WriteString(hostSection, QStringLiteral("address"), BasestationAddress);
+    ini.WriteString(hostSection, QStringLiteral("password"),
+                    PasswordProtector(m_keyFilePath).protect(BasestationPassword));
+
+    const QStringList names = GameNames.stringList();
+    const auto writeAll = [&](const QString &section, const QStringList &values) {
+        for (int i = 0; i < names.size(); ++i)
+            ini.WriteString(section, QString::number(i), values.value(i));
+    };
+    writeAll(programsSection, names);
+    writeAll(joinCommandsSection, JoinCommands);
+    writeAll(hostCommandsSection, HostCommands);
+    writeAll(joinOptionsSection, JoinOptions);
+    writeAll(hostOptionsSection, HostOptions);
+}
+
+void TSettingsModel::saveIni(const IniFile &ini) const
+{
+    // The per-user fallback folder is ours to create; any other missing folder is a failure.
+    const QString folder = QFileInfo(m_settingsPath).absolutePath();
+    if (folder == userConfigFolder() && !QFileInfo::exists(folder)) {
+        QDir().mkpath(QFileInfo(folder).absolutePath());
+        ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    }
+    ini.save();
+}
+
+void TSettingsModel::SaveSettings()
+{
+    IniFile ini(m_settingsPath);
+    writeModel(ini);
+    saveIni(ini);
+}
+
+void TSettingsModel::rewriteGameSections()
+{
+    IniFile ini(m_settingsPath);
+    for (const QString &section : {programsSection, joinCommandsSection, hostCommandsSection,
+                                   joinOptionsSection, hostOptionsSection})
+        ini.deleteKeys(section);
+    writeModel(ini);
+    saveIni(ini);
+}
+
+void TSettingsModel::RemoveGame(int index)
+{
+    removeGameAt(index);
+    rewriteGameSections();
+}
