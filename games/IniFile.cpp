@@ -273,7 +273,9 @@ void IniFile::save() const
 {
     const QByteArray bytes = toBytes();
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    // commit() overlooks a failure of the last buffered write (a full disk), so flush first.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
+        !file.commit()) {
         const QString message =
             QStringLiteral("Unable to write to %1").arg(QFileInfo(m_path).absoluteFilePath());
         throw EIniFileError(message.toUtf8().toStdString());

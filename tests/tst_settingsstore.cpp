@@ -1,0 +1,532 @@
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "games/PasswordProtector.h"
+#include "games/TSettingsModel.h"
+
+namespace {
+
+// Limits the size of any file this process writes, so a save fails even for root.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+} // namespace
+
+class TestSettingsStore : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
+    QString m_keyFolder;
+    QString m_keyPath;
+
+    void writeFile(const QByteArray &bytes)
+    {
+        QFile file(m_path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+
+    QByteArray readFile() const
+    {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return file.readAll();
+    }
+
+    std::unique_ptr<TSettingsModel> loaded()
+    {
+        auto model = std::make_unique<TSettingsModel>(m_path, m_keyPath);
+        model->LoadSettings();
+        return model;
+    }
+
+    static QString errorOf(const std::function<void()> &action)
+    {
+        try {
+            action();
+        } catch (const EIniFileError &error) {
+            return QString::fromUtf8(error.what());
+        }
+        return {};
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_path = m_dir->filePath(QStringLiteral("tarnbytool.ini"));
+        m_keyFolder = m_dir->filePath(QStringLiteral("config/tarnbytool"));
+        m_keyPath = m_keyFolder + QStringLiteral("/password.key");
+    }
+
+    void noFileGivesDefaultsAndCreatesNothing()
+    {
+        auto model = loaded();
+        QCOMPARE(model->BasestationAddress, QStringLiteral("127.0.0.1"));
+        QCOMPARE(model->BasestationPassword, QString());
+        QCOMPARE(model->gameCount(), 0);
+        QVERIFY(!QFile::exists(m_path));
+        QVERIFY(!QFile::exists(m_keyFolder));
+
+        model->SaveSettings();
+        QCOMPARE(readFile(), QByteArray("[host]\naddress=127.0.0.1\npassword=\n"));
+        QVERIFY(!QFile::exists(m_keyPath));
+    }
+
+    void load_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("joinCommands");
+        QTest::addColumn<QStringList>("hostOptions");
+
+        QTest::newRow("empty address is not the default")
+            << QByteArray("[host]\naddress=\n") << "" << QStringList() << QStringList()
+            << QStringList();
+        QTest::newRow("numbering gap")
+            << QByteArray("[programs]\n0=A\n2=B\n5=C\n[join-commands]\n5=c\n0=a\n2=b\n")
+            << "127.0.0.1" << QStringList({"A", "B", "C"}) << QStringList({"a", "b", "c"})
+            << QStringList({"", "", ""});
+        QTest::newRow("file order, not numeric order")
+            << QByteArray("[programs]\n7=First\n1=Second\n[host-options]\n1=-s\n7=-f\n")
+            << "127.0.0.1" << QStringList({"First", "Second"}) << QStringList({"", ""})
+            << QStringList({"-f", "-s"});
+        QTest::newRow("names that are not numbers")
+            << QByteArray("[programs]\na=Foo\nb=Bar\n[join-commands]\nb=bar.sh\na=foo.sh\n")
+            << "127.0.0.1" << QStringList({"Foo", "Bar"}) << QStringList({"foo.sh", "bar.sh"})
+            << QStringList({"", ""});
+        QTest::newRow("a key twice in programs")
+            << QByteArray("[programs]\n0=One\n0=Other\n[join-commands]\n0=x\n0=y\n") << "127.0.0.1"
+            << QStringList({"One", "One"}) << QStringList({"x", "x"}) << QStringList({"", ""});
+        QTest::newRow("missing join command")
+            << QByteArray("[programs]\n0=G\n[host-options]\n0=-h\n") << "127.0.0.1"
+            << QStringList({"G"}) << QStringList({""}) << QStringList({"-h"});
+        QTest::newRow("key only in host-options is never read")
+            << QByteArray("[host]\naddress=h\n[programs]\n0=G\n[host-options]\n0=a\n9=zz\n") << "h"
+            << QStringList({"G"}) << QStringList({""}) << QStringList({"a"});
+    }
+
+    void load()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, address);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, joinCommands);
+        QFETCH(QStringList, hostOptions);
+        writeFile(content);
+        auto model = loaded();
+        QCOMPARE(model->BasestationAddress, address);
+        QCOMPARE(model->GameNames.stringList(), names);
+        QCOMPARE(model->JoinCommands, joinCommands);
+        QCOMPARE(model->HostOptions, hostOptions);
+        QCOMPARE(model->HostCommands.size(), names.size());
+        QCOMPARE(model->JoinOptions.size(), names.size());
+    }
+
+    void loadReplacesTheWholeModel()
+    {
+        writeFile("[programs]\n0=G\n");
+        auto model = loaded();
+        model->appendGame(QStringLiteral("NewCommand"));
+        model->BasestationAddress = QStringLiteral("changed");
+        model->LoadSettings();
+        QCOMPARE(model->GameNames.stringList(), QStringList({"G"}));
+        QCOMPARE(model->JoinCommands.size(), 1);
+        QCOMPARE(model->BasestationAddress, QStringLiteral("127.0.0.1"));
+    }
+
+    void saveAfterNumberingGapAddsKeyBehind()
+    {
+        writeFile("[programs]\n0=A\n2=B\n5=C\n");
+        auto model = loaded();
+        model->SaveSettings();
+        QVERIFY(readFile().startsWith("[programs]\n0=A\n2=C\n5=C\n1=B\n[host]\n"));
+        auto again = loaded();
+        QCOMPARE(again->GameNames.stringList(), QStringList({"A", "C", "C", "B"}));
+    }
+
+    void namesThatAreNotNumbersDoubleThenRemovalCleansUp()
+    {
+        writeFile("[programs]\na=Foo\nb=Bar\n[join-commands]\na=foo.sh\nb=bar.sh\n");
+        auto model = loaded();
+        model->SaveSettings();
+        auto doubled = loaded();
+        QCOMPARE(doubled->GameNames.stringList(), QStringList({"Foo", "Bar", "Foo", "Bar"}));
+        QCOMPARE(doubled->JoinCommands, QStringList({"foo.sh", "bar.sh", "foo.sh", "bar.sh"}));
+
+        doubled->RemoveGame(1);
+        QVERIFY(readFile().startsWith("[programs]\n0=Foo\n1=Foo\n2=Bar\n"
+                                      "[join-commands]\n0=foo.sh\n1=foo.sh\n2=bar.sh\n"));
+        QCOMPARE(loaded()->GameNames.stringList(), QStringList({"Foo", "Foo", "Bar"}));
+    }
+
+    void roundTripOfTheFiveLists()
+    {
+        TSettingsModel model(m_path, m_keyPath);
+        const QStringList tricky = {QStringLiteral("a=b;c"), QStringLiteral("[host]"),
+                                    QStringLiteral("\"/opt/my game/run\" -x 'y'"),
+                                    QString::fromUtf8("J\xC3\xA4ger \xE6\x97\xA5"), QString()};
+        for (int i = 0; i < tricky.size(); ++i) {
+            model.appendGame(tricky.at(i));
+            model.setGame(i, tricky.at(i), tricky.value(i + 1), tricky.value(i + 2),
+                          tricky.value(i + 3), QString::number(i));
+        }
+        model.BasestationAddress = QStringLiteral("host.example;x=1");
+        model.BasestationPassword = QString::fromUtf8("p\xC3\xA4ss = [w]\nord");
+        model.SaveSettings();
+
+        auto again = loaded();
+        QCOMPARE(again->GameNames.stringList(), model.GameNames.stringList());
+        QCOMPARE(again->JoinCommands, model.JoinCommands);
+        QCOMPARE(again->JoinOptions, model.JoinOptions);
+        QCOMPARE(again->HostCommands, model.HostCommands);
+        QCOMPARE(again->HostOptions, model.HostOptions);
+        QCOMPARE(again->BasestationAddress, model.BasestationAddress);
+        QCOMPARE(again->BasestationPassword, model.BasestationPassword);
+    }
+
+    void lineBreakInAValueCannotAddAKey()
+    {
+        auto model = loaded();
+        model->BasestationAddress = QStringLiteral("evil\n[programs]\n0=Injected");
+        model->SaveSettings();
+        auto again = loaded();
+        QCOMPARE(again->gameCount(), 0);
+        QCOMPARE(again->BasestationAddress, QStringLiteral("evil [programs] 0=Injected"));
+    }
+
+    void saveKeepsEveryOtherLine()
+    {
+        const QByteArray before = "; my settings\r\n"
+                                  "[window]\r\n"
+                                  "left=10\r\n"
+                                  "[host]\r\n"
+                                  "a line without equals\r\n"
+                                  "address = old\r\n"
+                                  "custom=1\r\n"
+                                  "\r\n"
+                                  "[programs]\r\n"
+                                  ";0=commented out\r\n"
+                                  "0=G\r\n";
+        writeFile(before);
+        auto model = loaded();
+        model->BasestationAddress = QStringLiteral("new");
+        model->SaveSettings();
+        QCOMPARE(readFile(), QByteArray("; my settings\r\n"
+                                        "[window]\r\n"
+                                        "left=10\r\n"
+                                        "[host]\r\n"
+                                        "a line without equals\r\n"
+                                        "address = new\r\n"
+                                        "custom=1\r\n"
+                                        "password=\r\n"
+                                        "\r\n"
+                                        "[programs]\r\n"
+                                        ";0=commented out\r\n"
+                                        "0=G\r\n"
+                                        "[join-commands]\r\n0=\r\n"
+                                        "[host-commands]\r\n0=\r\n"
+                                        "[join-options]\r\n0=\r\n"
+                                        "[host-options]\r\n0=\r\n"));
+    }
+
+    void removalLeavesKeysZeroToNMinusOne()
+    {
+        writeFile("[host]\naddress=h\n"
+                  "[programs]\n; games\n3=A\nx=B\n3=A2\n"
+                  "[join-commands]\n3=a\nx=b\n9=stale\n"
+                  "[host-commands]\n[join-options]\n[host-options]\n7=old\n");
+        auto model = loaded();
+        QCOMPARE(model->GameNames.stringList(), QStringList({"A", "B", "A"}));
+        model->RemoveGame(0);
+        QCOMPARE(model->GameNames.stringList(), QStringList({"B", "A"}));
+        QCOMPARE(readFile(), QByteArray("[host]\naddress=h\npassword=\n"
+                                        "[programs]\n0=B\n1=A\n; games\n"
+                                        "[join-commands]\n0=b\n1=a\n"
+                                        "[host-commands]\n0=\n1=\n"
+                                        "[join-options]\n0=\n1=\n"
+                                        "[host-options]\n0=\n1=\n"));
+    }
+
+    void removingTheOnlyGameLeavesHost()
+    {
+        TSettingsModel model(m_path, m_keyPath);
+        model.BasestationAddress = QStringLiteral("basestation");
+        model.BasestationPassword = QStringLiteral("secret");
+        model.appendGame(QStringLiteral("G"));
+        model.setGame(0, QStringLiteral("G"), QStringLiteral("j"), QStringLiteral("jo"),
+                      QStringLiteral("h"), QStringLiteral("ho"));
+        model.SaveSettings();
+        model.RemoveGame(0);
+        QCOMPARE(model.gameCount(), 0);
+        QVERIFY(model.JoinCommands.isEmpty() && model.HostOptions.isEmpty());
+
+        const QByteArray file = readFile();
+        QVERIFY(file.contains("[programs]\n[join-commands]\n[host-commands]\n[join-options]\n"
+                              "[host-options]\n"));
+        QVERIFY(file.endsWith("[host-options]\n"));
+        auto again = loaded();
+        QCOMPARE(again->gameCount(), 0);
+        QCOMPARE(again->BasestationAddress, QStringLiteral("basestation"));
+        QCOMPARE(again->BasestationPassword, QStringLiteral("secret"));
+    }
+
+    void removeWithBadIndexChangesNoList()
+    {
+        writeFile("[programs]\n0=G\n");
+        auto model = loaded();
+        model->removeGameAt(-1);
+        model->removeGameAt(1);
+        QCOMPARE(model->gameCount(), 1);
+        QCOMPARE(model->JoinCommands.size(), 1);
+    }
+
+    void clearPasswordIsUpgraded()
+    {
+        writeFile("[host]\naddress=h\npassword=old hunter2\n");
+        auto model = loaded();
+        QCOMPARE(model->BasestationPassword, QStringLiteral("old hunter2"));
+        model->SaveSettings();
+        QCOMPARE(model->BasestationPassword, QStringLiteral("old hunter2"));
+
+        const QByteArray first = readFile();
+        QVERIFY(!first.contains("hunter2"));
+        QVERIFY(first.contains("password=" + PasswordProtector::marker().toLatin1()));
+        QCOMPARE(loaded()->BasestationPassword, QStringLiteral("old hunter2"));
+
+        // A fresh nonce for every save: the same password never gives the same text twice.
+        model->SaveSettings();
+        QVERIFY(readFile() != first);
+        QCOMPARE(loaded()->BasestationPassword, QStringLiteral("old hunter2"));
+    }
+
+    void unreadableProtectedPasswordGivesEmpty_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("not Base64") << QStringLiteral("not base64!");
+        QTest::newRow("too short") << QStringLiteral("short");
+        QTest::newRow("ciphertext changed") << QStringLiteral("flip");
+        QTest::newRow("another user's key") << QStringLiteral("other key");
+        QTest::newRow("key file gone") << QStringLiteral("no key");
+        QTest::newRow("key file readable by others") << QStringLiteral("open key");
+    }
+
+    void unreadableProtectedPasswordGivesEmpty()
+    {
+        QFETCH(QString, damage);
+        TSettingsModel model(m_path, m_keyPath);
+        model.BasestationAddress = QStringLiteral("kept");
+        model.BasestationPassword = QStringLiteral("secret");
+        model.appendGame(QStringLiteral("G"));
+        model.SaveSettings();
+
+        const QString marker = PasswordProtector::marker();
+        QByteArray file = readFile();
+        const qsizetype start = file.indexOf("password=") + 9 + marker.size();
+        const qsizetype end = file.indexOf('\n', start);
+        if (damage == QLatin1String("not base64!")) {
+            file.replace(start, end - start, "@@@@");
+        } else if (damage == QLatin1String("short")) {
+            file.replace(start, end - start, QByteArray("abc").toBase64());
+        } else if (damage == QLatin1String("flip")) {
+            QByteArray sealed = QByteArray::fromBase64(file.mid(start, end - start));
+            sealed[sealed.size() - 1] = char(sealed.at(sealed.size() - 1) ^ 1);
+            file.replace(start, end - start, sealed.toBase64());
+        } else if (damage == QLatin1String("other key")) {
+            QVERIFY(QFile::remove(m_keyPath));
+            PasswordProtector(m_keyPath).protect(QStringLiteral("x")); // a new random key
+        } else if (damage == QLatin1String("no key")) {
+            QVERIFY(QFile::remove(m_keyPath));
+        } else {
+            QVERIFY(chmod(QFile::encodeName(m_keyPath).constData(), 0644) == 0);
+        }
+        writeFile(file);
+
+        auto again = loaded();
+        QCOMPARE(again->BasestationPassword, QString());
+        QCOMPARE(again->BasestationAddress, QStringLiteral("kept"));
+        QCOMPARE(again->GameNames.stringList(), QStringList({"G"}));
+    }
+
+    void keyFileIsPrivate()
+    {
+        TSettingsModel model(m_path, m_keyPath);
+        model.BasestationPassword = QStringLiteral("secret");
+        model.SaveSettings();
+
+        struct stat key
+        {};
+        struct stat folder
+        {};
+        QCOMPARE(stat(QFile::encodeName(m_keyPath).constData(), &key), 0);
+        QCOMPARE(stat(QFile::encodeName(m_keyFolder).constData(), &folder), 0);
+        QCOMPARE(key.st_mode & 07777, mode_t(0600));
+        QCOMPARE(folder.st_mode & 07777, mode_t(0700));
+        QCOMPARE(key.st_size, off_t(32));
+    }
+
+    void keyFileReadableByOthersIsRefused()
+    {
+        TSettingsModel model(m_path, m_keyPath);
+        model.BasestationPassword = QStringLiteral("hunter2");
+        model.SaveSettings();
+        const QByteArray before = readFile();
+        QVERIFY(chmod(QFile::encodeName(m_keyPath).constData(), 0640) == 0);
+
+        model.BasestationAddress = QStringLiteral("changed");
+        const QString error = errorOf([&] { model.SaveSettings(); });
+        QVERIFY2(error.contains(m_keyPath), qPrintable(error));
+        QCOMPARE(readFile(), before);
+        QVERIFY(!readFile().contains("hunter2"));
+    }
+
+    void failedWrite_data()
+    {
+        QTest::addColumn<bool>("remove");
+        QTest::newRow("save") << false;
+        QTest::newRow("remove game") << true;
+    }
+
+    // The settings file stays byte for byte as it was, and the model keeps its new state.
+    void failedWrite()
+    {
+        QFETCH(bool, remove);
+        const QByteArray before = "[host]\naddress=a\n[programs]\n0=G\n1=H\n";
+        writeFile(before);
+        auto model = loaded();
+        model->BasestationAddress = QStringLiteral("a much longer address than before");
+        QString error;
+        {
+            const FileSizeLimit limit(16);
+            error = errorOf([&] {
+                if (remove)
+                    model->RemoveGame(0);
+                else
+                    model->SaveSettings();
+            });
+        }
+        QCOMPARE(error, QStringLiteral("Unable to write to ") + m_path);
+        QCOMPARE(readFile(), before);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"tarnbytool.ini"}));
+        QCOMPARE(model->GameNames.stringList(),
+                 remove ? QStringList({"H"}) : QStringList({"G", "H"}));
+    }
+
+    void settingsPathIsAFolder()
+    {
+        QVERIFY(QDir().mkpath(m_path));
+        auto model = loaded();
+        QCOMPARE(model->gameCount(), 0);
+        QCOMPARE(errorOf([&] { model->SaveSettings(); }),
+                 QStringLiteral("Unable to write to ") + m_path);
+    }
+
+    void settingsPath_data()
+    {
+        QTest::addColumn<QString>("executable");
+        QTest::addColumn<QString>("expected");
+        const QString dir = QDir::tempPath();
+        const QString user = TSettingsModel::userConfigFolder();
+        QTest::newRow("no extension") << dir + "/tarnbytool" << dir + "/tarnbytool.ini";
+        QTest::newRow("extension replaced") << dir + "/tarnbytool.exe" << dir + "/tarnbytool.ini";
+        QTest::newRow("last extension only")
+            << dir + "/tarnby.tool.bin" << dir + "/tarnby.tool.ini";
+        QTest::newRow("folder not writable")
+            << QStringLiteral("/nonexistent-folder/tarnbytool") << user + "/tarnbytool.ini";
+    }
+
+    void settingsPath()
+    {
+        QFETCH(QString, executable);
+        QFETCH(QString, expected);
+        QCOMPARE(TSettingsModel::settingsPathFor(executable), expected);
+    }
+
+    void defaultPaths()
+    {
+        const QString exe = QCoreApplication::applicationFilePath();
+        QCOMPARE(TSettingsModel::defaultSettingsPath(), exe + QStringLiteral(".ini"));
+        QVERIFY(TSettingsModel::defaultKeyFilePath().startsWith(
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+            QStringLiteral("/tarnbytool/")));
+    }
+
+    void thousandsOfGames()
+    {
+        TSettingsModel model(m_path, m_keyPath);
+        const int count = 5000;
+        for (int i = 0; i < count; ++i) {
+            model.appendGame(QStringLiteral("Game %1").arg(i));
+            model.setGame(i, QStringLiteral("Game %1").arg(i), QStringLiteral("/j/%1").arg(i),
+                          QString(), QString(), QStringLiteral("-o %1").arg(i));
+        }
+        model.SaveSettings();
+        auto again = loaded();
+        QCOMPARE(again->gameCount(), count);
+        QCOMPARE(again->JoinCommands, model.JoinCommands);
+        QCOMPARE(again->HostOptions, model.HostOptions);
+
+        again->RemoveGame(0);
+        auto afterRemoval = loaded();
+        QCOMPARE(afterRemoval->gameCount(), count - 1);
+        QCOMPARE(afterRemoval->gameName(0), QStringLiteral("Game 1"));
+        QCOMPARE(afterRemoval->HostOptions.last(), QStringLiteral("-o 4999"));
+    }
+
+    void junkAroundTheSettingsIsKept()
+    {
+        QRandomGenerator random(7);
+        QByteArray junk(4096, Qt::Uninitialized);
+        for (char &c : junk)
+            c = char(random.bounded(256));
+        junk.replace('[', 'x'); // no accidental section headers
+        const QByteArray content = junk + "\n[programs]\r\n0=G\r\n[join-commands]\n0=j\n" + junk;
+        writeFile(content);
+        auto model = loaded();
+        QCOMPARE(model->GameNames.stringList(), QStringList({"G"}));
+        QCOMPARE(model->JoinCommands, QStringList({"j"}));
+        model->SaveSettings();
+        QVERIFY(readFile().startsWith(junk + "\n[programs]\r\n0=G\r\n"));
+        auto again = loaded();
+        QCOMPARE(again->GameNames.stringList(), QStringList({"G"}));
+        QCOMPARE(again->JoinCommands, QStringList({"j"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsStore)
+#include "tst_settingsstore.moc"
