@@ -1,0 +1,169 @@
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include "query/HttpExchange.h"
+#include "query/MemberLookup.h"
+#include "tests/support/LoopbackBasestation.h"
+
+using Behaviour = LoopbackBasestation::Behaviour;
+
+namespace {
+
+constexpr int TimeLimitMs = 10000;
+constexpr qint64 MemoryBudgetKiB = 100 * 1024;
+
+qint64 statusKiB(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Lets each case measure its own peak; where the kernel refuses, peaks add up, which only
+// makes the check stricter.
+void resetPeakMemory()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
+}
+
+QByteArray randomBytes(qsizetype size)
+{
+    QRandomGenerator generator(11);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &byte : bytes)
+        byte = char(generator.bounded(256));
+    return bytes;
+}
+
+} // namespace
+
+class TestHostileBasestation : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void endsNeutral_data();
+    void endsNeutral();
+
+private:
+    qint64 m_idleKiB = 0;
+};
+
+void TestHostileBasestation::initTestCase()
+{
+    // One harmless exchange first, so that what it loads once is part of the idle size.
+    LoopbackBasestation server;
+    server.setDefaultResponse("HTTP/1.0 200 OK\r\n\r\n");
+    QVERIFY(HttpGet("127.0.0.1", "/", {}, TimeLimitMs, server.port()).Ok);
+    m_idleKiB = statusKiB("VmRSS");
+    QVERIFY(m_idleKiB > 0);
+}
+
+void TestHostileBasestation::endsNeutral_data()
+{
+    QTest::addColumn<bool>("lookup");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("behaviour");
+    QTest::addColumn<QByteArray>("filler");
+    QTest::addColumn<bool>("anyLinesReceived");
+
+    const QByteArray entry = "name = \"Bob\", address = 1.2.3.4:5\r\n";
+    const QByteArray valid = "HTTP/1.0 200 OK\r\nServer: b\r\n\r\n" + entry.repeated(10);
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        Behaviour behaviour;
+        QByteArray filler;
+        bool anyLines = false;
+    };
+    const QList<Case> cases = {
+        {"silence after accepting", {}, Behaviour::StaySilent, {}},
+        {"one byte every 100 ms", valid, Behaviour::Trickle, {}},
+        {"endless body", "HTTP/1.0 200 OK\r\n\r\n" + entry, Behaviour::Endless,
+         entry.repeated(1000)},
+        {"endless header part of short lines",
+         {},
+         Behaviour::Endless,
+         QByteArray("a\r\n").repeated(20000)},
+        {"one line of 10 MiB",
+         QByteArray(10 * 1024 * 1024, 'x') + "\r\n\r\n" + entry,
+         Behaviour::CloseAfterWriting,
+         {}},
+        {"body of one 10 MiB line",
+         "HTTP/1.0 200 OK\r\n\r\n" + QByteArray(10 * 1024 * 1024, 'n'),
+         Behaviour::CloseAfterWriting,
+         {},
+         true},
+        // Random bytes hold empty lines too: what comes before the first one is a header part
+        // of garbage lines, which the report parser reads as nothing.
+        {"random binary", randomBytes(1024 * 1024), Behaviour::CloseAfterWriting, {}, true},
+        {"random binary without end", {}, Behaviour::Endless, randomBytes(64 * 1024)},
+        {"close in the middle of a line",
+         "HTTP/1.0 200 OK\r\nServer: ba",
+         Behaviour::CloseAfterWriting,
+         {}},
+        {"letters where the status code stands",
+         "HTTP/1.0 2OO OK\r\n\r\n" + entry,
+         Behaviour::CloseAfterWriting,
+         {}},
+        {"only an empty line", "\r\n", Behaviour::CloseAfterWriting, {}},
+    };
+    for (const Case &c : cases) {
+        QTest::addRow("exchange, %s", c.name)
+            << false << c.bytes << int(c.behaviour) << c.filler << c.anyLines;
+        QTest::addRow("lookup, %s", c.name)
+            << true << c.bytes << int(c.behaviour) << c.filler << c.anyLines;
+    }
+}
+
+void TestHostileBasestation::endsNeutral()
+{
+    QFETCH(bool, lookup);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, behaviour);
+    QFETCH(QByteArray, filler);
+    QFETCH(bool, anyLinesReceived);
+
+    LoopbackBasestation server;
+    server.setDefaultResponse(bytes, Behaviour(behaviour));
+    if (!filler.isEmpty())
+        server.setEndlessFiller(filler);
+    bytes = {};
+    resetPeakMemory();
+
+    QElapsedTimer clock;
+    clock.start();
+    if (lookup) {
+        const TTarnbyUserInfo info =
+            LookupUserInfo("Bob", "127.0.0.1", "/Lobby", TimeLimitMs, server.port());
+        QCOMPARE(info.Address, QStringLiteral("0.0.0.0"));
+        QCOMPARE(info.Port, 0);
+    } else {
+        const THttpResponse response =
+            HttpGet("127.0.0.1", "/?opts=-L-R", "Mozilla/4.0 (compatible; Win32)", TimeLimitMs,
+                    server.port());
+        if (!anyLinesReceived)
+            QVERIFY(response.HeaderLines.isEmpty());
+        for (const QByteArray &line : response.HeaderLines)
+            QVERIFY(!line.contains('\n') && line.size() < 8192);
+    }
+    const qint64 elapsedMs = clock.elapsed();
+    const qint64 growthKiB = statusKiB("VmHWM") - m_idleKiB;
+    qInfo("%lld ms to the neutral result, peak %lld KiB above idle", elapsedMs, growthKiB);
+    QVERIFY2(elapsedMs < TimeLimitMs + 1000, qPrintable(QString::number(elapsedMs)));
+    QVERIFY2(growthKiB < MemoryBudgetKiB, qPrintable(QString::number(growthKiB)));
+}
+
+QTEST_GUILESS_MAIN(TestHostileBasestation)
+#include "tst_hostilebasestation.moc"
