@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and runs each for a bounded time.
+# Usage: fuzz/run.sh [seconds per target, default 60] [extra libFuzzer options...]
+# New inputs go to build-fuzz/corpus/<target>, crashes to build-fuzz/artifacts/<target>/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+shift || true
+
+cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-fuzz -j2
+
+declare -A dictionary=([fuzz_uperlre]=fuzz/regex.dict [fuzz_reportparser]=fuzz/report.dict)
+status=0
+for target in fuzz_uperlre fuzz_reportparser; do
+    name=${target#fuzz_}
+    mkdir -p "build-fuzz/corpus/$name" "build-fuzz/artifacts/$name"
+    log="build-fuzz/$target.log"
+    echo "== $target for ${seconds}s"
+    if ! "build-fuzz/$target" "build-fuzz/corpus/$name" "fuzz/corpus/$name" \
+        -dict="${dictionary[$target]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix="build-fuzz/artifacts/$name/" -print_final_stats=1 "$@" >"$log" 2>&1; then
+        status=1
+        echo "   FAILED, see $log and build-fuzz/artifacts/$name/"
+    fi
+    grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb|cov: ' "$log" | tail -3 | sed 's/^/   /'
+done
+exit $status
