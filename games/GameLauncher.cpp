@@ -1,0 +1,92 @@
+#include "games/GameLauncher.h"
+
+#include <QProcess>
+
+#include "games/TSettingsModel.h"
+
+namespace {
+
+// Trims every leading and trailing character up to code 32, control characters included,
+// which QString::trimmed() would keep.
+QString trimControl(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 32)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+} // namespace
+
+QString BuildGameCommandLine(const QString &command, const QString &options,
+                             const QString &additional, const QString &address)
+{
+    QString line = command;
+    if (!options.isEmpty())
+        line = trimControl(line + QLatin1Char(' ') + options);
+    if (!additional.isEmpty())
+        line = trimControl(line + QLatin1Char(' ') + additional);
+    // QString::replace does not search the inserted text again.
+    line.replace(QLatin1String("%1"), address, Qt::CaseInsensitive);
+    return line;
+}
+
+bool GameCommandUsable(const QString &command)
+{
+    return !command.isEmpty() && command != QLatin1String("null");
+}
+
+std::optional<GameButtonStates> GameButtonStatesFor(const QStringList &joinCommands,
+                                                    const QStringList &hostCommands, int index,
+                                                    const QString &address)
+{
+    if (address.isEmpty() || address == QLatin1String("0.0.0.0"))
+        return std::nullopt;
+    GameButtonStates states;
+    states.joinEnabled = GameCommandUsable(joinCommands.value(index));
+    states.hostEnabled = GameCommandUsable(hostCommands.value(index));
+    return states;
+}
+
+std::optional<GameButtonStates> GameButtonStatesFor(const TSettingsModel &settings, int index,
+                                                    const QString &address)
+{
+    return GameButtonStatesFor(settings.JoinCommands, settings.HostCommands, index, address);
+}
+
+bool StartGameProgram(const QString &commandLine)
+{
+    QStringList arguments = QProcess::splitCommand(commandLine);
+    if (arguments.isEmpty())
+        return false;
+    const QString program = arguments.takeFirst();
+    if (program.isEmpty())
+        return false;
+    // Reports a program that is missing or cannot be executed: the child tells the parent
+    // when its exec fails.
+    return QProcess::startDetached(program, arguments);
+}
+
+bool LaunchGame(const QStringList &commands, const QStringList &options, int index,
+                const QString &additional, const QString &address)
+{
+    if (index < 0 || index >= commands.size())
+        return false;
+    return StartGameProgram(
+        BuildGameCommandLine(commands.at(index), options.value(index), additional, address));
+}
+
+bool JoinGame(const TSettingsModel &settings, int index, const QString &additional,
+              const QString &address)
+{
+    return LaunchGame(settings.JoinCommands, settings.JoinOptions, index, additional, address);
+}
+
+bool HostGame(const TSettingsModel &settings, int index, const QString &additional,
+              const QString &address)
+{
+    return LaunchGame(settings.HostCommands, settings.HostOptions, index, additional, address);
+}

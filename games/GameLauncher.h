@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class TSettingsModel;
+
+// The command line of a game: the command, then the options and the additional parameters
+// each after one blank (the line trimmed of codes 0 to 32 after each), then every "%1"
+// replaced by the member's address. A command with nothing appended stays as stored.
+QString BuildGameCommandLine(const QString &command, const QString &options,
+                             const QString &additional, const QString &address);
+
+// A game offers a button for a command that is neither empty nor exactly "null".
+bool GameCommandUsable(const QString &command);
+
+struct GameButtonStates
+{
+    bool hostEnabled = false;
+    bool joinEnabled = false;
+};
+
+// The states of Host Game and Join Game for the game at index. Empty while no member
+// address is known (address empty or exactly "0.0.0.0"): the buttons then keep their state.
+std::optional<GameButtonStates> GameButtonStatesFor(const QStringList &joinCommands,
+                                                    const QStringList &hostCommands, int index,
+                                                    const QString &address);
+std::optional<GameButtonStates> GameButtonStatesFor(const TSettingsModel &settings, int index,
+                                                    const QString &address);
+
+// Starts the command line as a detached process, never through a shell: the line is split
+// as QProcess::splitCommand does it and the first word is the program. False when nothing
+// was started (empty line, program missing or not executable).
+bool StartGameProgram(const QString &commandLine);
+
+// Builds the command line of the game at index from one role's parallel lists and starts
+// it. False when index names no game or the start failed.
+bool LaunchGame(const QStringList &commands, const QStringList &options, int index,
+                const QString &additional, const QString &address);
+bool JoinGame(const TSettingsModel &settings, int index, const QString &additional,
+              const QString &address);
+bool HostGame(const TSettingsModel &settings, int index, const QString &additional,
+              const QString &address);
