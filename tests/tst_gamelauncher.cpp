@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "games/GameLauncher.h"
+#include "games/TSettingsModel.h"
 #include "tests/support/RecordingProgram.h"
 
 class TestGameLauncher : public QObject
@@ -30,6 +31,8 @@ private Q_SLOTS:
     void launchesSelectedGame();
     void launchesNothingWithoutAGame_data();
     void launchesNothingWithoutAGame();
+    void launchesFromSettings_data();
+    void launchesFromSettings();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -327,6 +330,52 @@ void TestGameLauncher::launchesNothingWithoutAGame()
     QVERIFY(game.isValid());
     QVERIFY(!LaunchGame({game.path()}, {}, index, {}, QStringLiteral("192.0.2.7")));
     QVERIFY(!game.hasRun(200));
+}
+
+void TestGameLauncher::launchesFromSettings_data()
+{
+    QTest::addColumn<bool>("join");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("join") << true << "join" << QStringList{"+connect", "192.0.2.7", "-w"};
+    QTest::newRow("host") << false << "host" << QStringList{"+host", "-w"};
+}
+
+void TestGameLauncher::launchesFromSettings()
+{
+    QFETCH(bool, join);
+    QFETCH(QString, program);
+    QFETCH(QStringList, expected);
+
+    RecordingProgram joinProgram(m_dir->filePath(QStringLiteral("join")));
+    RecordingProgram hostProgram(m_dir->filePath(QStringLiteral("host")));
+    QVERIFY(joinProgram.isValid() && hostProgram.isValid());
+    TSettingsModel settings(m_dir->filePath(QStringLiteral("tarnbytool.ini")),
+                            m_dir->filePath(QStringLiteral("password.key")));
+    settings.appendGame(QStringLiteral("Other"));
+    settings.appendGame(QStringLiteral("Game"));
+    settings.setGame(0, QStringLiteral("Other"), QStringLiteral("null"), QString(), QString(),
+                     QString());
+    settings.setGame(1, QStringLiteral("Game"), joinProgram.path(), QStringLiteral("+connect %1"),
+                     hostProgram.path(), QStringLiteral("+host"));
+
+    const auto states = GameButtonStatesFor(settings, 1, QStringLiteral("192.0.2.7"));
+    QVERIFY(states && states->joinEnabled && states->hostEnabled);
+    const auto otherStates = GameButtonStatesFor(settings, 0, QStringLiteral("192.0.2.7"));
+    QVERIFY(otherStates && !otherStates->joinEnabled && !otherStates->hostEnabled);
+
+    const QString additional = QStringLiteral("-w");
+    const QString address = QStringLiteral("192.0.2.7");
+    QVERIFY(join ? JoinGame(settings, 1, additional, address)
+                 : HostGame(settings, 1, additional, address));
+    const RecordingProgram &started = join ? joinProgram : hostProgram;
+    const RecordingProgram &other = join ? hostProgram : joinProgram;
+    QCOMPARE(QFileInfo(started.path()).fileName(), program);
+    const auto arguments = started.waitForArguments();
+    QVERIFY(arguments);
+    QCOMPARE(*arguments, expected);
+    QVERIFY(!other.hasRun());
 }
 
 QTEST_GUILESS_MAIN(TestGameLauncher)
