@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev
     libpcre2-dev libsodium-dev
     xvfb xauth imagemagick clang-format
+    desktop-file-utils appstream dpkg-dev file
 )
 
 missing=()
