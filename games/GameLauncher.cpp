@@ -62,11 +62,9 @@ bool StartGameProgram(const QString &commandLine)
     QStringList arguments = QProcess::splitCommand(commandLine);
     if (arguments.isEmpty())
         return false;
+    // False also when the program is missing or cannot be executed: the child reports a
+    // failed exec to the parent before startDetached returns.
     const QString program = arguments.takeFirst();
-    if (program.isEmpty())
-        return false;
-    // Reports a program that is missing or cannot be executed: the child tells the parent
-    // when its exec fails.
     return QProcess::startDetached(program, arguments);
 }
 
