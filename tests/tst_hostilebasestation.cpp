@@ -13,6 +13,20 @@ namespace {
 
 constexpr int TimeLimitMs = 10000;
 constexpr qint64 MemoryBudgetKiB = 100 * 1024;
+// AddressSanitizer keeps freed memory in quarantine and adds shadow memory: resident size
+// says nothing about the program there, so only the time limit is checked.
+#if defined(__SANITIZE_ADDRESS__)
+#define TARNBY_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARNBY_ASAN 1
+#endif
+#endif
+#ifdef TARNBY_ASAN
+constexpr bool MemoryIsMeasurable = false;
+#else
+constexpr bool MemoryIsMeasurable = true;
+#endif
 
 qint64 statusKiB(const QByteArray &field)
 {
@@ -162,7 +176,8 @@ void TestHostileBasestation::endsNeutral()
     const qint64 growthKiB = statusKiB("VmHWM") - m_idleKiB;
     qInfo("%lld ms to the neutral result, peak %lld KiB above idle", elapsedMs, growthKiB);
     QVERIFY2(elapsedMs < TimeLimitMs + 1000, qPrintable(QString::number(elapsedMs)));
-    QVERIFY2(growthKiB < MemoryBudgetKiB, qPrintable(QString::number(growthKiB)));
+    if (MemoryIsMeasurable)
+        QVERIFY2(growthKiB < MemoryBudgetKiB, qPrintable(QString::number(growthKiB)));
 }
 
 QTEST_GUILESS_MAIN(TestHostileBasestation)
