@@ -10,9 +10,10 @@ shift || true
 cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz -j2
 
-declare -A dictionary=([fuzz_uperlre]=fuzz/regex.dict [fuzz_reportparser]=fuzz/report.dict)
+declare -A dictionary=([fuzz_uperlre]=fuzz/regex.dict [fuzz_reportparser]=fuzz/report.dict
+                       [fuzz_httpreader]=fuzz/http.dict [fuzz_memberlookup]=fuzz/member.dict)
 status=0
-for target in fuzz_uperlre fuzz_reportparser; do
+for target in fuzz_uperlre fuzz_reportparser fuzz_httpreader fuzz_memberlookup; do
     name=${target#fuzz_}
     mkdir -p "build-fuzz/corpus/$name" "build-fuzz/artifacts/$name"
     log="build-fuzz/$target.log"
