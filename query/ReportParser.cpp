@@ -141,8 +141,10 @@ bool parseLines(TStatusReport &report, TReportDelivery &delivery, TPerlre &match
         k += n + 2;
     }
 
+    // This scan visits every line of an ordinary report; the marker is anchored at a "<", so
+    // other lines are passed over without running the matcher.
     for (qint64 i = count - 1; i >= 0; --i) {
-        if (matchLine(matcher, kTruncationPattern, lines[i])) {
+        if (lines[i].startsWith('<') && matchLine(matcher, kTruncationPattern, lines[i])) {
             report.ReportTruncated = true;
             break;
         }
