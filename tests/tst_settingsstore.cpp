@@ -1,5 +1,3 @@
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QFile>
@@ -10,33 +8,7 @@
 
 #include "games/PasswordProtector.h"
 #include "games/TSettingsModel.h"
-
-namespace {
-
-// Limits the size of any file this process writes, so a save fails even for root.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
-
-} // namespace
+#include "tests/support/FileSizeLimit.h"
 
 class TestSettingsStore : public QObject
 {
