@@ -85,7 +85,8 @@ void readAvailable(QTcpSocket &socket, HttpResponseReader &reader)
         reader.feed(socket.read(ReadChunkBytes));
 }
 
-// Runs the exchange on a connected socket; false when the time limit ran out first.
+// Runs the exchange on a connected socket; false when the time limit ran out first or the
+// request could not be sent.
 bool exchange(QTcpSocket &socket, const QByteArray &request, HttpResponseReader &reader,
               const QDeadlineTimer &deadline)
 {
@@ -118,7 +119,8 @@ THttpResponse HttpGet(const QString &host, const QByteArray &pathAndQuery, const
         hasControlCharacter(agent)) {
         return response;
     }
-    const QDeadlineTimer deadline(timeoutMs);
+    // A negative time would make the deadline endless.
+    const QDeadlineTimer deadline(qMax(0, timeoutMs));
     const QHostAddress address = firstIpv4Address(host, deadline);
     if (address.isNull())
         return response;

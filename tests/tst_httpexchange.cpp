@@ -52,6 +52,7 @@ private Q_SLOTS:
     void unresolvableHostFails();
     void hostNameConnectsToFirstIpv4Address();
     void silentServerMeetsTimeLimit();
+    void negativeTimeLimitEndsAtOnce();
     void endlessBodyMeetsSizeLimit();
     void controlCharacterSendsNothing_data();
     void controlCharacterSendsNothing();
@@ -355,6 +356,16 @@ void TestHttpExchange::silentServerMeetsTimeLimit()
     QVERIFY(clock.elapsed() < 2000);
     QVERIFY(!response.Ok);
     QCOMPARE(response.ServerAddress, QStringLiteral("127.0.0.1"));
+}
+
+void TestHttpExchange::negativeTimeLimitEndsAtOnce()
+{
+    LoopbackBasestation server;
+    server.setDefaultResponse({}, Behaviour::StaySilent);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!HttpGet("127.0.0.1", "/", {}, -1, server.port()).Ok);
+    QVERIFY(clock.elapsed() < 1000);
 }
 
 void TestHttpExchange::endlessBodyMeetsSizeLimit()

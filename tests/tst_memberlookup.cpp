@@ -220,8 +220,10 @@ void TestMemberLookup::lookupsRunOnSeveralThreads()
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i) {
         threads.emplace_back([&results, &server, i] {
-            results[i] = LookupUserInfo("m" + QByteArray::number(i), "127.0.0.1", "/Lobby", 5000,
-                                        server.port());
+            // Half of them resolve a name, which waits in a local event loop of the thread.
+            const QString host = i % 2 ? QStringLiteral("localhost") : QStringLiteral("127.0.0.1");
+            results[i] =
+                LookupUserInfo("m" + QByteArray::number(i), host, "/Lobby", 5000, server.port());
         });
     }
     for (std::thread &thread : threads)
