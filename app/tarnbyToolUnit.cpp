@@ -1,13 +1,414 @@
 #include "app/tarnbyToolUnit.h"
 
-#include "ui_tarnbyToolUnit.h"
+#include <QCollator>
+#include <QFutureWatcher>
+#include <QShowEvent>
+#include <QStatusTipEvent>
+#include <QStringDecoder>
+#include <QtConcurrent>
 
-TtarnbyToolMain::TtarnbyToolMain(QWidget *parent) : QMainWindow(parent), ui(new Ui::TtarnbyToolMain)
+#include "app/FindDlgUnit.h"
+#include "app/ImageList.h"
+#include "games/GameLauncher.h"
+#include "games/SettingsDlgUnit.h"
+#include "query/MemberLookup.h"
+#include "query/ServerScanUnit.h"
+#include "ui_tarnbyToolUnit.h"
+#include "voice/CreateChannelUnit.h"
+#include "voice/VoiceLauncher.h"
+
+namespace {
+
+// The raw bytes of a node's text as the basestation sent them, for queries back to it.
+constexpr int WireTextRole = Qt::UserRole;
+
+const QString TreeHint = QStringLiteral(
+    "Double-Click Callsign to retrieve User Information\r\nRight-Click Channel name to join Channel");
+
+// Basestations send bytes; show them as UTF-8 when they are, else byte for byte.
+QString fromWire(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    return decoder.hasError() ? QString::fromLatin1(bytes) : text;
+}
+
+QByteArray wireText(const QTreeWidgetItem *node)
+{
+    return node->data(0, WireTextRole).toByteArray();
+}
+
+const QCollator &treeCollator()
+{
+    static const QCollator collator = [] {
+        // Qt collates the C locale by code point; a word sort needs a real language.
+        QLocale locale;
+        if (locale.language() == QLocale::C)
+            locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        QCollator c(locale);
+        c.setCaseSensitivity(Qt::CaseSensitive);
+        return c;
+    }();
+    return collator;
+}
+
+// Tree nodes sort by the locale's word order, case-sensitive.
+class TTreeNode final : public QTreeWidgetItem
+{
+public:
+    TTreeNode(const QByteArray &wire, const QIcon &icon)
+        : QTreeWidgetItem(QStringList{fromWire(wire)})
+    {
+        setData(0, WireTextRole, wire);
+        setIcon(0, icon);
+        setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    }
+
+    bool operator<(const QTreeWidgetItem &other) const override
+    {
+        return treeCollator().compare(text(0), other.text(0)) < 0;
+    }
+};
+
+QString longHint(const QString &hint)
+{
+    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+    return bar < 0 ? hint : hint.mid(bar + 1);
+}
+
+} // namespace
+
+TtarnbyToolMain::TtarnbyToolMain(const QString &settingsPath, QWidget *parent)
+    : QMainWindow(parent), ui(new Ui::TtarnbyToolMain), m_settings(settingsPath)
 {
     ui->setupUi(this);
+
+    for (QLineEdit *edit : {ui->Edit1, ui->Edit2, ui->Edit5}) {
+        QPalette palette = edit->palette();
+        palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+        edit->setPalette(palette);
+    }
+    ui->Edit1->setAccessibleName(ui->Label1->text());
+    ui->Edit2->setAccessibleName(ui->Label2->text());
+    ui->Edit5->setAccessibleName(ui->Label9->text());
+    ui->Edit3->setAccessibleName(ui->Label3->text());
+    ui->GameSelectComboBox->setAccessibleName(tr("Game"));
+    ui->TreeView1->setAccessibleName(tr("Channels"));
+
+    // The selection shows only while the tree has the focus.
+    QPalette treePalette = ui->TreeView1->palette();
+    treePalette.setColor(QPalette::Inactive, QPalette::Highlight,
+                         treePalette.color(QPalette::Inactive, QPalette::Base));
+    treePalette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                         treePalette.color(QPalette::Inactive, QPalette::Text));
+    ui->TreeView1->setPalette(treePalette);
+    ui->TreeView1->setToolTip(TreeHint);
+    ui->TreeView1->setToolTipDuration(5000);
+    ui->TreeView1->setStatusTip(QString(TreeHint).replace(QStringLiteral("\r\n"), QStringLiteral("; ")));
+
+    m_popupMenu = new QMenu(this);
+    m_popupMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    m_popupMenu->addAction(ui->Join1);
+    m_popupMenu->addSeparator();
+    m_popupMenu->addAction(ui->CreateChannel1);
+    m_popupMenu->addSeparator();
+    m_popupMenu->addAction(ui->ExpandAll1);
+    m_popupMenu->addAction(ui->CollapseAll1);
+
+    connect(ui->Exit1, &QAction::triggered, this, &TtarnbyToolMain::Exit1Click);
+    connect(ui->Find1, &QAction::triggered, this, &TtarnbyToolMain::Find1Click);
+    connect(ui->Options1, &QAction::triggered, this, &TtarnbyToolMain::Options1Click);
+    connect(ui->RefreshInfo1, &QAction::triggered, this, &TtarnbyToolMain::RefreshInfo1Click);
+    connect(ui->Join1, &QAction::triggered, this, &TtarnbyToolMain::Join1Click);
+    connect(ui->CreateChannel1, &QAction::triggered, this, &TtarnbyToolMain::CreateChannel1Click);
+    connect(ui->ExpandAll1, &QAction::triggered, this, &TtarnbyToolMain::ExpandAll1Click);
+    connect(ui->CollapseAll1, &QAction::triggered, this, &TtarnbyToolMain::CollapseAll1Click);
+    connect(ui->TreeView1, &QTreeWidget::currentItemChanged, this,
+            &TtarnbyToolMain::TreeView1Change);
+    // Enter on a member looks it up as a double-click does.
+    connect(ui->TreeView1, &QTreeWidget::itemActivated, this, &TtarnbyToolMain::TreeView1DblClick);
+    connect(ui->TreeView1, &QWidget::customContextMenuRequested, this,
+            &TtarnbyToolMain::TreeView1ContextMenu);
+    connect(ui->GameSelectComboBox, &QComboBox::activated, this,
+            &TtarnbyToolMain::GameSelectComboBoxChange);
+    connect(ui->HostGameBtn, &QPushButton::clicked, this, &TtarnbyToolMain::GameBtnClick);
+    connect(ui->JoinGameBtn, &QPushButton::clicked, this, &TtarnbyToolMain::GameBtnClick);
+
+    ui->GameSelectComboBox->setModel(&m_settings.GameNames);
+    FormCreate();
+
+    m_findDlg = new TFindDlg(this);
+    m_createChannelDlg = new TCreateChannelDlg(this);
+    m_settingsDlg = new TSettingsDlg(m_settings, this);
 }
 
 TtarnbyToolMain::~TtarnbyToolMain()
 {
+    if (m_worker)
+        m_worker->detach();
     delete ui;
+}
+
+void TtarnbyToolMain::FormCreate()
+{
+    m_hintAttached = true;
+    FirstShow = true;
+    LoadSettings();
+}
+
+void TtarnbyToolMain::LoadSettings()
+{
+    m_settings.LoadSettings();
+    ui->GameSelectComboBox->setCurrentIndex(-1);
+}
+
+void TtarnbyToolMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TtarnbyToolMain::FormShow()
+{
+    if (!FirstShow)
+        return;
+    FirstShow = false;
+    StartRefresh(m_settings.BasestationAddress);
+}
+
+bool TtarnbyToolMain::event(QEvent *event)
+{
+    // DisplayHint: hints reach the status bar only while no refresh runs.
+    if (event->type() == QEvent::StatusTip) {
+        if (m_hintAttached)
+            ui->StatusBar1->showMessage(longHint(static_cast<QStatusTipEvent *>(event)->tip()));
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TtarnbyToolMain::StartRefresh(const QString &Address)
+{
+    ui->TreeView1->setUpdatesEnabled(false);
+    ui->TreeView1->clear();
+    ui->TreeView1->setUpdatesEnabled(true);
+
+    auto *worker = new TTarnbyGetInfo(Address, this, this, m_port);
+    connect(worker, &QThread::finished, this, &TtarnbyToolMain::RefreshDone);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    m_worker = worker;
+    worker->start();
+
+    ui->RefreshInfo1->setEnabled(false);
+    m_hintAttached = false;
+    ui->StatusBar1->showMessage(tr("Working, please wait..."));
+}
+
+bool TtarnbyToolMain::AddChannelToTree(const TStatusReport &report)
+{
+    auto *channelNode = new TTreeNode(report.ChannelName, ImageList1().channel());
+    ui->TreeView1->addTopLevelItem(channelNode);
+    for (const QByteArray &callsign : report.ChannelMembers) {
+        channelNode->addChild(new TTreeNode(callsign, ImageList1().member()));
+        // A long report keeps the window responsive while it fills.
+        QCoreApplication::processEvents();
+    }
+    return true;
+}
+
+bool TtarnbyToolMain::ShowServerInfo(const TStatusReport &report)
+{
+    ui->ChannelCountLabel->setText(QStringLiteral("%1/%2").arg(report.ChannelsSeen).arg(report.ChannelCount));
+    ui->CallsignsLabel->setText(QString::number(report.MembersSeen));
+    ui->ServerNameLabel->setText(fromWire(report.ServerName));
+    ui->ServerIpAddressLabel->setText(report.ServerAddress);
+    ui->MaxReportLengthLabel->setText(report.ReportTruncated
+                                          ? QStringLiteral("MAXIMUM REPORT LENGTH EXCEEDED")
+                                          : QStringLiteral("FULL REPORT"));
+    return true;
+}
+
+void TtarnbyToolMain::RefreshDone()
+{
+    m_worker = nullptr;
+    ui->StatusBar1->showMessage(tr("Sorting..."));
+    ui->TreeView1->setUpdatesEnabled(false);
+    sortTree();
+    ui->TreeView1->setCurrentItem(ui->TreeView1->topLevelItem(0));
+    ui->TreeView1->setUpdatesEnabled(true);
+    ui->StatusBar1->clearMessage();
+    m_hintAttached = true;
+    ui->RefreshInfo1->setEnabled(true);
+    Q_EMIT refreshFinished();
+}
+
+void TtarnbyToolMain::sortTree()
+{
+    ui->TreeView1->sortItems(0, Qt::AscendingOrder);
+}
+
+void TtarnbyToolMain::RefreshInfo1Click()
+{
+    StartRefresh(m_settings.BasestationAddress);
+}
+
+void TtarnbyToolMain::Options1Click()
+{
+    if (m_settingsDlg->exec() == QDialog::Accepted)
+        LoadSettings();
+}
+
+void TtarnbyToolMain::Exit1Click()
+{
+    close();
+}
+
+void TtarnbyToolMain::TreeView1Change()
+{
+    ++m_lookupSerial;
+    ClearMemberFields();
+    ui->JoinGameBtn->setEnabled(false);
+    ui->HostGameBtn->setEnabled(false);
+}
+
+void TtarnbyToolMain::ClearMemberFields()
+{
+    ui->Edit1->clear();
+    ui->Edit2->clear();
+    ui->Edit5->clear();
+}
+
+void TtarnbyToolMain::TreeView1DblClick()
+{
+    const QTreeWidgetItem *node = ui->TreeView1->currentItem();
+    if (!node || node->childCount() > 0 || !node->parent())
+        return;
+    ClearMemberFields();
+    ui->Edit1->setText(node->text(0));
+
+    const quint64 serial = ++m_lookupSerial;
+    const QByteArray callsign = wireText(node);
+    const QByteArray channel = wireText(node->parent());
+    const QString address = m_settings.BasestationAddress;
+    const quint16 port = m_port;
+    auto *watcher = new QFutureWatcher<TTarnbyUserInfo>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial] {
+        showLookupResult(serial, watcher->result());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run(
+        [=] { return LookupUserInfo(callsign, address, channel, 10000, port); }));
+}
+
+void TtarnbyToolMain::showLookupResult(quint64 serial, const TTarnbyUserInfo &info)
+{
+    // The member fields show one member: an answer for a member no longer selected is dropped.
+    if (serial != m_lookupSerial)
+        return;
+    ui->Edit2->setText(info.Address);
+    ui->Edit5->setText(QString::number(info.Port));
+    if (ui->GameSelectComboBox->currentIndex() != -1)
+        GameSelectComboBoxChange();
+}
+
+void TtarnbyToolMain::TreeView1ContextMenu(const QPoint &pos)
+{
+    if (QTreeWidgetItem *node = ui->TreeView1->itemAt(pos))
+        ui->TreeView1->setCurrentItem(node);
+    m_popupMenu->popup(ui->TreeView1->viewport()->mapToGlobal(pos));
+}
+
+void TtarnbyToolMain::Find1Click()
+{
+    if (m_findDlg->exec() == QDialog::Accepted)
+        SelectMatchingNodes(m_findDlg->Callsign()->text());
+}
+
+void TtarnbyToolMain::SelectMatchingNodes(const QString &Text)
+{
+    for (QTreeWidgetItemIterator it(ui->TreeView1); *it; ++it) {
+        if ((*it)->text(0) == Text) {
+            if (QTreeWidgetItem *parent = (*it)->parent())
+                parent->setExpanded(true);
+            ui->TreeView1->setCurrentItem(*it);
+            ui->TreeView1->scrollToItem(*it);
+        }
+    }
+}
+
+void TtarnbyToolMain::ExpandAll1Click()
+{
+    expandOrCollapseAll(true);
+}
+
+void TtarnbyToolMain::CollapseAll1Click()
+{
+    expandOrCollapseAll(false);
+}
+
+void TtarnbyToolMain::expandOrCollapseAll(bool expand)
+{
+    QTreeWidget *tree = ui->TreeView1;
+    tree->setUpdatesEnabled(false);
+    if (expand)
+        tree->expandAll();
+    else
+        tree->collapseAll();
+    if (QTreeWidgetItem *node = tree->currentItem()) {
+        // A member hidden by the collapse scrolls its channel to the top instead of reopening it.
+        if (!expand && node->parent())
+            node = node->parent();
+        tree->scrollToItem(node, QAbstractItemView::PositionAtTop);
+    }
+    tree->setUpdatesEnabled(true);
+}
+
+void TtarnbyToolMain::Join1Click()
+{
+    QTreeWidgetItem *node = ui->TreeView1->currentItem();
+    if (!node)
+        return;
+    if (node->parent()) {
+        node = node->parent();
+        ui->TreeView1->setCurrentItem(node);
+    }
+    JoinChannel(node->text(0).mid(1));
+}
+
+void TtarnbyToolMain::CreateChannel1Click()
+{
+    if (m_createChannelDlg->exec() == QDialog::Accepted)
+        JoinChannel(m_createChannelDlg->Channel()->text());
+}
+
+void TtarnbyToolMain::JoinChannel(const QString &channel)
+{
+    JoinVoiceChannel(m_settings.BasestationAddress, channel, m_settings.BasestationPassword);
+}
+
+void TtarnbyToolMain::GameSelectComboBoxChange()
+{
+    const auto states = GameButtonStatesFor(m_settings, ui->GameSelectComboBox->currentIndex(),
+                                            ui->Edit2->text());
+    if (!states)
+        return;
+    ui->JoinGameBtn->setEnabled(states->joinEnabled);
+    ui->HostGameBtn->setEnabled(states->hostEnabled);
+}
+
+void TtarnbyToolMain::GameBtnClick()
+{
+    const int game = ui->GameSelectComboBox->currentIndex();
+    bool started = false;
+    switch (sender()->property("tag").toInt()) {
+    case 0:
+        started = HostGame(m_settings, game, ui->Edit3->text(), ui->Edit2->text());
+        break;
+    case 1:
+        started = JoinGame(m_settings, game, ui->Edit3->text(), ui->Edit2->text());
+        break;
+    }
+    if (started)
+        showMinimized();
 }

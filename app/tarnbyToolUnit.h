@@ -1,19 +1,93 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
+
+#include "games/TSettingsModel.h"
+#include "query/ReportParser.h"
 
 namespace Ui {
 class TtarnbyToolMain;
 }
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QTreeWidgetItem;
+class TFindDlg;
+class TCreateChannelDlg;
+class TSettingsDlg;
+class TTarnbyGetInfo;
+struct TTarnbyUserInfo;
 
-class TtarnbyToolMain final : public QMainWindow
+// The program's main window: the channel tree, the member fields, the game controls and the
+// server info panel, driving one status report worker per refresh.
+class TtarnbyToolMain final : public QMainWindow, public TReportDelivery
 {
     Q_OBJECT
 
 public:
-    explicit TtarnbyToolMain(QWidget *parent = nullptr);
+    explicit TtarnbyToolMain(const QString &settingsPath = TSettingsModel::defaultSettingsPath(),
+                             QWidget *parent = nullptr);
     ~TtarnbyToolMain() override;
 
+    TSettingsModel &settings() { return m_settings; }
+    // The basestation port is fixed for users; tests and the demo may move it.
+    void setBasestationPort(quint16 port) { m_port = port; }
+    bool isRefreshing() const { return m_worker != nullptr; }
+
+    TFindDlg *FindDlg() const { return m_findDlg; }
+    TCreateChannelDlg *CreateChannelDlg() const { return m_createChannelDlg; }
+    TSettingsDlg *SettingsDlg() const { return m_settingsDlg; }
+    QMenu *PopupMenu1() const { return m_popupMenu; }
+
+    void StartRefresh(const QString &Address);
+    void LoadSettings();
+    void SelectMatchingNodes(const QString &Text);
+    void JoinChannel(const QString &channel);
+
+    bool AddChannelToTree(const TStatusReport &report) override;
+    bool ShowServerInfo(const TStatusReport &report) override;
+
+Q_SIGNALS:
+    void refreshFinished();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
+
 private:
+    void FormCreate();
+    void FormShow();
+    void RefreshDone();
+    void RefreshInfo1Click();
+    void Options1Click();
+    void Exit1Click();
+    void Find1Click();
+    void ExpandAll1Click();
+    void CollapseAll1Click();
+    void Join1Click();
+    void CreateChannel1Click();
+    void TreeView1Change();
+    void TreeView1DblClick();
+    void TreeView1ContextMenu(const QPoint &pos);
+    void ClearMemberFields();
+    void GameSelectComboBoxChange();
+    void GameBtnClick();
+    void showLookupResult(quint64 serial, const TTarnbyUserInfo &info);
+    void expandOrCollapseAll(bool expand);
+    void sortTree();
+
     Ui::TtarnbyToolMain *ui;
+    TSettingsModel m_settings;
+    TFindDlg *m_findDlg = nullptr;
+    TCreateChannelDlg *m_createChannelDlg = nullptr;
+    TSettingsDlg *m_settingsDlg = nullptr;
+    QMenu *m_popupMenu = nullptr;
+    QPointer<TTarnbyGetInfo> m_worker;
+    bool FirstShow = true;
+    bool m_hintAttached = true;
+    quint16 m_port = 18009;
+    // Bumped on every selection change and lookup start, so a late lookup answer can tell that
+    // the member it was asked for is no longer the one shown.
+    quint64 m_lookupSerial = 0;
 };

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QIcon>
+
+// The tree's pictures, drawn from our SVGs at every size the screen asks for.
+class ImageList1
+{
+public:
+    enum Image { Hand, SpeakerSound, Member, Speaker, MemberMarked, Count };
+
+    ImageList1();
+    // Channel nodes: the speaker, with sound while selected.
+    QIcon channel() const;
+    // Member nodes: the walking figure, the hand while selected.
+    QIcon member() const;
+    static QPixmap image(Image index, int size, qreal devicePixelRatio = 1.0);
+};

@@ -1,0 +1,377 @@
+#include <QtTest>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "app/FindDlgUnit.h"
+#include "app/ImageList.h"
+#include "app/tarnbyToolUnit.h"
+#include "support/LoopbackBasestation.h"
+
+namespace {
+
+const QByteArray StatusPath = "/?opts=-L-R";
+
+QByteArray report(const QList<QByteArray> &lines)
+{
+    return lines.join("\r\n") + "\r\n\r\n";
+}
+
+// Channels given as "name:member,member".
+QByteArray reportOf(const QStringList &channels)
+{
+    QList<QByteArray> lines{"tarnbyname \"Test\"", "channelcount " + QByteArray::number(channels.size())};
+    for (const QString &channel : channels) {
+        const QStringList parts = channel.split(QLatin1Char(':'));
+        const QStringList members = parts.value(1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        lines << "channel \"" + parts.at(0).toUtf8() + "\"" << "membercount " + QByteArray::number(members.size());
+        for (const QString &member : members)
+            lines << "member \"" + member.toUtf8() + "\"";
+    }
+    return report(lines);
+}
+
+QStringList texts(const QList<QTreeWidgetItem *> &nodes)
+{
+    QStringList result;
+    for (const QTreeWidgetItem *node : nodes)
+        result << node->text(0);
+    return result;
+}
+
+QList<QTreeWidgetItem *> children(const QTreeWidgetItem *node)
+{
+    QList<QTreeWidgetItem *> result;
+    for (int i = 0; i < node->childCount(); ++i)
+        result << node->child(i);
+    return result;
+}
+
+QImage picture(const QTreeWidgetItem *node, QIcon::Mode mode)
+{
+    return node->icon(0).pixmap(QSize(16, 16), 1.0, mode).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage image(ImageList1::Image index)
+{
+    return ImageList1::image(index, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+class TestChannelTree : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void sortedAfterRefresh_data();
+    void sortedAfterRefresh();
+    void picturesPerNodeKind();
+    void memberlessChannelHasNoExpandButton();
+    void doubleClickLooksUpTheMember();
+    void doubleClickOnChannelDoesNothing();
+    void selectionChangeEmptiesMemberFields();
+    void lateLookupAnswerIsDropped();
+    void findSelectsEveryMatchInTurn();
+    void findIsExact_data();
+    void findIsExact();
+    void findThroughTheDialog();
+    void expandAndCollapseAll();
+    void popupMenuCommands();
+
+private:
+    void refreshWith(const QByteArray &statusReport);
+    QTreeWidgetItem *member(const QString &channel, const QString &callsign) const;
+    template <typename T> T *child(const char *name) const
+    {
+        return m_window->findChild<T *>(QLatin1String(name));
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<LoopbackBasestation> m_server;
+    std::unique_ptr<TtarnbyToolMain> m_window;
+    QTreeWidget *m_tree = nullptr;
+};
+
+void TestChannelTree::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_server = std::make_unique<LoopbackBasestation>();
+    m_window = std::make_unique<TtarnbyToolMain>(m_dir->filePath(QStringLiteral("t.ini")));
+    m_window->setBasestationPort(m_server->port());
+    m_tree = child<QTreeWidget>("TreeView1");
+}
+
+void TestChannelTree::cleanup()
+{
+    m_window.reset();
+    m_server.reset();
+    m_dir.reset();
+}
+
+void TestChannelTree::refreshWith(const QByteArray &statusReport)
+{
+    m_server->setResponse(StatusPath, statusReport);
+    QSignalSpy finished(m_window.get(), &TtarnbyToolMain::refreshFinished);
+    if (m_window->isVisible())
+        m_window->StartRefresh(m_window->settings().BasestationAddress);
+    else
+        m_window->show();
+    QVERIFY(finished.wait(10000));
+}
+
+QTreeWidgetItem *TestChannelTree::member(const QString &channel, const QString &callsign) const
+{
+    for (int c = 0; c < m_tree->topLevelItemCount(); ++c) {
+        QTreeWidgetItem *node = m_tree->topLevelItem(c);
+        if (node->text(0) != channel)
+            continue;
+        for (QTreeWidgetItem *m : children(node))
+            if (m->text(0) == callsign)
+                return m;
+    }
+    return nullptr;
+}
+
+void TestChannelTree::sortedAfterRefresh_data()
+{
+    QTest::addColumn<QStringList>("channels");
+    QTest::addColumn<QStringList>("channelOrder");
+    QTest::addColumn<QStringList>("memberOrder");
+
+    // A byte comparison would put capitals before small letters and "_" between them.
+    QTest::newRow("words, not bytes")
+        << QStringList{"/beta:x", "/Alpha:x", "/alpha:Zed,amy,Bob,_under,bob"}
+        << QStringList{"/alpha", "/Alpha", "/beta"}
+        << QStringList{"_under", "amy", "bob", "Bob", "Zed"};
+    QTest::newRow("report order is not kept")
+        << QStringList{"/Zulu:", "/Mike:c,b,a", "/Echo:"} << QStringList{"/Echo", "/Mike", "/Zulu"}
+        << QStringList{"a", "b", "c"};
+}
+
+void TestChannelTree::sortedAfterRefresh()
+{
+    QFETCH(QStringList, channels);
+    QFETCH(QStringList, channelOrder);
+    QFETCH(QStringList, memberOrder);
+    refreshWith(reportOf(channels));
+
+    QList<QTreeWidgetItem *> top;
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
+        top << m_tree->topLevelItem(i);
+    QCOMPARE(texts(top), channelOrder);
+    const auto withMembers = std::find_if(top.cbegin(), top.cend(), [&](const QTreeWidgetItem *n) {
+        return n->childCount() == memberOrder.size();
+    });
+    QVERIFY(withMembers != top.cend());
+    QCOMPARE(texts(children(*withMembers)), memberOrder);
+
+    QCOMPARE(m_tree->currentItem(), m_tree->topLevelItem(0));
+    for (const QTreeWidgetItem *node : top)
+        QVERIFY(!node->isExpanded());
+}
+
+void TestChannelTree::picturesPerNodeKind()
+{
+    refreshWith(reportOf({"/Lobby:ACE"}));
+    const QTreeWidgetItem *channel = m_tree->topLevelItem(0);
+    const QTreeWidgetItem *ace = channel->child(0);
+    QCOMPARE(picture(channel, QIcon::Normal), image(ImageList1::Speaker));
+    QCOMPARE(picture(channel, QIcon::Selected), image(ImageList1::SpeakerSound));
+    QCOMPARE(picture(ace, QIcon::Normal), image(ImageList1::Member));
+    QCOMPARE(picture(ace, QIcon::Selected), image(ImageList1::Hand));
+    QVERIFY(image(ImageList1::Member) != image(ImageList1::Speaker));
+}
+
+void TestChannelTree::memberlessChannelHasNoExpandButton()
+{
+    refreshWith(reportOf({"/Empty:", "/Full:a"}));
+    QTreeWidgetItem *empty = m_tree->topLevelItem(0);
+    QCOMPARE(empty->text(0), QStringLiteral("/Empty"));
+    QCOMPARE(empty->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    QCOMPARE(empty->childCount(), 0);
+}
+
+void TestChannelTree::doubleClickLooksUpTheMember()
+{
+    m_server->setResponse("/Lobby?opts=-D-R",
+                          "HTTP/1.0 200 OK\r\n\r\nname = \"ACE\", address = 192.0.2.7:2300\r\n");
+    refreshWith(reportOf({"/Lobby:ACE,BOB"}));
+    QTreeWidgetItem *ace = member(QStringLiteral("/Lobby"), QStringLiteral("ACE"));
+    m_tree->expandAll();
+    m_tree->setCurrentItem(ace);
+    const QRect rect = m_tree->visualItemRect(ace);
+    QTest::mouseDClick(m_tree->viewport(), Qt::LeftButton, {}, rect.center());
+
+    QCOMPARE(child<QLineEdit>("Edit1")->text(), QStringLiteral("ACE"));
+    QTRY_COMPARE(child<QLineEdit>("Edit2")->text(), QStringLiteral("192.0.2.7"));
+    QCOMPARE(child<QLineEdit>("Edit5")->text(), QStringLiteral("2300"));
+    // No game is chosen, so the buttons stay as they were.
+    QVERIFY(!child<QPushButton>("JoinGameBtn")->isEnabled());
+    QVERIFY(!child<QPushButton>("HostGameBtn")->isEnabled());
+    const QByteArray request = m_server->requests().constLast();
+    QVERIFY2(request.startsWith("GET /Lobby?opts=-D-R HTTP/1.0\r\n"), request.constData());
+}
+
+void TestChannelTree::doubleClickOnChannelDoesNothing()
+{
+    refreshWith(reportOf({"/Lobby:ACE", "/Quiet:"}));
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *channel = m_tree->topLevelItem(i);
+        m_tree->setCurrentItem(channel);
+        QTest::mouseDClick(m_tree->viewport(), Qt::LeftButton, {},
+                           m_tree->visualItemRect(channel).center());
+    }
+    QTest::qWait(100);
+    QCOMPARE(child<QLineEdit>("Edit1")->text(), QString());
+    QCOMPARE(m_server->requests().size(), 1);
+}
+
+void TestChannelTree::selectionChangeEmptiesMemberFields()
+{
+    m_server->setResponse("/Lobby?opts=-D-R",
+                          "HTTP/1.0 200 OK\r\n\r\nname = \"ACE\", address = 192.0.2.7:2300\r\n");
+    refreshWith(reportOf({"/Lobby:ACE,BOB"}));
+    m_window->settings().appendGame(QStringLiteral("Game"));
+    m_window->settings().setGame(0, QStringLiteral("Game"), QStringLiteral("/bin/true"), {},
+                                 QStringLiteral("/bin/true"), {});
+    auto *games = child<QComboBox>("GameSelectComboBox");
+    games->setCurrentIndex(0);
+
+    m_tree->setCurrentItem(member(QStringLiteral("/Lobby"), QStringLiteral("ACE")));
+    Q_EMIT m_tree->itemActivated(m_tree->currentItem(), 0);
+    QTRY_COMPARE(child<QLineEdit>("Edit2")->text(), QStringLiteral("192.0.2.7"));
+    QVERIFY(child<QPushButton>("JoinGameBtn")->isEnabled());
+    QVERIFY(child<QPushButton>("HostGameBtn")->isEnabled());
+
+    m_tree->setCurrentItem(member(QStringLiteral("/Lobby"), QStringLiteral("BOB")));
+    for (const char *name : {"Edit1", "Edit2", "Edit5"})
+        QCOMPARE(child<QLineEdit>(name)->text(), QString());
+    QVERIFY(!child<QPushButton>("JoinGameBtn")->isEnabled());
+    QVERIFY(!child<QPushButton>("HostGameBtn")->isEnabled());
+}
+
+void TestChannelTree::lateLookupAnswerIsDropped()
+{
+    m_server->setTrickleInterval(10);
+    m_server->setResponse("/Lobby?opts=-D-R",
+                          "HTTP/1.0 200 OK\r\n\r\nname = \"ACE\", address = 192.0.2.7:2300\r\n",
+                          LoopbackBasestation::Behaviour::Trickle);
+    refreshWith(reportOf({"/Lobby:ACE,BOB"}));
+    m_tree->setCurrentItem(member(QStringLiteral("/Lobby"), QStringLiteral("ACE")));
+    Q_EMIT m_tree->itemActivated(m_tree->currentItem(), 0);
+    QCOMPARE(child<QLineEdit>("Edit1")->text(), QStringLiteral("ACE"));
+    QVERIFY(m_server->waitForRequests(2));
+
+    m_tree->setCurrentItem(member(QStringLiteral("/Lobby"), QStringLiteral("BOB")));
+    QTest::qWait(1500);
+    for (const char *name : {"Edit1", "Edit2", "Edit5"})
+        QCOMPARE(child<QLineEdit>(name)->text(), QString());
+}
+
+void TestChannelTree::findSelectsEveryMatchInTurn()
+{
+    refreshWith(reportOf({"/A:Twin,x", "/B:Twin", "/C:y"}));
+    QSignalSpy changes(m_tree, &QTreeWidget::currentItemChanged);
+    m_window->SelectMatchingNodes(QStringLiteral("Twin"));
+    QCOMPARE(changes.size(), 2);
+    QCOMPARE(m_tree->currentItem(), member(QStringLiteral("/B"), QStringLiteral("Twin")));
+    QVERIFY(m_tree->topLevelItem(0)->isExpanded());
+    QVERIFY(m_tree->topLevelItem(1)->isExpanded());
+    QVERIFY(!m_tree->topLevelItem(2)->isExpanded());
+
+    // A text that names a channel and a member ends on the later node in tree order.
+    refreshWith(reportOf({"/A:/B", "/B:"}));
+    m_window->SelectMatchingNodes(QStringLiteral("/B"));
+    QCOMPARE(m_tree->currentItem(), m_tree->topLevelItem(1));
+}
+
+void TestChannelTree::findIsExact_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("same text") << "Twin" << true;
+    QTest::newRow("other case") << "twin" << false;
+    QTest::newRow("trailing blank") << "Twin " << false;
+    QTest::newRow("part of it") << "Twi" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestChannelTree::findIsExact()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, found);
+    refreshWith(reportOf({"/A:Twin"}));
+    m_window->SelectMatchingNodes(text);
+    QCOMPARE(m_tree->currentItem() == member(QStringLiteral("/A"), QStringLiteral("Twin")), found);
+    if (!found)
+        QCOMPARE(m_tree->currentItem(), m_tree->topLevelItem(0));
+}
+
+void TestChannelTree::findThroughTheDialog()
+{
+    refreshWith(reportOf({"/A:Twin", "/B:Other"}));
+    TFindDlg *dialog = m_window->FindDlg();
+    QTimer::singleShot(0, dialog, [dialog] {
+        QTRY_VERIFY(dialog->isVisible());
+        QTest::keyClicks(dialog->Callsign(), QStringLiteral("Other"));
+        QTest::keyClick(dialog->Callsign(), Qt::Key_Return);
+    });
+    m_window->findChild<QAction *>(QStringLiteral("Find1"))->trigger();
+    QCOMPARE(m_tree->currentItem(), member(QStringLiteral("/B"), QStringLiteral("Other")));
+
+    // The text stays for the next search; Escape cancels it.
+    QTimer::singleShot(0, dialog, [dialog] {
+        QTRY_VERIFY(dialog->isVisible());
+        QCOMPARE(dialog->Callsign()->text(), QStringLiteral("Other"));
+        QTest::keyClick(dialog->Callsign(), Qt::Key_Escape);
+    });
+    m_tree->setCurrentItem(m_tree->topLevelItem(0));
+    m_window->findChild<QAction *>(QStringLiteral("Find1"))->trigger();
+    QCOMPARE(m_tree->currentItem(), m_tree->topLevelItem(0));
+}
+
+void TestChannelTree::expandAndCollapseAll()
+{
+    QStringList channels;
+    for (int i = 0; i < 30; ++i)
+        channels << QStringLiteral("/C%1:a,b,c").arg(i, 2, 10, QLatin1Char('0'));
+    refreshWith(reportOf(channels));
+    m_window->resize(500, 300);
+
+    m_tree->setCurrentItem(nullptr);
+    m_tree->verticalScrollBar()->setValue(0);
+    m_window->PopupMenu1()->actions().at(4)->trigger(); // Expand All
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
+        QVERIFY(m_tree->topLevelItem(i)->isExpanded());
+    QCOMPARE(m_tree->verticalScrollBar()->value(), 0);
+
+    QTreeWidgetItem *target = m_tree->topLevelItem(20);
+    m_tree->setCurrentItem(target);
+    m_window->PopupMenu1()->actions().at(4)->trigger();
+    QCOMPARE(m_tree->itemAt(QPoint(5, 2)), target);
+
+    m_window->PopupMenu1()->actions().at(5)->trigger(); // Collapse All
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
+        QVERIFY(!m_tree->topLevelItem(i)->isExpanded());
+    QCOMPARE(m_tree->currentItem(), target);
+}
+
+void TestChannelTree::popupMenuCommands()
+{
+    const QStringList captions = [this] {
+        QStringList result;
+        for (const QAction *action : m_window->PopupMenu1()->actions())
+            result << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return result;
+    }();
+    QCOMPARE(captions, (QStringList{"Join", "-", "Create Channel", "-", "Expand All", "Collapse All"}));
+}
+
+QTEST_MAIN(TestChannelTree)
+#include "tst_channeltree.moc"

@@ -1,0 +1,287 @@
+#include <QtTest>
+
+#include <QLabel>
+#include <QMenuBar>
+#include <QProcess>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTreeWidget>
+
+#include "app/ProgramExit.h"
+#include "app/tarnbyToolUnit.h"
+#include "support/LoopbackBasestation.h"
+
+namespace {
+
+const QByteArray StatusPath = "/?opts=-L-R";
+
+QByteArray report(const QList<QByteArray> &lines)
+{
+    return lines.join("\r\n") + "\r\n\r\n";
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void refreshCycle();
+    void summaryOfUnreachableBasestation();
+    void summaryShowsTheReport_data();
+    void summaryShowsTheReport();
+    void truncationStateFollowsEachRefresh();
+    void hintsStayOutOfTheStatusBarDuringRefresh();
+    void secondShowingStartsNoRefresh();
+    void refreshUsesTheCurrentAddress();
+    void exitDuringRefreshEndsAtOnce();
+    void exitDuringRefreshChild();
+
+private:
+    std::unique_ptr<TtarnbyToolMain> makeWindow(quint16 port);
+    static QString labelText(QWidget *window, const char *name)
+    {
+        return window->findChild<QLabel *>(QLatin1String(name))->text();
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_settingsPath;
+};
+
+void TestMainWindow::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_settingsPath = m_dir->filePath(QStringLiteral("tarnbytool.ini"));
+}
+
+void TestMainWindow::cleanup()
+{
+    m_dir.reset();
+}
+
+std::unique_ptr<TtarnbyToolMain> TestMainWindow::makeWindow(quint16 port)
+{
+    auto window = std::make_unique<TtarnbyToolMain>(m_settingsPath);
+    window->setBasestationPort(port);
+    return window;
+}
+
+void TestMainWindow::refreshCycle()
+{
+    LoopbackBasestation server;
+    server.setTrickleInterval(5);
+    server.setResponse(StatusPath, report({"tarnbyname \"Alpha\"", "channelcount 0"}),
+                       LoopbackBasestation::Behaviour::Trickle);
+    auto window = makeWindow(server.port());
+    auto *refresh = window->findChild<QAction *>(QStringLiteral("RefreshInfo1"));
+    QVERIFY(!refresh->isEnabled());
+    QCOMPARE(server.connectionCount(), 0);
+
+    QSignalSpy finished(window.get(), &TtarnbyToolMain::refreshFinished);
+    window->show();
+    QVERIFY(window->isRefreshing());
+    QVERIFY(!refresh->isEnabled());
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Working, please wait..."));
+
+    QVERIFY(finished.wait(10000));
+    QVERIFY(refresh->isEnabled());
+    QVERIFY(!window->isRefreshing());
+    QCOMPARE(window->statusBar()->currentMessage(), QString());
+    QCOMPARE(labelText(window.get(), "ServerNameLabel"), QStringLiteral("Alpha"));
+}
+
+void TestMainWindow::summaryOfUnreachableBasestation()
+{
+    quint16 closedPort;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    auto window = makeWindow(closedPort);
+    QCOMPARE(labelText(window.get(), "MaxReportLengthLabel"), QStringLiteral("NO CURRENT INFO"));
+    QSignalSpy finished(window.get(), &TtarnbyToolMain::refreshFinished);
+    window->show();
+    QVERIFY(finished.wait(15000));
+
+    QCOMPARE(labelText(window.get(), "ChannelCountLabel"), QStringLiteral("0/0"));
+    QCOMPARE(labelText(window.get(), "CallsignsLabel"), QStringLiteral("0"));
+    QCOMPARE(labelText(window.get(), "ServerNameLabel"), QString());
+    QCOMPARE(labelText(window.get(), "ServerIpAddressLabel"), QStringLiteral("127.0.0.1"));
+    QCOMPARE(labelText(window.get(), "MaxReportLengthLabel"), QStringLiteral("FULL REPORT"));
+    QCOMPARE(window->findChild<QTreeWidget *>(QStringLiteral("TreeView1"))->topLevelItemCount(), 0);
+    QVERIFY(window->findChild<QAction *>(QStringLiteral("RefreshInfo1"))->isEnabled());
+}
+
+void TestMainWindow::summaryShowsTheReport_data()
+{
+    QTest::addColumn<QByteArray>("response");
+    QTest::addColumn<QString>("channels");
+    QTest::addColumn<QString>("users");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("state");
+
+    QTest::newRow("two channels, three users")
+        << report({"tarnbyname \"Alpha\"", "channelcount 3", "channel \"/Lobby \"", "membercount 2",
+                   "member \"ACE\"", "member \"BOB\"", "channel \"/Quiet\"", "membercount 1",
+                   "member \"Zed\""})
+        << "2/3" << "3" << "Alpha" << "FULL REPORT";
+    QTest::newRow("truncated")
+        << report({"TARNBYNAME \"Beta\"", "channelcount 9", "channel \"/Lobby\"", "membercount 0",
+                   "<b>maximum report length reached</b></blockquote><P>"})
+        << "1/9" << "0" << "Beta" << "MAXIMUM REPORT LENGTH EXCEEDED";
+    QTest::newRow("report behind an HTTP header is not read")
+        << QByteArray("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n") +
+               report({"tarnbyname \"Gamma\"", "channelcount 1"})
+        << "0/0" << "0" << "" << "FULL REPORT";
+}
+
+void TestMainWindow::summaryShowsTheReport()
+{
+    QFETCH(QByteArray, response);
+    LoopbackBasestation server;
+    server.setResponse(StatusPath, response);
+    auto window = makeWindow(server.port());
+    QSignalSpy finished(window.get(), &TtarnbyToolMain::refreshFinished);
+    window->show();
+    QVERIFY(finished.wait(10000));
+
+    QTEST(labelText(window.get(), "ChannelCountLabel"), "channels");
+    QTEST(labelText(window.get(), "CallsignsLabel"), "users");
+    QTEST(labelText(window.get(), "ServerNameLabel"), "name");
+    QCOMPARE(labelText(window.get(), "ServerIpAddressLabel"), QStringLiteral("127.0.0.1"));
+    QTEST(labelText(window.get(), "MaxReportLengthLabel"), "state");
+}
+
+void TestMainWindow::truncationStateFollowsEachRefresh()
+{
+    LoopbackBasestation server;
+    server.setResponse(StatusPath, report({"channelcount 0",
+                                           "<b>MAXIMUM REPORT LENGTH REACHED</b></blockquote><P>"}));
+    auto window = makeWindow(server.port());
+    QSignalSpy finished(window.get(), &TtarnbyToolMain::refreshFinished);
+    window->show();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(labelText(window.get(), "MaxReportLengthLabel"),
+             QStringLiteral("MAXIMUM REPORT LENGTH EXCEEDED"));
+
+    // While the next refresh runs the panel keeps the previous values.
+    server.setTrickleInterval(5);
+    server.setResponse(StatusPath, report({"tarnbyname \"Next\"", "channelcount 0"}),
+                       LoopbackBasestation::Behaviour::Trickle);
+    window->findChild<QAction *>(QStringLiteral("RefreshInfo1"))->trigger();
+    QVERIFY(window->isRefreshing());
+    QCOMPARE(labelText(window.get(), "MaxReportLengthLabel"),
+             QStringLiteral("MAXIMUM REPORT LENGTH EXCEEDED"));
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(labelText(window.get(), "MaxReportLengthLabel"), QStringLiteral("FULL REPORT"));
+    QCOMPARE(labelText(window.get(), "ServerNameLabel"), QStringLiteral("Next"));
+}
+
+void TestMainWindow::hintsStayOutOfTheStatusBarDuringRefresh()
+{
+    LoopbackBasestation server;
+    server.setTrickleInterval(20);
+    server.setResponse(StatusPath, report({"channelcount 0"}), LoopbackBasestation::Behaviour::Trickle);
+    auto window = makeWindow(server.port());
+    QSignalSpy finished(window.get(), &TtarnbyToolMain::refreshFinished);
+    window->show();
+    QVERIFY(window->isRefreshing());
+
+    auto *exitAction = window->findChild<QAction *>(QStringLiteral("Exit1"));
+    QCOMPARE(exitAction->statusTip(), QStringLiteral("Exit Program"));
+    exitAction->showStatusText(window.get());
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Working, please wait..."));
+
+    QVERIFY(finished.wait(10000));
+    exitAction->showStatusText(window.get());
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("Exit Program"));
+    // The long form of a hint is what follows its first "|".
+    QStatusTipEvent hint(QStringLiteral("short|long form|rest"));
+    QCoreApplication::sendEvent(window.get(), &hint);
+    QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("long form|rest"));
+}
+
+void TestMainWindow::secondShowingStartsNoRefresh()
+{
+    LoopbackBasestation server;
+    server.setResponse(StatusPath, report({"channelcount 0"}));
+    auto window = makeWindow(server.port());
+    QSignalSpy finished(window.get(), &TtarnbyToolMain::refreshFinished);
+    window->show();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(server.requests().size(), 1);
+
+    window->hide();
+    window->show();
+    QVERIFY(!window->isRefreshing());
+    QTest::qWait(200);
+    QCOMPARE(server.requests().size(), 1);
+    QCOMPARE(finished.size(), 1);
+}
+
+void TestMainWindow::refreshUsesTheCurrentAddress()
+{
+    LoopbackBasestation server;
+    server.setResponse(StatusPath, report({"channelcount 0"}));
+    auto window = makeWindow(server.port());
+    window->settings().BasestationAddress = QStringLiteral("no-such-host.invalid");
+    QSignalSpy finished(window.get(), &TtarnbyToolMain::refreshFinished);
+    window->show();
+    QVERIFY(finished.wait(15000));
+    QCOMPARE(server.requests().size(), 0);
+    QCOMPARE(labelText(window.get(), "ServerIpAddressLabel"), QString());
+
+    window->settings().BasestationAddress = QStringLiteral("127.0.0.1");
+    window->findChild<QAction *>(QStringLiteral("RefreshInfo1"))->trigger();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(server.requests().size(), 1);
+    QVERIFY(server.requests().constFirst().contains("Host: 127.0.0.1\r\n"));
+}
+
+// Runs this test program again as a child that exits from inside a refresh.
+void TestMainWindow::exitDuringRefreshEndsAtOnce()
+{
+    LoopbackBasestation server;
+    server.setResponse(StatusPath, {}, LoopbackBasestation::Behaviour::StaySilent);
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TARNBY_TEST_CHILD_PORT"), QString::number(server.port()));
+    env.insert(QStringLiteral("TARNBY_TEST_CHILD_SETTINGS"), m_settingsPath);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("exitDuringRefreshChild")});
+    QVERIFY(child.waitForStarted());
+    QVERIFY(server.waitForRequests(1, 10000));
+
+    QElapsedTimer sinceRequest;
+    sinceRequest.start();
+    // The silent basestation would keep a waiting program alive for its whole time limit.
+    QVERIFY(child.waitForFinished(5000));
+    QVERIFY2(sinceRequest.elapsed() < 5000, "the program waited for the refresh");
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+}
+
+void TestMainWindow::exitDuringRefreshChild()
+{
+    const QByteArray port = qgetenv("TARNBY_TEST_CHILD_PORT");
+    if (port.isEmpty())
+        QSKIP("runs only as the child of exitDuringRefreshEndsAtOnce");
+    auto *window = new TtarnbyToolMain(QString::fromLocal8Bit(qgetenv("TARNBY_TEST_CHILD_SETTINGS")));
+    window->setBasestationPort(port.toUShort());
+    window->show();
+    QVERIFY(window->isRefreshing());
+    QTest::qWait(300);
+    window->findChild<QAction *>(QStringLiteral("Exit1"))->trigger();
+    QVERIFY(!window->isVisible());
+    delete window;
+    LeaveIfBusy(0);
+    QFAIL("the program did not leave while its refresh was running");
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
