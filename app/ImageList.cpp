@@ -5,9 +5,9 @@
 
 namespace {
 
-const char *const Files[] = {":/images/0-hand.svg", ":/images/1-speaker-sound.svg",
-                             ":/images/2-member.svg", ":/images/3-speaker.svg",
-                             ":/images/4-member-marked.svg"};
+const char *const Files[] = {":/images/hand.svg", ":/images/speaker-sound.svg",
+                             ":/images/member.svg", ":/images/speaker.svg",
+                             ":/images/member-marked.svg"};
 
 QIcon twoStateIcon(ImageList1::Image normal, ImageList1::Image selected)
 {
@@ -21,21 +21,8 @@ QIcon twoStateIcon(ImageList1::Image normal, ImageList1::Image selected)
 
 } // namespace
 
-static void initImages()
-{
-    Q_INIT_RESOURCE(images);
-}
-
-ImageList1::ImageList1()
-{
-    static const bool loaded = (initImages(), true);
-    Q_UNUSED(loaded);
-}
-
 QPixmap ImageList1::image(Image index, int size, qreal devicePixelRatio)
 {
-    ImageList1 load;
-    Q_UNUSED(load);
     const int pixels = qRound(size * devicePixelRatio);
     QPixmap pixmap(pixels, pixels);
     pixmap.fill(Qt::transparent);

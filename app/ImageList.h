@@ -6,9 +6,16 @@
 class ImageList1
 {
 public:
-    enum Image { Hand, SpeakerSound, Member, Speaker, MemberMarked, Count };
+    enum Image
+    {
+        Hand,
+        SpeakerSound,
+        Member,
+        Speaker,
+        MemberMarked,
+        Count
+    };
 
-    ImageList1();
     // Channel nodes: the speaker, with sound while selected.
     QIcon channel() const;
     // Member nodes: the walking figure, the hand while selected.

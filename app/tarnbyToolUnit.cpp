@@ -22,8 +22,8 @@ namespace {
 // The raw bytes of a node's text as the basestation sent them, for queries back to it.
 constexpr int WireTextRole = Qt::UserRole;
 
-const QString TreeHint = QStringLiteral(
-    "Double-Click Callsign to retrieve User Information\r\nRight-Click Channel name to join Channel");
+const QString TreeHint = QStringLiteral("Double-Click Callsign to retrieve User "
+                                        "Information\r\nRight-Click Channel name to join Channel");
 
 // Basestations send bytes; show them as UTF-8 when they are, else byte for byte.
 QString fromWire(const QByteArray &bytes)
@@ -104,7 +104,8 @@ TtarnbyToolMain::TtarnbyToolMain(const QString &settingsPath, QWidget *parent)
     ui->TreeView1->setPalette(treePalette);
     ui->TreeView1->setToolTip(TreeHint);
     ui->TreeView1->setToolTipDuration(5000);
-    ui->TreeView1->setStatusTip(QString(TreeHint).replace(QStringLiteral("\r\n"), QStringLiteral("; ")));
+    ui->TreeView1->setStatusTip(
+        QString(TreeHint).replace(QStringLiteral("\r\n"), QStringLiteral("; ")));
 
     m_popupMenu = new QMenu(this);
     m_popupMenu->setObjectName(QStringLiteral("PopupMenu1"));
@@ -219,7 +220,8 @@ bool TtarnbyToolMain::AddChannelToTree(const TStatusReport &report)
 
 bool TtarnbyToolMain::ShowServerInfo(const TStatusReport &report)
 {
-    ui->ChannelCountLabel->setText(QStringLiteral("%1/%2").arg(report.ChannelsSeen).arg(report.ChannelCount));
+    ui->ChannelCountLabel->setText(
+        QStringLiteral("%1/%2").arg(report.ChannelsSeen).arg(report.ChannelCount));
     ui->CallsignsLabel->setText(QString::number(report.MembersSeen));
     ui->ServerNameLabel->setText(fromWire(report.ServerName));
     ui->ServerIpAddressLabel->setText(report.ServerAddress);
@@ -297,8 +299,8 @@ void TtarnbyToolMain::TreeView1DblClick()
         showLookupResult(serial, watcher->result());
         watcher->deleteLater();
     });
-    watcher->setFuture(QtConcurrent::run(
-        [=] { return LookupUserInfo(callsign, address, channel, 10000, port); }));
+    watcher->setFuture(
+        QtConcurrent::run([=] { return LookupUserInfo(callsign, address, channel, 10000, port); }));
 }
 
 void TtarnbyToolMain::showLookupResult(quint64 serial, const TTarnbyUserInfo &info)
@@ -389,8 +391,8 @@ void TtarnbyToolMain::JoinChannel(const QString &channel)
 
 void TtarnbyToolMain::GameSelectComboBoxChange()
 {
-    const auto states = GameButtonStatesFor(m_settings, ui->GameSelectComboBox->currentIndex(),
-                                            ui->Edit2->text());
+    const auto states =
+        GameButtonStatesFor(m_settings, ui->GameSelectComboBox->currentIndex(), ui->Edit2->text());
     if (!states)
         return;
     ui->JoinGameBtn->setEnabled(states->joinEnabled);

@@ -4,7 +4,7 @@
 #include <QPointer>
 
 #include "games/TSettingsModel.h"
-#include "query/ReportParser.h"
+#include "query/ServerScanUnit.h"
 
 namespace Ui {
 class TtarnbyToolMain;
@@ -16,7 +16,6 @@ class QTreeWidgetItem;
 class TFindDlg;
 class TCreateChannelDlg;
 class TSettingsDlg;
-class TTarnbyGetInfo;
 struct TTarnbyUserInfo;
 
 // The program's main window: the channel tree, the member fields, the game controls and the

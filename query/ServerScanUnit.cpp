@@ -11,8 +11,8 @@ namespace {
 std::atomic<int> s_alive{0};
 }
 
-TTarnbyGetInfo::TTarnbyGetInfo(const QString &Address, TReportDelivery *receiver,
-                               QObject *context, quint16 port)
+TTarnbyGetInfo::TTarnbyGetInfo(const QString &Address, TReportDelivery *receiver, QObject *context,
+                               quint16 port)
     : Address(Address), m_receiver(receiver), m_context(context), m_port(port)
 {
     ++s_alive;

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include "app/FindDlgUnit.h"
@@ -23,11 +24,13 @@ QByteArray report(const QList<QByteArray> &lines)
 // Channels given as "name:member,member".
 QByteArray reportOf(const QStringList &channels)
 {
-    QList<QByteArray> lines{"tarnbyname \"Test\"", "channelcount " + QByteArray::number(channels.size())};
+    QList<QByteArray> lines{"tarnbyname \"Test\"",
+                            "channelcount " + QByteArray::number(channels.size())};
     for (const QString &channel : channels) {
         const QStringList parts = channel.split(QLatin1Char(':'));
         const QStringList members = parts.value(1).split(QLatin1Char(','), Qt::SkipEmptyParts);
-        lines << "channel \"" + parts.at(0).toUtf8() + "\"" << "membercount " + QByteArray::number(members.size());
+        lines << "channel \"" + parts.at(0).toUtf8() + "\""
+              << "membercount " + QByteArray::number(members.size());
         for (const QString &member : members)
             lines << "member \"" + member.toUtf8() + "\"";
     }
@@ -42,7 +45,7 @@ QStringList texts(const QList<QTreeWidgetItem *> &nodes)
     return result;
 }
 
-QList<QTreeWidgetItem *> children(const QTreeWidgetItem *node)
+QList<QTreeWidgetItem *> childNodes(const QTreeWidgetItem *node)
 {
     QList<QTreeWidgetItem *> result;
     for (int i = 0; i < node->childCount(); ++i)
@@ -52,7 +55,10 @@ QList<QTreeWidgetItem *> children(const QTreeWidgetItem *node)
 
 QImage picture(const QTreeWidgetItem *node, QIcon::Mode mode)
 {
-    return node->icon(0).pixmap(QSize(16, 16), 1.0, mode).toImage().convertToFormat(QImage::Format_ARGB32);
+    return node->icon(0)
+        .pixmap(QSize(16, 16), 1.0, mode)
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32);
 }
 
 QImage image(ImageList1::Image index)
@@ -131,7 +137,7 @@ QTreeWidgetItem *TestChannelTree::member(const QString &channel, const QString &
         QTreeWidgetItem *node = m_tree->topLevelItem(c);
         if (node->text(0) != channel)
             continue;
-        for (QTreeWidgetItem *m : children(node))
+        for (QTreeWidgetItem *m : childNodes(node))
             if (m->text(0) == callsign)
                 return m;
     }
@@ -169,7 +175,7 @@ void TestChannelTree::sortedAfterRefresh()
         return n->childCount() == memberOrder.size();
     });
     QVERIFY(withMembers != top.cend());
-    QCOMPARE(texts(children(*withMembers)), memberOrder);
+    QCOMPARE(texts(childNodes(*withMembers)), memberOrder);
 
     QCOMPARE(m_tree->currentItem(), m_tree->topLevelItem(0));
     for (const QTreeWidgetItem *node : top)
@@ -204,8 +210,10 @@ void TestChannelTree::doubleClickLooksUpTheMember()
     refreshWith(reportOf({"/Lobby:ACE,BOB"}));
     QTreeWidgetItem *ace = member(QStringLiteral("/Lobby"), QStringLiteral("ACE"));
     m_tree->expandAll();
-    m_tree->setCurrentItem(ace);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     const QRect rect = m_tree->visualItemRect(ace);
+    QTest::mouseClick(m_tree->viewport(), Qt::LeftButton, {}, rect.center());
+    QCOMPARE(m_tree->currentItem(), ace);
     QTest::mouseDClick(m_tree->viewport(), Qt::LeftButton, {}, rect.center());
 
     QCOMPARE(child<QLineEdit>("Edit1")->text(), QStringLiteral("ACE"));
@@ -370,7 +378,8 @@ void TestChannelTree::popupMenuCommands()
             result << (action->isSeparator() ? QStringLiteral("-") : action->text());
         return result;
     }();
-    QCOMPARE(captions, (QStringList{"Join", "-", "Create Channel", "-", "Expand All", "Collapse All"}));
+    QCOMPARE(captions,
+             (QStringList{"Join", "-", "Create Channel", "-", "Expand All", "Collapse All"}));
 }
 
 QTEST_MAIN(TestChannelTree)

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTcpServer>
 #include <QTreeWidget>
 
 #include "app/ProgramExit.h"
@@ -128,15 +129,24 @@ void TestMainWindow::summaryShowsTheReport_data()
         << report({"tarnbyname \"Alpha\"", "channelcount 3", "channel \"/Lobby \"", "membercount 2",
                    "member \"ACE\"", "member \"BOB\"", "channel \"/Quiet\"", "membercount 1",
                    "member \"Zed\""})
-        << "2/3" << "3" << "Alpha" << "FULL REPORT";
-    QTest::newRow("truncated")
-        << report({"TARNBYNAME \"Beta\"", "channelcount 9", "channel \"/Lobby\"", "membercount 0",
-                   "<b>maximum report length reached</b></blockquote><P>"})
-        << "1/9" << "0" << "Beta" << "MAXIMUM REPORT LENGTH EXCEEDED";
+        << "2/3"
+        << "3"
+        << "Alpha"
+        << "FULL REPORT";
+    QTest::newRow("truncated") << report({"TARNBYNAME \"Beta\"", "channelcount 9",
+                                          "channel \"/Lobby\"", "membercount 0",
+                                          "<b>maximum report length reached</b></blockquote><P>"})
+                               << "1/9"
+                               << "0"
+                               << "Beta"
+                               << "MAXIMUM REPORT LENGTH EXCEEDED";
     QTest::newRow("report behind an HTTP header is not read")
         << QByteArray("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n") +
                report({"tarnbyname \"Gamma\"", "channelcount 1"})
-        << "0/0" << "0" << "" << "FULL REPORT";
+        << "0/0"
+        << "0"
+        << ""
+        << "FULL REPORT";
 }
 
 void TestMainWindow::summaryShowsTheReport()
@@ -159,8 +169,9 @@ void TestMainWindow::summaryShowsTheReport()
 void TestMainWindow::truncationStateFollowsEachRefresh()
 {
     LoopbackBasestation server;
-    server.setResponse(StatusPath, report({"channelcount 0",
-                                           "<b>MAXIMUM REPORT LENGTH REACHED</b></blockquote><P>"}));
+    server.setResponse(
+        StatusPath,
+        report({"channelcount 0", "<b>MAXIMUM REPORT LENGTH REACHED</b></blockquote><P>"}));
     auto window = makeWindow(server.port());
     QSignalSpy finished(window.get(), &TtarnbyToolMain::refreshFinished);
     window->show();
@@ -185,7 +196,8 @@ void TestMainWindow::hintsStayOutOfTheStatusBarDuringRefresh()
 {
     LoopbackBasestation server;
     server.setTrickleInterval(20);
-    server.setResponse(StatusPath, report({"channelcount 0"}), LoopbackBasestation::Behaviour::Trickle);
+    server.setResponse(StatusPath, report({"channelcount 0"}),
+                       LoopbackBasestation::Behaviour::Trickle);
     auto window = makeWindow(server.port());
     QSignalSpy finished(window.get(), &TtarnbyToolMain::refreshFinished);
     window->show();
@@ -253,7 +265,8 @@ void TestMainWindow::exitDuringRefreshEndsAtOnce()
     env.insert(QStringLiteral("TARNBY_TEST_CHILD_PORT"), QString::number(server.port()));
     env.insert(QStringLiteral("TARNBY_TEST_CHILD_SETTINGS"), m_settingsPath);
     child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("exitDuringRefreshChild")});
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("exitDuringRefreshChild")});
     QVERIFY(child.waitForStarted());
     QVERIFY(server.waitForRequests(1, 10000));
 
@@ -271,7 +284,8 @@ void TestMainWindow::exitDuringRefreshChild()
     const QByteArray port = qgetenv("TARNBY_TEST_CHILD_PORT");
     if (port.isEmpty())
         QSKIP("runs only as the child of exitDuringRefreshEndsAtOnce");
-    auto *window = new TtarnbyToolMain(QString::fromLocal8Bit(qgetenv("TARNBY_TEST_CHILD_SETTINGS")));
+    auto *window =
+        new TtarnbyToolMain(QString::fromLocal8Bit(qgetenv("TARNBY_TEST_CHILD_SETTINGS")));
     window->setBasestationPort(port.toUShort());
     window->show();
     QVERIFY(window->isRefreshing());

@@ -8,7 +8,9 @@ QList<BasestationSimulator::Channel> demoChannels()
 {
     return {
         {"/Lobby",
-         {{"ACE", "192.0.2.7", 2300}, {"Bob", "198.51.100.23", 47624}, {"kestrel", "203.0.113.5", 2300}}},
+         {{"ACE", "192.0.2.7", 2300},
+          {"Bob", "198.51.100.23", 47624},
+          {"kestrel", "203.0.113.5", 2300}}},
         {"/Quiet Corner", {}},
         {"/DEFAULT", {{"Newcomer", "192.0.2.44", 6112}}},
         {"/Racing", {{"Bobby", "198.51.100.77", 28960}, {"zephyr", "203.0.113.90", 27015}}},

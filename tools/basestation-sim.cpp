@@ -12,11 +12,12 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(
         QStringLiteral("Serves a sample basestation on 127.0.0.1 for trying TarnbyTool."));
     parser.addHelpOption();
-    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on."),
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("Port to listen on."),
                                         QStringLiteral("port"), QStringLiteral("18009"));
-    const QCommandLineOption channelsOption(QStringLiteral("channels"),
-                                            QStringLiteral("Made-up channels instead of the demo set."),
-                                            QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption channelsOption(
+        QStringLiteral("channels"), QStringLiteral("Made-up channels instead of the demo set."),
+        QStringLiteral("n"), QStringLiteral("0"));
     const QCommandLineOption membersOption(QStringLiteral("members"),
                                            QStringLiteral("Members per made-up channel."),
                                            QStringLiteral("n"), QStringLiteral("0"));
