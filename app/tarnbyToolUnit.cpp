@@ -375,7 +375,7 @@ void TtarnbyToolMain::Join1Click()
         node = node->parent();
         ui->TreeView1->setCurrentItem(node);
     }
-    JoinChannel(node->text(0).mid(1));
+    JoinChannel(ChannelNameOfNode(node->text(0)));
 }
 
 void TtarnbyToolMain::CreateChannel1Click()
