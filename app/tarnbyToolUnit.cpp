@@ -82,6 +82,10 @@ TtarnbyToolMain::TtarnbyToolMain(const QString &settingsPath, QWidget *parent)
     : QMainWindow(parent), ui(new Ui::TtarnbyToolMain), m_settings(settingsPath)
 {
     ui->setupUi(this);
+    // The form is laid out in pixels for an 11-pixel font; a larger desktop font would clip it.
+    QFont formFont = font();
+    formFont.setPixelSize(11);
+    setFont(formFont);
 
     for (QLineEdit *edit : {ui->Edit1, ui->Edit2, ui->Edit5}) {
         QPalette palette = edit->palette();

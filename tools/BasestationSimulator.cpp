@@ -40,7 +40,7 @@ QList<BasestationSimulator::Channel> madeUpChannels(int channels, int members)
 } // namespace
 
 BasestationSimulator::BasestationSimulator(int channels, int membersPerChannel, QObject *parent)
-    : QObject(parent), m_name("TarnbyTool demo basestation"),
+    : QObject(parent), m_name("Demo basestation"),
       m_channels(channels > 0 ? madeUpChannels(channels, membersPerChannel) : demoChannels())
 {
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
