@@ -86,6 +86,8 @@ TtarnbyToolMain::TtarnbyToolMain(const QString &settingsPath, QWidget *parent)
     QFont formFont = font();
     formFont.setPixelSize(11);
     setFont(formFont);
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("org.tarnbytool.TarnbyTool"),
+                                   QIcon(QStringLiteral(":/icons/org.tarnbytool.TarnbyTool.svg"))));
 
     for (QLineEdit *edit : {ui->Edit1, ui->Edit2, ui->Edit5}) {
         QPalette palette = edit->palette();

@@ -1,6 +1,8 @@
 #include <QtTest>
 
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QProcess>
 #include <QStatusBar>
@@ -39,6 +41,7 @@ private Q_SLOTS:
     void secondShowingStartsNoRefresh();
     void refreshUsesTheCurrentAddress();
     void exitDuringRefreshEndsAtOnce();
+    void formAsTheUserMeetsIt();
     void exitDuringRefreshChild();
 
 private:
@@ -252,6 +255,43 @@ void TestMainWindow::refreshUsesTheCurrentAddress()
     QVERIFY(finished.wait(10000));
     QCOMPARE(server.requests().size(), 1);
     QVERIFY(server.requests().constFirst().contains("Host: 127.0.0.1\r\n"));
+}
+
+void TestMainWindow::formAsTheUserMeetsIt()
+{
+    auto window = makeWindow(1);
+    QCOMPARE(window->windowTitle(), QStringLiteral("TarnbyTool"));
+    auto *tree = window->findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
+    QCOMPARE(tree->toolTip(),
+             QStringLiteral("Double-Click Callsign to retrieve User Information\r\n"
+                            "Right-Click Channel name to join Channel"));
+    QCOMPARE(tree->toolTipDuration(), 5000);
+
+    // A screen reader names every control by the label it stands by.
+    for (QWidget *control : window->findChildren<QWidget *>()) {
+        if (qobject_cast<QLineEdit *>(control) || qobject_cast<QComboBox *>(control) ||
+            qobject_cast<QTreeWidget *>(control))
+            QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
+    }
+    QCOMPARE(window->findChild<QLineEdit *>(QStringLiteral("Edit2"))->accessibleName(),
+             QStringLiteral("IP Address:"));
+
+    // Tab order: the tree, then the member area.
+    QStringList order;
+    QWidget *widget = tree;
+    for (int i = 0; i < 8; ++i, widget = widget->nextInFocusChain()) {
+        while (widget->focusPolicy() == Qt::NoFocus || widget->objectName().isEmpty() ||
+               widget->objectName().startsWith(QLatin1String("qt_")))
+            widget = widget->nextInFocusChain();
+        order << widget->objectName();
+    }
+    QCOMPARE(order, (QStringList{"TreeView1", "Edit1", "Edit2", "HostGameBtn", "JoinGameBtn",
+                                 "GameSelectComboBox", "Edit3", "Edit5"}));
+
+    QStringList menus;
+    for (const QAction *menu : window->menuBar()->actions())
+        menus << menu->text();
+    QCOMPARE(menus, (QStringList{"&File", "Edit", "Server"}));
 }
 
 // Runs this test program again as a child that exits from inside a refresh.
