@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMenuBar>
 #include <QProcess>
 #include <QStatusBar>
@@ -42,6 +43,7 @@ private Q_SLOTS:
     void refreshUsesTheCurrentAddress();
     void exitDuringRefreshEndsAtOnce();
     void formAsTheUserMeetsIt();
+    void optionsReloadOnlyOnOk();
     void exitDuringRefreshChild();
 
 private:
@@ -292,6 +294,46 @@ void TestMainWindow::formAsTheUserMeetsIt()
     for (const QAction *menu : window->menuBar()->actions())
         menus << menu->text();
     QCOMPARE(menus, (QStringList{"&File", "Edit", "Server"}));
+}
+
+void TestMainWindow::optionsReloadOnlyOnOk()
+{
+    LoopbackBasestation server;
+    server.setResponse(StatusPath, report({"channelcount 0"}));
+    auto window = makeWindow(server.port());
+    QSignalSpy finished(window.get(), &TtarnbyToolMain::refreshFinished);
+    window->show();
+    QVERIFY(finished.wait(10000));
+
+    auto answer = [&window](const char *button, const QString &address) {
+        QTimer::singleShot(0, window.get(), [&window, button, address] {
+            QDialog *dialog = window->SettingsDlg();
+            QTRY_VERIFY(dialog->isVisible());
+            auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("AddressEdit"));
+            edit->selectAll();
+            QTest::keyClicks(edit, address);
+            dialog->findChild<QPushButton *>(QLatin1String(button))->click();
+        });
+        window->findChild<QAction *>(QStringLiteral("Options1"))->trigger();
+    };
+
+    // Cancel reloads nothing: a game added in memory stays.
+    window->settings().appendGame(QStringLiteral("Unsaved"));
+    answer("CancelBtn", QStringLiteral("198.51.100.1"));
+    QCOMPARE(window->settings().gameCount(), 1);
+    QCOMPARE(window->settings().BasestationAddress, QStringLiteral("127.0.0.1"));
+
+    // OK applies, saves and reloads from the file, and starts no refresh.
+    answer("OkBtn", QStringLiteral("localhost"));
+    QCOMPARE(window->settings().BasestationAddress, QStringLiteral("localhost"));
+    QCOMPARE(window->findChild<QComboBox *>(QStringLiteral("GameSelectComboBox"))->currentIndex(), -1);
+    QVERIFY(!window->isRefreshing());
+    QCOMPARE(server.requests().size(), 1);
+
+    window->findChild<QAction *>(QStringLiteral("RefreshInfo1"))->trigger();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(server.requests().size(), 2);
+    QVERIFY(server.requests().constLast().contains("Host: localhost\r\n"));
 }
 
 // Runs this test program again as a child that exits from inside a refresh.
