@@ -18,6 +18,23 @@ TSettingsDlg::TSettingsDlg(TSettingsModel &model, QWidget *parent)
     : QDialog(parent), ui(new Ui::SettingsDlg), m_model(model)
 {
     ui->setupUi(this);
+    // A screen reader names each control; the game fields have no label of their own.
+    const std::pair<QWidget *, const char *> names[] = {
+        {ui->TreeNT1, "Games"},
+        {ui->GameNameEdit, "Game Name"},
+        {ui->JoinCommandEdit, "Join Command"},
+        {ui->JoinParamsEdit, "Join Parameters"},
+        {ui->HostCommandEdit, "Host Command"},
+        {ui->HostParamsEdit, "Host Parameters"},
+        {ui->Button1, "Choose Join Command"},
+        {ui->Button2, "Choose Host Command"},
+        {ui->Button3, "Add New Game"},
+        {ui->Button4, "Remove Selected Game"},
+        {ui->AddressEdit, "Basestation Address:"},
+        {ui->PasswordEdit, "Password"},
+    };
+    for (const auto &[control, name] : names)
+        control->setAccessibleName(tr(name));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(443, 172);

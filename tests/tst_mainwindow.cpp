@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include <QTreeWidget>
 
 #include "app/ProgramExit.h"
+#include "games/SettingsDlgUnit.h"
 #include "app/tarnbyToolUnit.h"
 #include "support/LoopbackBasestation.h"
 
@@ -271,8 +273,15 @@ void TestMainWindow::formAsTheUserMeetsIt()
 
     // A screen reader names every control by the label it stands by.
     for (QWidget *control : window->findChildren<QWidget *>()) {
+        // Our own controls: Qt's inner widgets and the file chooser name themselves.
+        if (control->objectName().isEmpty() ||
+            control->objectName().startsWith(QLatin1String("qt_")) ||
+            qobject_cast<QFileDialog *>(control->window()))
+            continue;
         if (qobject_cast<QLineEdit *>(control) || qobject_cast<QComboBox *>(control) ||
-            qobject_cast<QTreeWidget *>(control))
+            qobject_cast<QAbstractItemView *>(control) ||
+            (qobject_cast<QPushButton *>(control) &&
+             qobject_cast<QPushButton *>(control)->text().size() < 2))
             QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
     }
     QCOMPARE(window->findChild<QLineEdit *>(QStringLiteral("Edit2"))->accessibleName(),
@@ -307,7 +316,7 @@ void TestMainWindow::optionsReloadOnlyOnOk()
 
     auto answer = [&window](const char *button, const QString &address) {
         QTimer::singleShot(0, window.get(), [&window, button, address] {
-            QDialog *dialog = window->SettingsDlg();
+            TSettingsDlg *dialog = window->SettingsDlg();
             QTRY_VERIFY(dialog->isVisible());
             auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("AddressEdit"));
             edit->selectAll();
@@ -326,7 +335,8 @@ void TestMainWindow::optionsReloadOnlyOnOk()
     // OK applies, saves and reloads from the file, and starts no refresh.
     answer("OkBtn", QStringLiteral("localhost"));
     QCOMPARE(window->settings().BasestationAddress, QStringLiteral("localhost"));
-    QCOMPARE(window->findChild<QComboBox *>(QStringLiteral("GameSelectComboBox"))->currentIndex(), -1);
+    QCOMPARE(window->findChild<QComboBox *>(QStringLiteral("GameSelectComboBox"))->currentIndex(),
+             -1);
     QVERIFY(!window->isRefreshing());
     QCOMPARE(server.requests().size(), 1);
 
