@@ -1,5 +1,6 @@
 #include "games/GameLauncher.h"
 
+#include <QFileInfo>
 #include <QProcess>
 
 #include "games/TSettingsModel.h"
@@ -57,14 +58,51 @@ std::optional<GameButtonStates> GameButtonStatesFor(const TSettingsModel &settin
     return GameButtonStatesFor(settings.JoinCommands, settings.HostCommands, index, address);
 }
 
+namespace {
+
+bool isExecutableFile(const QString &path)
+{
+    const QFileInfo file(path);
+    return file.isFile() && file.isExecutable();
+}
+
+// An unquoted program path with blanks, as the settings dialog's file chooser stores it: the
+// shortest prefix of the line, cut at a blank, that names an executable file is the program.
+// Empty when the first word is a program of its own or no prefix names one.
+qsizetype unquotedProgramLength(const QString &line)
+{
+    const QString trimmed = line.trimmed();
+    if (trimmed.startsWith(QLatin1Char('"')))
+        return 0;
+    const QString first = QProcess::splitCommand(trimmed).value(0);
+    if (!first.contains(QLatin1Char('/')) || isExecutableFile(first))
+        return 0;
+    for (qsizetype blank = trimmed.indexOf(QLatin1Char(' ')); blank >= 0;
+         blank = trimmed.indexOf(QLatin1Char(' '), blank + 1)) {
+        if (isExecutableFile(trimmed.left(blank)))
+            return blank;
+    }
+    return isExecutableFile(trimmed) ? trimmed.size() : 0;
+}
+
+} // namespace
+
 bool StartGameProgram(const QString &commandLine)
 {
-    QStringList arguments = QProcess::splitCommand(commandLine);
-    if (arguments.isEmpty())
-        return false;
+    const QString line = commandLine.trimmed();
+    QStringList arguments;
+    QString program;
+    if (const qsizetype length = unquotedProgramLength(line)) {
+        program = line.left(length);
+        arguments = QProcess::splitCommand(line.mid(length));
+    } else {
+        arguments = QProcess::splitCommand(line);
+        if (arguments.isEmpty())
+            return false;
+        program = arguments.takeFirst();
+    }
     // False also when the program is missing or cannot be executed: the child reports a
     // failed exec to the parent before startDetached returns.
-    const QString program = arguments.takeFirst();
     return QProcess::startDetached(program, arguments);
 }
 

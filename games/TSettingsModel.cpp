@@ -49,7 +49,9 @@ QString TSettingsModel::settingsPathFor(const QString &executablePath)
         (executable.suffix().isEmpty() ? executable.fileName() : executable.completeBaseName()) +
         QStringLiteral(".ini");
     const QString folder = executable.absolutePath();
-    if (QFileInfo(folder).isDir() && QFileInfo(folder).isWritable())
+    // An installed copy keeps per-user settings even when its folder is writable (as for root).
+    const bool installed = folder == QStringLiteral(TARNBY_INSTALL_BINDIR);
+    if (!installed && QFileInfo(folder).isDir() && QFileInfo(folder).isWritable())
         return folder + QLatin1Char('/') + fileName;
     return userConfigFolder() + QLatin1Char('/') + fileName;
 }

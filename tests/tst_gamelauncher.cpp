@@ -198,6 +198,12 @@ void TestGameLauncher::startsProgramWithItsArguments_data()
                                   << "{}" << QStringList{};
     QTest::newRow("quoted path with blanks") << "my games/the game"
                                              << "\"{}\" -x  -y" << QStringList{"-x", "-y"};
+    // The settings dialog's file chooser stores a chosen path as it is, unquoted.
+    QTest::newRow("unquoted path with blanks")
+        << "my games/the game"
+        << "{} -connect 192.0.2.7" << QStringList{"-connect", "192.0.2.7"};
+    QTest::newRow("unquoted path with blanks, no arguments") << "my games/the game"
+                                                             << "{}" << QStringList{};
     QTest::newRow("quoted argument") << "game"
                                      << "{} -name \"Big Bob\"" << QStringList{"-name", "Big Bob"};
     // Qt drops an empty word, where the Windows command line would keep it.
@@ -264,7 +270,7 @@ void TestGameLauncher::reportsWhatCannotStart_data()
     QTest::newRow("missing program") << "{}/missing -connect 192.0.2.7";
     QTest::newRow("file that is not executable") << "{}/plain.txt";
     QTest::newRow("folder") << "{}";
-    QTest::newRow("unquoted path with blanks") << "{}/my games/game -x";
+    QTest::newRow("unquoted path with blanks naming no file") << "{}/my games/gone -x";
     QTest::newRow("missing name on the path") << "tarnby-no-such-game";
 }
 
@@ -276,7 +282,7 @@ void TestGameLauncher::reportsWhatCannotStart()
     QVERIFY(plain.open(QIODevice::WriteOnly));
     plain.write("#!/bin/sh\ntouch \"$0.ran\"\n");
     plain.close();
-    // The unquoted path's words stop at "my", which does not exist; the real file does.
+    // A real file beside the missing one must not be started in its place.
     RecordingProgram game(m_dir->filePath(QStringLiteral("my games/game")));
     QVERIFY(game.isValid());
 

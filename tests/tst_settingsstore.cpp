@@ -440,6 +440,8 @@ private Q_SLOTS:
             << dir + "/tarnby.tool.bin" << dir + "/tarnby.tool.ini";
         QTest::newRow("folder not writable")
             << QStringLiteral("/nonexistent-folder/tarnbytool") << user + "/tarnbytool.ini";
+        QTest::newRow("installed copy, even where its folder is writable")
+            << QStringLiteral(TARNBY_INSTALL_BINDIR "/tarnbytool") << user + "/tarnbytool.ini";
     }
 
     void settingsPath()
