@@ -24,11 +24,13 @@ struct KeyBuffer
     ~KeyBuffer() { sodium_memzero(bytes, sizeof bytes); }
 };
 
-bool readAll(int fd, unsigned char *buffer, size_t size)
+// Runs a read or write call until size bytes have moved; false on an error or an early end.
+template <typename Buffer, typename Transfer>
+bool transferAll(int fd, Buffer *buffer, size_t size, Transfer transfer)
 {
     size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::read(fd, buffer + done, size - done);
+        const ssize_t n = transfer(fd, buffer + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -38,18 +40,14 @@ bool readAll(int fd, unsigned char *buffer, size_t size)
     return true;
 }
 
+bool readAll(int fd, unsigned char *buffer, size_t size)
+{
+    return transferAll(fd, buffer, size, ::read);
+}
+
 bool writeAll(int fd, const unsigned char *buffer, size_t size)
 {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, buffer + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
+    return transferAll(fd, buffer, size, ::write);
 }
 
 [[noreturn]] void fail(const QString &message)

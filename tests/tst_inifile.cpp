@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "tests/support/TestFiles.h"
 #include "games/IniFile.h"
 
 // A write ("w", section, key, value) or a key deletion ("d", section, key).
@@ -16,20 +17,9 @@ private:
     QTemporaryDir m_dir;
     QString m_path;
 
-    void writeFile(const QByteArray &bytes)
-    {
-        QFile file(m_path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    }
+    void writeFile(const QByteArray &bytes) { QVERIFY(writeFileBytes(m_path, bytes)); }
 
-    QByteArray readFile()
-    {
-        QFile file(m_path);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return file.readAll();
-    }
+    QByteArray readFile() { return readFileBytes(m_path); }
 
 private Q_SLOTS:
     void init()

@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "tests/support/TestFiles.h"
 #include "games/SettingsDlgUnit.h"
 #include "games/TSettingsModel.h"
 #include "tests/support/FileSizeLimit.h"
@@ -73,20 +74,9 @@ private:
     std::unique_ptr<TSettingsModel> m_model;
     std::unique_ptr<TSettingsDlg> m_dlg;
 
-    void writeFile(const QByteArray &bytes)
-    {
-        QFile file(m_path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    }
+    void writeFile(const QByteArray &bytes) { QVERIFY(writeFileBytes(m_path, bytes)); }
 
-    QByteArray readFile() const
-    {
-        QFile file(m_path);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return file.readAll();
-    }
+    QByteArray readFile() const { return readFileBytes(m_path); }
 
     std::unique_ptr<TSettingsModel> reloaded() const
     {

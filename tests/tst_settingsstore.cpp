@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "tests/support/TestFiles.h"
 #include "games/PasswordProtector.h"
 #include "games/TSettingsModel.h"
 #include "tests/support/FileSizeLimit.h"
@@ -20,20 +21,9 @@ private:
     QString m_keyFolder;
     QString m_keyPath;
 
-    void writeFile(const QByteArray &bytes)
-    {
-        QFile file(m_path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-    }
+    void writeFile(const QByteArray &bytes) { QVERIFY(writeFileBytes(m_path, bytes)); }
 
-    QByteArray readFile() const
-    {
-        QFile file(m_path);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return file.readAll();
-    }
+    QByteArray readFile() const { return readFileBytes(m_path); }
 
     std::unique_ptr<TSettingsModel> loaded()
     {
