@@ -87,6 +87,7 @@ private Q_SLOTS:
     void findIsExact_data();
     void findIsExact();
     void findThroughTheDialog();
+    void findDuringRefreshSeesWhatArrived();
     void expandAndCollapseAll();
     void popupMenuCommands();
 
@@ -342,6 +343,37 @@ void TestChannelTree::findThroughTheDialog()
     m_tree->setCurrentItem(m_tree->topLevelItem(0));
     m_window->findChild<QAction *>(QStringLiteral("Find1"))->trigger();
     QCOMPARE(m_tree->currentItem(), m_tree->topLevelItem(0));
+}
+
+void TestChannelTree::findDuringRefreshSeesWhatArrived()
+{
+    QStringList members;
+    for (int i = 0; i < 300; ++i)
+        members << QStringLiteral("M%1").arg(i);
+    m_server->setResponse(StatusPath,
+                          reportOf({"/Zed:" + members.join(QLatin1Char(',')), "/Alpha:M1"}));
+
+    // Runs while the tree fills: the window handles events after each member node.
+    QTreeWidgetItem *found = nullptr;
+    QString firstChannel;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, this, [&] {
+        if (found || !m_window->isRefreshing() || m_tree->topLevelItemCount() == 0 ||
+            m_tree->topLevelItem(0)->childCount() < 2)
+            return;
+        m_window->SelectMatchingNodes(QStringLiteral("M1"));
+        found = m_tree->currentItem();
+        firstChannel = m_tree->topLevelItem(0)->text(0);
+    });
+    probe.start(0);
+    QSignalSpy finished(m_window.get(), &TtarnbyToolMain::refreshFinished);
+    m_window->show();
+    QVERIFY(finished.wait(10000));
+
+    QVERIFY(found);
+    QCOMPARE(firstChannel, QStringLiteral("/Zed"));
+    QCOMPARE(found->parent()->text(0), QStringLiteral("/Zed"));
+    QCOMPARE(m_tree->topLevelItem(0)->text(0), QStringLiteral("/Alpha"));
 }
 
 void TestChannelTree::expandAndCollapseAll()

@@ -1,21 +1,14 @@
 #include "tools/BasestationSimulator.h"
 
+#include <QFile>
 #include <QTcpSocket>
 
 namespace {
 
-QList<BasestationSimulator::Channel> demoChannels()
+QByteArray sample(const char *name)
 {
-    return {
-        {"/Lobby",
-         {{"ACE", "192.0.2.7", 2300},
-          {"Bob", "198.51.100.23", 47624},
-          {"kestrel", "203.0.113.5", 2300}}},
-        {"/Quiet Corner", {}},
-        {"/DEFAULT", {{"Newcomer", "192.0.2.44", 6112}}},
-        {"/Racing", {{"Bobby", "198.51.100.77", 28960}, {"zephyr", "203.0.113.90", 27015}}},
-        {"/ladder-finals", {{"Mira", "192.0.2.150", 7777}, {"Oskar", "198.51.100.8", 7777}}},
-    };
+    QFile file(QStringLiteral(":/samples/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QList<BasestationSimulator::Channel> madeUpChannels(int channels, int members)
@@ -40,9 +33,13 @@ QList<BasestationSimulator::Channel> madeUpChannels(int channels, int members)
 } // namespace
 
 BasestationSimulator::BasestationSimulator(int channels, int membersPerChannel, QObject *parent)
-    : QObject(parent), m_name("Demo basestation"),
-      m_channels(channels > 0 ? madeUpChannels(channels, membersPerChannel) : demoChannels())
+    : QObject(parent), m_name("Made-up basestation"),
+      m_channels(madeUpChannels(channels, membersPerChannel))
 {
+    if (channels <= 0) {
+        m_sampleReport = sample("status-report.txt");
+        m_sampleDetails = sample("member-details.txt");
+    }
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = m_server.nextPendingConnection())
             serve(socket);
@@ -56,6 +53,8 @@ bool BasestationSimulator::listen(const QHostAddress &address, quint16 port)
 
 QByteArray BasestationSimulator::statusReport() const
 {
+    if (!m_sampleReport.isEmpty())
+        return m_sampleReport;
     // The report stands in the header part: the lines before the first empty line.
     QByteArray report = "tarnbyname \"" + m_name + "\"\r\n";
     report += "channelcount " + QByteArray::number(m_channels.size()) + "\r\n";
@@ -70,7 +69,8 @@ QByteArray BasestationSimulator::statusReport() const
 
 QByteArray BasestationSimulator::memberDetail(const QByteArray &channel) const
 {
-    QByteArray body;
+    // The sample details list every member; a lookup searches them for its callsign.
+    QByteArray body = m_sampleDetails;
     for (const Channel &c : m_channels) {
         if (c.name != channel)
             continue;

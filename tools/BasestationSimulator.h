@@ -24,7 +24,7 @@ public:
         QList<Member> members;
     };
 
-    // A small demo set, or channels x members made-up ones when both are given.
+    // The shipped sample reports, or channels x members made-up ones when channels is given.
     explicit BasestationSimulator(int channels = 0, int membersPerChannel = 0,
                                   QObject *parent = nullptr);
 
@@ -39,6 +39,8 @@ private:
     void serve(QTcpSocket *socket);
 
     QByteArray m_name;
+    QByteArray m_sampleReport;
+    QByteArray m_sampleDetails;
     QList<Channel> m_channels;
     QTcpServer m_server;
 };
