@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a bounded time.
 # Usage: fuzz/run.sh [seconds per target, default 60] [extra libFuzzer options...]
+# FUZZ_TARGETS="settings uperlre" limits the run to those targets.
 # New inputs go to build-fuzz/corpus/<target>, crashes to build-fuzz/artifacts/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,14 +12,23 @@ cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=R
 cmake --build build-fuzz -j2
 
 declare -A dictionary=([fuzz_uperlre]=fuzz/regex.dict [fuzz_reportparser]=fuzz/report.dict
-                       [fuzz_httpreader]=fuzz/http.dict [fuzz_memberlookup]=fuzz/member.dict)
+                       [fuzz_httpreader]=fuzz/http.dict [fuzz_memberlookup]=fuzz/member.dict
+                       [fuzz_settings]=fuzz/settings.dict)
+# The settings target saves files many times a second: keep them in memory where possible.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    export TMPDIR=/dev/shm
+fi
 status=0
-for target in fuzz_uperlre fuzz_reportparser fuzz_httpreader fuzz_memberlookup; do
-    name=${target#fuzz_}
+for name in ${FUZZ_TARGETS:-uperlre reportparser httpreader memberlookup settings}; do
+    target=fuzz_$name
     mkdir -p "build-fuzz/corpus/$name" "build-fuzz/artifacts/$name"
     log="build-fuzz/$target.log"
     echo "== $target for ${seconds}s"
-    if ! "build-fuzz/$target" "build-fuzz/corpus/$name" "fuzz/corpus/$name" \
+    # Every run of the settings target allocates afresh; a smaller quarantine keeps the freed
+    # memory warm and more than doubles its speed.
+    options=${ASAN_OPTIONS:-}
+    [ "$name" = settings ] && options=${ASAN_OPTIONS:-quarantine_size_mb=16}
+    if ! ASAN_OPTIONS=$options "build-fuzz/$target" "build-fuzz/corpus/$name" "fuzz/corpus/$name" \
         -dict="${dictionary[$target]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="build-fuzz/artifacts/$name/" -print_final_stats=1 "$@" >"$log" 2>&1; then
         status=1

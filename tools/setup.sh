@@ -9,6 +9,7 @@ packages=(
     libpcre2-dev libsodium-dev
     xvfb xauth imagemagick clang-format
     desktop-file-utils appstream dpkg-dev file
+    clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -1,0 +1,144 @@
+// The settings loader on any file bytes. A save over a damaged file keeps every loaded setting
+// (the games it adds back under their numbers are the loaded ones), and once the game sections
+// are rewritten the file is a fixed point: a load, a save and a second load give the same model.
+// Written values are one line without blanks at their ends, so a value compares as it reads back.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "games/IniFile.h"
+#include "games/TSettingsModel.h"
+
+namespace {
+
+// Names the failed property in the crash report.
+void checkAt(bool condition, int line)
+{
+    if (!condition) {
+        std::fprintf(stderr, "property at fuzz_settings.cpp:%d does not hold\n", line);
+        std::abort();
+    }
+}
+#define check(condition) checkAt((condition), __LINE__)
+
+struct Game
+{
+    QString name, joinCommand, hostCommand, joinOptions, hostOptions;
+    bool operator==(const Game &) const = default;
+};
+
+struct Snapshot
+{
+    QString address;
+    QString password;
+    QList<Game> games;
+    bool operator==(const Snapshot &) const = default;
+};
+
+QString asWritten(const QString &value)
+{
+    QString line = value;
+    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    qsizetype begin = 0;
+    qsizetype end = line.size();
+    const auto blank = [&](qsizetype at) {
+        return line.at(at) == QLatin1Char(' ') || line.at(at) == QLatin1Char('\t');
+    };
+    while (begin < end && blank(begin))
+        ++begin;
+    while (end > begin && blank(end - 1))
+        --end;
+    return line.mid(begin, end - begin);
+}
+
+Snapshot asWritten(const Snapshot &snapshot)
+{
+    Snapshot written = snapshot;
+    written.address = asWritten(snapshot.address);
+    for (Game &game : written.games) {
+        for (QString *value : {&game.name, &game.joinCommand, &game.hostCommand, &game.joinOptions,
+                               &game.hostOptions})
+            *value = asWritten(*value);
+    }
+    return written;
+}
+
+struct Files
+{
+    QTemporaryDir dir;
+    QString settings = dir.filePath(QStringLiteral("tarnbytool.ini"));
+    QString key = dir.filePath(QStringLiteral("config/password.key"));
+};
+
+Files &files()
+{
+    static Files instance;
+    check(instance.dir.isValid());
+    return instance;
+}
+
+Snapshot load()
+{
+    TSettingsModel model(files().settings, files().key);
+    model.LoadSettings();
+    Snapshot snapshot{model.BasestationAddress, model.BasestationPassword, {}};
+    const int count = model.gameCount();
+    check(model.JoinCommands.size() == count && model.HostCommands.size() == count &&
+          model.JoinOptions.size() == count && model.HostOptions.size() == count);
+    for (int i = 0; i < count; ++i)
+        snapshot.games.append({model.gameName(i), model.JoinCommands.at(i),
+                               model.HostCommands.at(i), model.JoinOptions.at(i),
+                               model.HostOptions.at(i)});
+    return snapshot;
+}
+
+std::unique_ptr<TSettingsModel> modelOf(const Snapshot &snapshot)
+{
+    auto model = std::make_unique<TSettingsModel>(files().settings, files().key);
+    model->BasestationAddress = snapshot.address;
+    model->BasestationPassword = snapshot.password;
+    for (const Game &game : snapshot.games) {
+        model->appendGame(game.name);
+        model->setGame(model->gameCount() - 1, game.name, game.joinCommand, game.joinOptions,
+                       game.hostCommand, game.hostOptions);
+    }
+    return model;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    {
+        QFile file(files().settings);
+        check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        check(file.write(reinterpret_cast<const char *>(data), qint64(size)) == qint64(size));
+    }
+
+    const Snapshot first = load();
+    modelOf(first)->SaveSettings();
+    const Snapshot second = load();
+    const Snapshot expected = asWritten(first);
+    check(second.address == expected.address && second.password == expected.password);
+    // A save adds keys and removes none, and key "i" now gives game i wherever it stands.
+    check(second.games.size() >= first.games.size());
+    for (const Game &game : expected.games)
+        check(second.games.contains(game));
+
+    modelOf(second)->rewriteGameSections();
+    const Snapshot third = load();
+    check(third == asWritten(second));
+
+    modelOf(third)->SaveSettings();
+    check(load() == third);
+    // With no password the bytes are fixed too (a password takes a fresh nonce every save).
+    const QByteArray bytes = IniFile(files().settings).toBytes();
+    modelOf(third)->SaveSettings();
+    if (third.password.isEmpty())
+        check(IniFile(files().settings).toBytes() == bytes);
+    return 0;
+}
