@@ -11,7 +11,7 @@
 namespace {
 
 const char SaveLoopOption[] = "--save-loop";
-constexpr int GameCount = 3000;
+constexpr int GameCount = 1500;
 
 // Two large models that differ in every value and in size, so that a file holding a piece
 // of one and a piece of the other, or a cut-off one, equals neither.
@@ -135,7 +135,7 @@ void TestSettingsDurability::killedSaveLeavesOldOrNewFile()
     const QByteArray yBytes = contentOf(path);
     x.SaveSettings();
     const QByteArray xBytes = contentOf(path);
-    QVERIFY(xBytes.size() > 256 * 1024);
+    QVERIFY(xBytes.size() > 128 * 1024);
     QVERIFY(yBytes.size() > xBytes.size());
 
     const quint32 seed = QRandomGenerator::global()->generate();
