@@ -1,15 +1,43 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include "query/HttpExchange.h"
 #include "query/MemberLookup.h"
+#include "query/ServerScanUnit.h"
 #include "tests/support/LoopbackBasestation.h"
 
 using Behaviour = LoopbackBasestation::Behaviour;
 
 namespace {
+
+enum class Client
+{
+    Exchange,
+    Worker,
+    Lookup
+};
+
+// Stands for the window: counts what the status report worker hands over.
+class CountingReceiver final : public TReportDelivery
+{
+public:
+    bool AddChannelToTree(const TStatusReport &) override
+    {
+        ++channels;
+        return true;
+    }
+    bool ShowServerInfo(const TStatusReport &) override
+    {
+        ++summaries;
+        return true;
+    }
+
+    int channels = 0;
+    int summaries = 0;
+};
 
 constexpr int TimeLimitMs = 10000;
 constexpr qint64 MemoryBudgetKiB = 100 * 1024;
@@ -85,7 +113,7 @@ void TestHostileBasestation::initTestCase()
 
 void TestHostileBasestation::endsNeutral_data()
 {
-    QTest::addColumn<bool>("lookup");
+    QTest::addColumn<int>("client");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("behaviour");
     QTest::addColumn<QByteArray>("filler");
@@ -135,15 +163,17 @@ void TestHostileBasestation::endsNeutral_data()
     };
     for (const Case &c : cases) {
         QTest::addRow("exchange, %s", c.name)
-            << false << c.bytes << int(c.behaviour) << c.filler << c.anyLines;
+            << int(Client::Exchange) << c.bytes << int(c.behaviour) << c.filler << c.anyLines;
+        QTest::addRow("worker, %s", c.name)
+            << int(Client::Worker) << c.bytes << int(c.behaviour) << c.filler << c.anyLines;
         QTest::addRow("lookup, %s", c.name)
-            << true << c.bytes << int(c.behaviour) << c.filler << c.anyLines;
+            << int(Client::Lookup) << c.bytes << int(c.behaviour) << c.filler << c.anyLines;
     }
 }
 
 void TestHostileBasestation::endsNeutral()
 {
-    QFETCH(bool, lookup);
+    QFETCH(int, client);
     QFETCH(QByteArray, bytes);
     QFETCH(int, behaviour);
     QFETCH(QByteArray, filler);
@@ -158,12 +188,34 @@ void TestHostileBasestation::endsNeutral()
 
     QElapsedTimer clock;
     clock.start();
-    if (lookup) {
+    switch (Client(client)) {
+    case Client::Lookup: {
         const TTarnbyUserInfo info =
             LookupUserInfo("Bob", "127.0.0.1", "/Lobby", TimeLimitMs, server.port());
         QCOMPARE(info.Address, QStringLiteral("0.0.0.0"));
         QCOMPARE(info.Port, 0);
-    } else {
+        break;
+    }
+    case Client::Worker: {
+        // The deliveries run on this thread, as they run on the window's.
+        QObject context;
+        CountingReceiver receiver;
+        TTarnbyGetInfo worker(QStringLiteral("127.0.0.1"), &receiver, &context, server.port());
+        QSignalSpy finished(&worker, &QThread::finished);
+        worker.start();
+        const bool ended = finished.wait(TimeLimitMs + 5000);
+        // Even when it failed to end in time, the worker must not be left waiting on a delivery.
+        worker.detach();
+        while (!worker.wait(10))
+            QCoreApplication::processEvents();
+        QVERIFY(ended);
+        QCOMPARE(receiver.channels, 0);
+        QVERIFY(receiver.summaries <= 1);
+        if (!anyLinesReceived)
+            QVERIFY(worker.Report.ReportLines.isEmpty());
+        break;
+    }
+    case Client::Exchange: {
         const THttpResponse response =
             HttpGet("127.0.0.1", "/?opts=-L-R", "Mozilla/4.0 (compatible; Win32)", TimeLimitMs,
                     server.port());
@@ -171,6 +223,8 @@ void TestHostileBasestation::endsNeutral()
             QVERIFY(response.HeaderLines.isEmpty());
         for (const QByteArray &line : response.HeaderLines)
             QVERIFY(!line.contains('\n') && line.size() < 8192);
+        break;
+    }
     }
     const qint64 elapsedMs = clock.elapsed();
     const qint64 growthKiB = statusKiB("VmHWM") - m_idleKiB;
