@@ -64,7 +64,11 @@ TTarnbyUserInfo FindMemberAddress(const QByteArray &body, const QByteArray &call
 {
     try {
         TPerlre matcher(true, PCRE2_CASELESS);
-        const QByteArray subject = joinedLines(body);
+        // No match can hold a line break unless the callsign does, so each match lies within
+        // one line, and the body finds the same first entry as its lines joined anew; joining
+        // them would cost more than the search.
+        const bool joinNeeded = callsign.contains('\r') || callsign.contains('\n');
+        const QByteArray subject = joinNeeded ? joinedLines(body) : body;
         matcher.setRegEx("name = \"" + EscapeRegEx(callsign) + MemberTail);
         matcher.setSubject(subject);
         if (!matcher.Match())

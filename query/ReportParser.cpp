@@ -1,6 +1,7 @@
 #include "query/ReportParser.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <limits>
 
@@ -21,6 +22,19 @@ bool matchLine(TPerlre &matcher, const QByteArray &pattern, const QByteArray &li
     matcher.setRegEx(pattern);
     matcher.setSubject(line);
     return matcher.Match();
+}
+
+// Writes a sub-expression of the line over the target's old text. A callsign of the previous
+// channel block is overwritten in its own buffer: allocating one per member would cost more
+// than matching the line.
+void copySubExp(const TPerlre &matcher, int index, const QByteArray &line, QByteArray &target)
+{
+    int start = 0;
+    int length = 0;
+    matcher.GetSubExp(index, start, length);
+    target.resize(length);
+    if (length > 0)
+        std::memcpy(target.data(), line.constData() + start - 1, std::size_t(length));
 }
 
 int hexDigit(char c)
@@ -128,14 +142,18 @@ bool parseLines(TStatusReport &report, TReportDelivery &delivery, TPerlre &match
             continue;
         }
         const qint64 n = toInt32(matcher.SubExp(1));
-        report.ChannelMembers.clear();
+        QList<QByteArray> &members = report.ChannelMembers;
+        qsizetype used = 0;
         const qint64 last = std::min(k + n + 1, count - 1);
         for (qint64 j = k + 2; j <= last; ++j) {
             if (matchLine(matcher, kMemberPattern, lines[j])) {
-                report.ChannelMembers.append(matcher.SubExp(1));
+                copySubExp(matcher, 1, lines[j],
+                           used < members.size() ? members[used] : members.emplaceBack());
+                ++used;
                 ++report.MembersSeen;
             }
         }
+        members.resize(used);
         if (!delivery.AddChannelToTree(report))
             return false;
         k += n + 2;

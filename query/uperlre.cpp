@@ -64,7 +64,10 @@ TPerlre::~TPerlre()
 
 void TPerlre::setRegEx(const QByteArray &pattern)
 {
-    if (pattern == m_pattern)
+    // Callers set the same pattern object line after line; shared data of the same size is
+    // the same text, found without comparing it.
+    if ((pattern.size() == m_pattern.size() && pattern.isSharedWith(m_pattern)) ||
+        pattern == m_pattern)
         return;
     m_pattern = pattern;
     Compile();

@@ -111,6 +111,9 @@ void TestMemberLookup::findsEntry_data()
         << QByteArray("5.5.5.5:55") << entry("5.5.5.5:55", "1.2.3.4:5") << "1.2.3.4" << 5;
     QTest::newRow("entry split over two lines")
         << QByteArray("Bob") << QByteArray("name = \"Bob\",\r\naddress = 1.2.3.4:5") << none << 0;
+    QTest::newRow("callsign holding a line break, entry with a lone LF")
+        << QByteArray("A\r\nB") << QByteArray("name = \"A\nB\", address = 1.2.3.4:5\n") << "1.2.3.4"
+        << 5;
     QTest::newRow("NUL ends the text")
         << QByteArray("Bob") << QByteArray("x\0", 2) + entry("Bob", "1.2.3.4:5") << none << 0;
     QTest::newRow("empty body") << QByteArray("Bob") << QByteArray() << none << 0;

@@ -69,6 +69,7 @@ private Q_SLOTS:
     void failedDelivery_data();
     void failedDelivery();
     void rawChannelNameKeepsTrailingBlanks();
+    void membersKeptByTheDeliveryStayUnchanged();
     void arbitraryLinesEndTheParse();
 };
 
@@ -150,6 +151,9 @@ void TestReportParser::deliveries_data()
     QTest::newRow("truncation marker with more on its line is not the marker")
         << Lines{"<b>MAXIMUM REPORT LENGTH REACHED</b></blockquote><P> "} << Lines{}
         << QByteArray("0/0/0//false");
+    QTest::newRow("empty callsign")
+        << Lines{"channel \"/x\"", "membercount 2", "member \"\"", "member \"a\""} << Lines{"/x||a"}
+        << QByteArray("1/0/2//false");
     QTest::newRow("a NUL byte ends the line")
         << Lines{QByteArray("channel \"/x\"\0tail", 17), "membercount 0", "end"} << Lines{"/x"}
         << QByteArray("1/0/0//false");
@@ -255,6 +259,35 @@ void TestReportParser::rawChannelNameKeepsTrailingBlanks()
     RecordingDelivery delivery;
     QVERIFY(ParseReport(report, delivery));
     QCOMPARE(delivery.rawNames, (QList<QByteArray>{"Lobby ", "Quiet"}));
+}
+
+// A window may keep a channel's member list; later channels must not write into it.
+void TestReportParser::membersKeptByTheDeliveryStayUnchanged()
+{
+    class KeepingDelivery final : public TReportDelivery
+    {
+    public:
+        QList<QList<QByteArray>> kept;
+        bool AddChannelToTree(const TStatusReport &report) override
+        {
+            kept.append(report.ChannelMembers);
+            return true;
+        }
+        bool ShowServerInfo(const TStatusReport &) override { return true; }
+    };
+
+    TStatusReport report;
+    report.ReportLines = {"channel \"/a\"",   "membercount 2",
+                          "member \"Short\"", "member \"AMuchLongerCallsign\"",
+                          "channel \"/b\"",   "membercount 1",
+                          "member \"Q\"",     "channel \"/c\"",
+                          "membercount 3",    "member \"LongerStillThanTheOthers\"",
+                          "member \"\"",      "member \"zz\""};
+    KeepingDelivery delivery;
+    QVERIFY(ParseReport(report, delivery));
+    QCOMPARE(delivery.kept,
+             (QList<QList<QByteArray>>{
+                 {"Short", "AMuchLongerCallsign"}, {"Q"}, {"LongerStillThanTheOthers", "", "zz"}}));
 }
 
 // Hostile reports: lines of random bytes mixed with report keywords. Each parse must end,
