@@ -9,6 +9,7 @@
 
 #include "app/FindDlgUnit.h"
 #include "app/ImageList.h"
+#include "app/RepaintThrottle.h"
 #include "games/GameLauncher.h"
 #include "games/SettingsDlgUnit.h"
 #include "query/MemberLookup.h"
@@ -144,6 +145,7 @@ TtarnbyToolMain::TtarnbyToolMain(const QString &settingsPath, QWidget *parent)
     ui->GameSelectComboBox->setModel(&m_settings.GameNames);
     FormCreate();
 
+    m_repaintThrottle = new RepaintThrottle(this);
     m_findDlg = new TFindDlg(this);
     m_createChannelDlg = new TCreateChannelDlg(this);
     m_settingsDlg = new TSettingsDlg(m_settings, this);
@@ -205,6 +207,7 @@ void TtarnbyToolMain::StartRefresh(const QString &Address)
     connect(worker, &QThread::finished, this, &TtarnbyToolMain::RefreshDone);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     m_worker = worker;
+    m_repaintThrottle->setOn(true);
     worker->start();
 
     ui->RefreshInfo1->setEnabled(false);
@@ -240,6 +243,7 @@ bool TtarnbyToolMain::ShowServerInfo(const TStatusReport &report)
 void TtarnbyToolMain::RefreshDone()
 {
     m_worker = nullptr;
+    m_repaintThrottle->setOn(false);
     ui->StatusBar1->showMessage(tr("Sorting..."));
     ui->TreeView1->setUpdatesEnabled(false);
     sortTree();

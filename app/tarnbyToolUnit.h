@@ -13,6 +13,7 @@ class QComboBox;
 class QLineEdit;
 class QMenu;
 class QTreeWidgetItem;
+class RepaintThrottle;
 class TFindDlg;
 class TCreateChannelDlg;
 class TSettingsDlg;
@@ -82,6 +83,7 @@ private:
     TCreateChannelDlg *m_createChannelDlg = nullptr;
     TSettingsDlg *m_settingsDlg = nullptr;
     QMenu *m_popupMenu = nullptr;
+    RepaintThrottle *m_repaintThrottle = nullptr;
     QPointer<TTarnbyGetInfo> m_worker;
     bool FirstShow = true;
     bool m_hintAttached = true;

@@ -66,8 +66,6 @@ TSettingsDlg::TSettingsDlg(TSettingsModel &model, QWidget *parent)
     connect(ui->Button2, &QPushButton::clicked, this, &TSettingsDlg::Button2Click);
     connect(ui->Button3, &QPushButton::clicked, this, &TSettingsDlg::Button3Click);
     connect(ui->Button4, &QPushButton::clicked, this, &TSettingsDlg::Button4Click);
-
-    FormCreate();
 }
 
 TSettingsDlg::~TSettingsDlg()
@@ -75,8 +73,12 @@ TSettingsDlg::~TSettingsDlg()
     delete ui;
 }
 
-void TSettingsDlg::FormCreate()
+QFileDialog *TSettingsDlg::openDialog()
 {
+    // Made on first use: a file dialog starts a file system model, its watcher thread and the
+    // MIME database, a large part of the program's start-up time and memory.
+    if (OpenDialog1)
+        return OpenDialog1;
     OpenDialog1 = new QFileDialog(this, QStringLiteral("Select File"));
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
@@ -85,6 +87,7 @@ void TSettingsDlg::FormCreate()
         {QStringLiteral("Applications and Bat Files (*.exe *.com *.bat *.sh *.AppImage)"),
          QStringLiteral("All Files (*)")});
     OpenDialog1->setDirectory(QCoreApplication::applicationDirPath());
+    return OpenDialog1;
 }
 
 bool TSettingsDlg::event(QEvent *event)
@@ -229,7 +232,7 @@ void TSettingsDlg::Button2Click()
 
 void TSettingsDlg::chooseFileInto(QLineEdit *edit)
 {
-    if (OpenDialog1->exec() == QDialog::Accepted) {
+    if (openDialog()->exec() == QDialog::Accepted) {
         const QString file = OpenDialog1->selectedFiles().value(0);
         if (!file.isEmpty()) {
             edit->setText(QDir::toNativeSeparators(file));

@@ -51,17 +51,17 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void FormCreate();
     QTreeWidgetItem *selectedNode() const;
     QTreeWidgetItem *topVisibleNode() const;
     void selectNode(QTreeWidgetItem *node);
     void chooseFileInto(QLineEdit *edit);
+    QFileDialog *openDialog();
     // Runs a save; a failure is shown in a message box and the dialog goes on.
     void trySave(const std::function<void()> &save);
 
     Ui::SettingsDlg *ui;
     TSettingsModel &m_model;
-    QFileDialog *OpenDialog1;
+    QFileDialog *OpenDialog1 = nullptr;
     QList<QIcon> ImageList1;
     int CurrentGame = -1;
     // Set while the dialog itself changes the tree, whose selection signals are then no click.

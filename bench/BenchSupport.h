@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+
+#include <QByteArray>
+#include <QString>
+
+// Median wall time in milliseconds of `runs` calls, after one warm-up call.
+double medianMs(int runs, const std::function<void()> &step);
+
+struct PairedMedians
+{
+    double stepMs;
+    double floorMs;
+};
+
+// Medians of the calling thread's CPU time for a step and its floor, run in turns so that both
+// see the same load on a shared machine; for work that stays on one thread and off the network.
+PairedMedians pairedCpuMedians(int runs, const std::function<void()> &step,
+                               const std::function<void()> &floor);
+
+// The process's resident memory now, in KiB (VmRSS), or -1 when it cannot be read.
+qint64 residentKiB();
+
+// One row of the benchmark table: a step, its input, the step's median, the floor's median,
+// and the target ratio. Written as a Markdown table row to stdout.
+void printRow(const QString &step, const QString &input, double stepMs, double floorMs,
+              double targetRatio);
+
+// A row that is not a ratio to a floor (a latency limit, a memory figure).
+void printNote(const QString &step, const QString &input, const QString &measured,
+               const QString &floor, const QString &target, const QString &verdict);
+
+// "met" or "MISSED".
+QString verdict(bool met);
+
+// The header part of a status report response cut into lines, as the exchange cuts it.
+QList<QByteArray> reportLines(const QByteArray &report);
