@@ -50,6 +50,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<TtarnbyToolMain> makeWindow(quint16 port);
+    std::unique_ptr<TtarnbyToolMain> windowAfterFirstRefresh(LoopbackBasestation &server);
     static QString labelText(QWidget *window, const char *name)
     {
         return window->findChild<QLabel *>(QLatin1String(name))->text();
@@ -74,6 +75,19 @@ std::unique_ptr<TtarnbyToolMain> TestMainWindow::makeWindow(quint16 port)
 {
     auto window = std::make_unique<TtarnbyToolMain>(m_settingsPath);
     window->setBasestationPort(port);
+    return window;
+}
+
+// A shown window whose first refresh, of an empty report, has ended; null if it did not end.
+std::unique_ptr<TtarnbyToolMain>
+TestMainWindow::windowAfterFirstRefresh(LoopbackBasestation &server)
+{
+    server.setResponse(StatusPath, report({"channelcount 0"}));
+    auto window = makeWindow(server.port());
+    QSignalSpy finished(window.get(), &TtarnbyToolMain::refreshFinished);
+    window->show();
+    if (!finished.wait(10000))
+        return nullptr;
     return window;
 }
 
@@ -227,11 +241,9 @@ void TestMainWindow::hintsStayOutOfTheStatusBarDuringRefresh()
 void TestMainWindow::secondShowingStartsNoRefresh()
 {
     LoopbackBasestation server;
-    server.setResponse(StatusPath, report({"channelcount 0"}));
-    auto window = makeWindow(server.port());
+    auto window = windowAfterFirstRefresh(server);
+    QVERIFY(window);
     QSignalSpy finished(window.get(), &TtarnbyToolMain::refreshFinished);
-    window->show();
-    QVERIFY(finished.wait(10000));
     QCOMPARE(server.requests().size(), 1);
 
     window->hide();
@@ -239,7 +251,7 @@ void TestMainWindow::secondShowingStartsNoRefresh()
     QVERIFY(!window->isRefreshing());
     QTest::qWait(200);
     QCOMPARE(server.requests().size(), 1);
-    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.size(), 0);
 }
 
 void TestMainWindow::refreshUsesTheCurrentAddress()
@@ -308,11 +320,9 @@ void TestMainWindow::formAsTheUserMeetsIt()
 void TestMainWindow::optionsReloadOnlyOnOk()
 {
     LoopbackBasestation server;
-    server.setResponse(StatusPath, report({"channelcount 0"}));
-    auto window = makeWindow(server.port());
+    auto window = windowAfterFirstRefresh(server);
+    QVERIFY(window);
     QSignalSpy finished(window.get(), &TtarnbyToolMain::refreshFinished);
-    window->show();
-    QVERIFY(finished.wait(10000));
 
     auto answer = [&window](const char *button, const QString &address) {
         QTimer::singleShot(0, window.get(), [&window, button, address] {
