@@ -147,8 +147,20 @@ TtarnbyToolMain::TtarnbyToolMain(const QString &settingsPath, QWidget *parent)
 
     m_repaintThrottle = new RepaintThrottle(this);
     m_findDlg = new TFindDlg(this);
-    m_createChannelDlg = new TCreateChannelDlg(this);
-    m_settingsDlg = new TSettingsDlg(m_settings, this);
+}
+
+TCreateChannelDlg *TtarnbyToolMain::CreateChannelDlg()
+{
+    if (!m_createChannelDlg)
+        m_createChannelDlg = new TCreateChannelDlg(this);
+    return m_createChannelDlg;
+}
+
+TSettingsDlg *TtarnbyToolMain::SettingsDlg()
+{
+    if (!m_settingsDlg)
+        m_settingsDlg = new TSettingsDlg(m_settings, this);
+    return m_settingsDlg;
 }
 
 TtarnbyToolMain::~TtarnbyToolMain()
@@ -267,7 +279,7 @@ void TtarnbyToolMain::RefreshInfo1Click()
 
 void TtarnbyToolMain::Options1Click()
 {
-    if (m_settingsDlg->exec() == QDialog::Accepted)
+    if (SettingsDlg()->exec() == QDialog::Accepted)
         LoadSettings();
 }
 
@@ -390,8 +402,8 @@ void TtarnbyToolMain::Join1Click()
 
 void TtarnbyToolMain::CreateChannel1Click()
 {
-    if (m_createChannelDlg->exec() == QDialog::Accepted)
-        JoinChannel(m_createChannelDlg->Channel()->text());
+    if (CreateChannelDlg()->exec() == QDialog::Accepted)
+        JoinChannel(CreateChannelDlg()->Channel()->text());
 }
 
 void TtarnbyToolMain::JoinChannel(const QString &channel)

@@ -36,8 +36,9 @@ public:
     bool isRefreshing() const { return m_worker != nullptr; }
 
     TFindDlg *FindDlg() const { return m_findDlg; }
-    TCreateChannelDlg *CreateChannelDlg() const { return m_createChannelDlg; }
-    TSettingsDlg *SettingsDlg() const { return m_settingsDlg; }
+    // Made on first use: building them at start-up took a fifth of the time to the first paint.
+    TCreateChannelDlg *CreateChannelDlg();
+    TSettingsDlg *SettingsDlg();
     QMenu *PopupMenu1() const { return m_popupMenu; }
 
     void StartRefresh(const QString &Address);
