@@ -2,6 +2,7 @@
 // same bytes and building the same tree nodes without processing events; the longest gap
 // between event-loop turns during a refresh; resident memory after one and ten refreshes.
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include <QApplication>
@@ -183,11 +184,14 @@ int main(int argc, char *argv[])
     loop.exec();
     if (tree->topLevelItemCount() != kChannels)
         qFatal("first refresh: %d channels", int(tree->topLevelItemCount()));
-    // "--only N": N more refreshes and nothing else, for a profiler.
+    // "--only N": N more refreshes, each with the resident memory after it, for a profiler.
     const QStringList arguments = app.arguments();
     if (arguments.size() == 3 && arguments[1] == QStringLiteral("--only")) {
-        for (int i = arguments[2].toInt(); i > 0; --i)
+        for (int i = 1; i <= arguments[2].toInt(); ++i) {
             refresh();
+            std::printf("refresh %d: %lld KiB resident\n", i,
+                        static_cast<long long>(residentKiB()));
+        }
         return 0;
     }
 
@@ -195,6 +199,10 @@ int main(int argc, char *argv[])
     for (int i = 1; i < 10; ++i)
         refresh();
     const qint64 afterTen = residentKiB();
+    // Ten more tell a leak, which keeps growing, from the allocator's settling, which stops.
+    for (int i = 0; i < 10; ++i)
+        refresh();
+    const qint64 afterTwenty = residentKiB();
 
     std::vector<double> gaps;
     TurnGapMeter meter;
@@ -244,11 +252,13 @@ int main(int argc, char *argv[])
                   .arg(kRuns)
                   .arg(*std::max_element(gaps.begin(), gaps.end()), 0, 'f', 1),
               QString(), QStringLiteral("under 50 ms"), verdict(gap < 50));
-    printNote(QStringLiteral("resident memory after 1 and after 10 refreshes"), input,
-              QStringLiteral("%1 MiB, %2 MiB")
-                  .arg(afterOne / 1024.0, 0, 'f', 1)
-                  .arg(afterTen / 1024.0, 0, 'f', 1),
-              QString(), QStringLiteral("no growth after the first"),
-              verdict(afterTen <= afterOne + afterOne / 20));
+    printNote(
+        QStringLiteral("resident memory after 1, 10 and 20 refreshes"), input,
+        QStringLiteral("%1 MiB, %2 MiB, %3 MiB")
+            .arg(afterOne / 1024.0, 0, 'f', 1)
+            .arg(afterTen / 1024.0, 0, 'f', 1)
+            .arg(afterTwenty / 1024.0, 0, 'f', 1),
+        QString(), QStringLiteral("no growth after the first (5% allowed)"),
+        verdict(afterTen <= afterOne + afterOne / 20 && afterTwenty <= afterOne + afterOne / 20));
     return 0;
 }
