@@ -283,7 +283,10 @@ void TestMainWindow::formAsTheUserMeetsIt()
                             "Right-Click Channel name to join Channel"));
     QCOMPARE(tree->toolTipDuration(), 5000);
 
-    // A screen reader names every control by the label it stands by.
+    // A screen reader names every control by the label it stands by, in the dialogs too.
+    window->SettingsDlg();
+    window->CreateChannelDlg();
+    QVERIFY(window->FindDlg());
     for (QWidget *control : window->findChildren<QWidget *>()) {
         // Our own controls: Qt's inner widgets and the file chooser name themselves.
         if (control->objectName().isEmpty() ||
