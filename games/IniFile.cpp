@@ -19,10 +19,12 @@ QByteArray trimBlanks(const QByteArray &bytes)
 }
 
 // Files written by older copies may hold ANSI text: bytes that are not UTF-8 are read as Latin-1
-// rather than turned into replacement characters.
+// rather than turned into replacement characters. The file's byte-order mark is taken off before;
+// a U+FEFF at the start of a name or value is text and stays.
 QString decode(const QByteArray &bytes)
 {
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                    QStringConverter::Flag::ConvertInitialBom);
     QString text = utf8(bytes);
     if (utf8.hasError())
         return QString::fromLatin1(bytes);

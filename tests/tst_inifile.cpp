@@ -216,6 +216,8 @@ private Q_SLOTS:
         QTest::newRow("non-ASCII") << QString::fromUtf8("J\xC3\xA4ger \xE6\x97\xA5\xE6\x9C\xAC");
         QTest::newRow("blanks inside") << QStringLiteral("a  b");
         QTest::newRow("percent one") << QStringLiteral("+connect %1");
+        QTest::newRow("zero-width no-break space first")
+            << QString(QChar(0xFEFF)) + QStringLiteral("Game");
     }
 
     void writtenValuesReadBack()
