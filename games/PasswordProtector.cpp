@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include "games/IniFile.h"
 
@@ -158,7 +159,11 @@ QString PasswordProtector::unprotect(const QString &stored) const
         size_t(sealed.size() - crypto_secretbox_NONCEBYTES), nonce, key.bytes);
     if (opened != 0)
         return {};
-    const QString password = QString::fromUtf8(clear);
+    // QString::fromUtf8 would drop a leading U+FEFF as a byte-order mark; it belongs to the
+    // password.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                    QStringConverter::Flag::ConvertInitialBom);
+    const QString password = utf8(clear);
     sodium_memzero(clear.data(), size_t(clear.size()));
     return password;
 }

@@ -296,6 +296,25 @@ private Q_SLOTS:
         QCOMPARE(loaded()->BasestationPassword, QStringLiteral("old hunter2"));
     }
 
+    void protectedPasswordReadsBackUnchanged_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("zero-width no-break space first")
+            << QString(QChar(0xFEFF)) + QStringLiteral("secret");
+        QTest::newRow("line break and equals") << QStringLiteral("a\nb=c");
+        QTest::newRow("non-ASCII") << QString::fromUtf8("p\xC3\xA4ss \xE6\x97\xA5");
+    }
+
+    void protectedPasswordReadsBackUnchanged()
+    {
+        QFETCH(QString, password);
+        TSettingsModel model(m_path, m_keyPath);
+        model.BasestationPassword = password;
+        model.SaveSettings();
+        QVERIFY(!readFile().contains(password.toUtf8()));
+        QCOMPARE(loaded()->BasestationPassword, password);
+    }
+
     void unreadableProtectedPasswordGivesEmpty_data()
     {
         QTest::addColumn<QString>("damage");
