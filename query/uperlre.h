@@ -21,7 +21,8 @@ class EPerlRe : public std::runtime_error
 class TPerlre final
 {
 public:
-    // Options are PCRE2 compile bits (PCRE2_CASELESS ...); Study JIT-compiles every pattern.
+    // Options are PCRE2 compile bits (PCRE2_CASELESS ...); Study JIT-compiles every pattern
+    // where the system allows executable memory, and the interpreter matches where it does not.
     TPerlre(bool Study, uint32_t Options);
     ~TPerlre();
     TPerlre(const TPerlre &) = delete;
@@ -58,7 +59,7 @@ private:
     void releaseCurrent();
 
     pcre2_code *m_code = nullptr;
-    // The current pattern when it is not in the cache (its JIT compile failed).
+    // The current pattern when keeping it in the cache failed.
     pcre2_code *m_uncachedCode = nullptr;
     std::vector<CachedPattern> m_cache;
     pcre2_match_data *m_matchData = nullptr;
