@@ -180,8 +180,9 @@ bool ParseReport(TStatusReport &report, TReportDelivery &delivery)
         return parseLines(report, delivery, matcher);
     } catch (const ConversionFailed &) {
         return false;
-    } catch (const std::exception &) {
-        // A matcher failure or a delivery that threw ends the parse like a failed delivery.
+    } catch (...) {
+        // A matcher failure or a delivery that threw, whatever it threw, ends the parse like a
+        // failed delivery.
         return false;
     }
 }

@@ -30,6 +30,6 @@ public:
 
 // Reads report.ReportLines, hands each channel block to AddChannelToTree as soon as it is read
 // and the summary to ShowServerInfo at the end. Returns true when it got as far as delivering
-// the summary successfully; a count that does not convert or a failed delivery ends the parse
-// with false, keeping what was delivered before.
+// the summary successfully; a count that does not convert or a delivery that fails or throws
+// ends the parse with false, keeping what was delivered before.
 bool ParseReport(TStatusReport &report, TReportDelivery &delivery);
