@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include "query/PackedLines.h"
+
 // The worker's fields that the parser reads and writes.
 struct TStatusReport
 {
@@ -12,7 +14,7 @@ struct TStatusReport
     qint32 MembersSeen = 0;
     QString ServerAddress; // filled by the fetch
     QByteArray ServerName;
-    QList<QByteArray> ReportLines; // input
+    PackedLines ReportLines; // input
     QByteArray RawChannelName;
     QByteArray ChannelName;
     QList<QByteArray> ChannelMembers;

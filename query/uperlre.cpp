@@ -82,8 +82,13 @@ void TPerlre::setSubject(const char *subject)
 
 void TPerlre::setSubject(const QByteArray &subject)
 {
-    m_subject = subject.constData();
-    m_subjectLength = static_cast<qsizetype>(qstrnlen(m_subject, subject.size()));
+    setSubject(QByteArrayView(subject));
+}
+
+void TPerlre::setSubject(QByteArrayView subject)
+{
+    m_subject = subject.isNull() ? "" : subject.data();
+    m_subjectLength = static_cast<qsizetype>(qstrnlen(m_subject, size_t(subject.size())));
     Reset();
 }
 

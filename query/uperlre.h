@@ -10,6 +10,7 @@
 #include <pcre2.h>
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 class EPerlRe : public std::runtime_error
 {
@@ -36,6 +37,7 @@ public:
     // last SubExp has been read. Matching stops at the first NUL byte.
     void setSubject(const char *subject);
     void setSubject(const QByteArray &subject);
+    void setSubject(QByteArrayView subject);
     // A temporary would be gone before the match reads it.
     void setSubject(QByteArray &&) = delete;
 

@@ -182,7 +182,7 @@ void TestReportParser::deliveries()
     QFETCH(QByteArray, summary);
 
     TStatusReport report;
-    report.ReportLines = lines;
+    report.ReportLines = PackedLines(lines);
     RecordingDelivery delivery;
     const bool complete = ParseReport(report, delivery);
 
@@ -262,7 +262,7 @@ void TestReportParser::failedDelivery()
     QFETCH(int, summariesDelivered);
 
     TStatusReport report;
-    report.ReportLines = workedExample();
+    report.ReportLines = PackedLines(workedExample());
     RecordingDelivery delivery;
     delivery.failAt = failAt;
     delivery.failure = failure;
@@ -304,7 +304,7 @@ void TestReportParser::workerEndsWhenADeliveryThrows()
 void TestReportParser::rawChannelNameKeepsTrailingBlanks()
 {
     TStatusReport report;
-    report.ReportLines = workedExample();
+    report.ReportLines = PackedLines(workedExample());
     RecordingDelivery delivery;
     QVERIFY(ParseReport(report, delivery));
     QCOMPARE(delivery.rawNames, (QList<QByteArray>{"Lobby ", "Quiet"}));
