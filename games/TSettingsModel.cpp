@@ -65,7 +65,7 @@ SettingsFiles TSettingsModel::settingsFilesFor(const QString &executablePath,
                             folderTakesSaves(QFileInfo(executablePath).absolutePath()), userFolder);
 }
 
-SettingsFiles TSettingsModel::settingsFilesFor(const QString &executablePath, bool folderTakesSaves,
+SettingsFiles TSettingsModel::settingsFilesFor(const QString &executablePath, bool takesSaves,
                                                const QString &userFolder)
 {
     const QFileInfo executable(executablePath);
@@ -73,7 +73,7 @@ SettingsFiles TSettingsModel::settingsFilesFor(const QString &executablePath, bo
         (executable.suffix().isEmpty() ? executable.fileName() : executable.completeBaseName()) +
         QStringLiteral(".ini");
     const QString beside = executable.absolutePath() + QLatin1Char('/') + fileName;
-    if (folderTakesSaves)
+    if (takesSaves)
         return {beside, {}};
     // A settings file that came with a read-only copy still counts until the user saves.
     return {userFolder + QLatin1Char('/') + fileName, beside};

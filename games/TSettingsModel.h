@@ -36,7 +36,7 @@ public:
     // the same name in userFolder, and the file beside the executable is read until they do.
     static SettingsFiles settingsFilesFor(const QString &executablePath,
                                           const QString &userFolder = userConfigFolder());
-    static SettingsFiles settingsFilesFor(const QString &executablePath, bool folderTakesSaves,
+    static SettingsFiles settingsFilesFor(const QString &executablePath, bool takesSaves,
                                           const QString &userFolder);
     // Not for an installed copy, even where it could write there (as root).
     static bool folderTakesSaves(const QString &folder);
