@@ -87,8 +87,11 @@ private Q_SLOTS:
     void findIsExact_data();
     void findIsExact();
     void findThroughTheDialog();
+    void findDialogEnterKey_data();
+    void findDialogEnterKey();
     void findDuringRefreshSeesWhatArrived();
     void expandAndCollapseAll();
+    void collapseAllSelectsTheMembersChannel();
     void popupMenuCommands();
 
 private:
@@ -343,6 +346,45 @@ void TestChannelTree::findThroughTheDialog()
     m_tree->setCurrentItem(m_tree->topLevelItem(0));
     m_window->findChild<QAction *>(QStringLiteral("Find1"))->trigger();
     QCOMPARE(m_tree->currentItem(), m_tree->topLevelItem(0));
+}
+
+void TestChannelTree::findDialogEnterKey_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("keypad");
+    QTest::addColumn<bool>("searched");
+
+    QTest::newRow("Enter in the text field") << "Callsign" << false << true;
+    QTest::newRow("keypad Enter in the text field") << "Callsign" << true << true;
+    QTest::newRow("Enter on the focused OK") << "OKBtn" << false << true;
+    QTest::newRow("Enter on the focused Cancel") << "CancelBtn" << false << false;
+    QTest::newRow("keypad Enter on the focused Cancel") << "CancelBtn" << true << false;
+}
+
+void TestChannelTree::findDialogEnterKey()
+{
+    QFETCH(QString, focus);
+    QFETCH(bool, keypad);
+    QFETCH(bool, searched);
+    refreshWith(reportOf({"/A:Twin", "/B:Other"}));
+    TFindDlg *dialog = m_window->FindDlg();
+    QTimer::singleShot(0, dialog, [dialog, focus, keypad] {
+        QTRY_VERIFY(dialog->isVisible());
+        QTest::keyClicks(dialog->Callsign(), QStringLiteral("Other"));
+        auto *target = dialog->findChild<QWidget *>(focus);
+        target->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        if (keypad)
+            QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+        else
+            QTest::keyClick(target, Qt::Key_Return);
+        // A key that closed nothing must not leave the test waiting.
+        QTimer::singleShot(0, dialog, &QDialog::close);
+    });
+    m_window->findChild<QAction *>(QStringLiteral("Find1"))->trigger();
+    QCOMPARE(dialog->result(), searched ? int(QDialog::Accepted) : int(QDialog::Rejected));
+    QCOMPARE(m_tree->currentItem(), searched ? member(QStringLiteral("/B"), QStringLiteral("Other"))
+                                             : m_tree->topLevelItem(0));
 }
 
 void TestChannelTree::findDuringRefreshSeesWhatArrived()
