@@ -137,12 +137,28 @@ TtarnbyToolMain::TtarnbyToolMain(const QString &settingsPath, QWidget *parent)
     connect(ui->TreeView1, &QTreeWidget::itemActivated, this, &TtarnbyToolMain::TreeView1DblClick);
     connect(ui->TreeView1, &QWidget::customContextMenuRequested, this,
             &TtarnbyToolMain::TreeView1ContextMenu);
-    connect(ui->GameSelectComboBox, &QComboBox::activated, this,
-            &TtarnbyToolMain::GameSelectComboBoxChange);
     connect(ui->HostGameBtn, &QPushButton::clicked, this, &TtarnbyToolMain::GameBtnClick);
     connect(ui->JoinGameBtn, &QPushButton::clicked, this, &TtarnbyToolMain::GameBtnClick);
 
     ui->GameSelectComboBox->setModel(&m_settings.GameNames);
+    connect(ui->GameSelectComboBox, &QComboBox::currentIndexChanged, this,
+            &TtarnbyToolMain::GameSelectComboBoxChange);
+    // Connected after the box's own handlers, so these run once the box has made its choice.
+    const QStringListModel *games = &m_settings.GameNames;
+    const auto listChanging = [this] {
+        m_gameListChanging = true;
+    };
+    connect(games, &QAbstractItemModel::rowsAboutToBeInserted, this, listChanging);
+    connect(games, &QAbstractItemModel::rowsAboutToBeRemoved, this, listChanging);
+    connect(games, &QAbstractItemModel::rowsAboutToBeMoved, this, listChanging);
+    connect(games, &QAbstractItemModel::layoutAboutToBeChanged, this, listChanging);
+    connect(games, &QAbstractItemModel::modelAboutToBeReset, this, listChanging);
+    connect(games, &QAbstractItemModel::rowsInserted, this, &TtarnbyToolMain::followChosenGame);
+    connect(games, &QAbstractItemModel::rowsRemoved, this, &TtarnbyToolMain::followChosenGame);
+    connect(games, &QAbstractItemModel::rowsMoved, this, &TtarnbyToolMain::followChosenGame);
+    connect(games, &QAbstractItemModel::layoutChanged, this, &TtarnbyToolMain::followChosenGame);
+    connect(games, &QAbstractItemModel::modelReset, this, &TtarnbyToolMain::followChosenGame);
+    connect(games, &QAbstractItemModel::dataChanged, this, &TtarnbyToolMain::updateGameButtons);
     FormCreate();
 
     m_repaintThrottle = new RepaintThrottle(this);
@@ -281,6 +297,8 @@ void TtarnbyToolMain::Options1Click()
 {
     if (SettingsDlg()->exec() == QDialog::Accepted)
         LoadSettings();
+    // Apply may have changed the shown game's commands, which the list does not signal.
+    updateGameButtons();
 }
 
 void TtarnbyToolMain::Exit1Click()
@@ -333,7 +351,7 @@ void TtarnbyToolMain::showLookupResult(quint64 serial, const TTarnbyUserInfo &in
     ui->Edit2->setText(info.Address);
     ui->Edit5->setText(QString::number(info.Port));
     if (ui->GameSelectComboBox->currentIndex() != -1)
-        GameSelectComboBoxChange();
+        updateGameButtons();
 }
 
 void TtarnbyToolMain::TreeView1ContextMenu(const QPoint &pos)
@@ -413,12 +431,34 @@ void TtarnbyToolMain::JoinChannel(const QString &channel)
 
 void TtarnbyToolMain::GameSelectComboBoxChange()
 {
-    const auto states =
-        GameButtonStatesFor(m_settings, ui->GameSelectComboBox->currentIndex(), ui->Edit2->text());
-    if (!states)
+    if (!m_gameListChanging)
+        m_chosenGame = m_settings.GameNames.index(ui->GameSelectComboBox->currentIndex());
+    updateGameButtons();
+}
+
+// After a change of the game list: the box shows the user's game at its new place, or no game
+// when it is gone.
+void TtarnbyToolMain::followChosenGame()
+{
+    m_gameListChanging = false;
+    ui->GameSelectComboBox->setCurrentIndex(m_chosenGame.isValid() ? m_chosenGame.row() : -1);
+    updateGameButtons();
+}
+
+// Host Game and Join Game follow the game the box shows. While no member address is known they
+// keep their state, but never stay enabled for a command that the shown game lacks.
+void TtarnbyToolMain::updateGameButtons()
+{
+    const int game = ui->GameSelectComboBox->currentIndex();
+    if (const auto states = GameButtonStatesFor(m_settings, game, ui->Edit2->text())) {
+        ui->JoinGameBtn->setEnabled(states->joinEnabled);
+        ui->HostGameBtn->setEnabled(states->hostEnabled);
         return;
-    ui->JoinGameBtn->setEnabled(states->joinEnabled);
-    ui->HostGameBtn->setEnabled(states->hostEnabled);
+    }
+    if (!GameCommandUsable(m_settings.JoinCommands.value(game)))
+        ui->JoinGameBtn->setEnabled(false);
+    if (!GameCommandUsable(m_settings.HostCommands.value(game)))
+        ui->HostGameBtn->setEnabled(false);
 }
 
 void TtarnbyToolMain::GameBtnClick()

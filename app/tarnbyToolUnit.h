@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPersistentModelIndex>
 #include <QPointer>
 
 #include "games/TSettingsModel.h"
@@ -73,6 +74,8 @@ private:
     void TreeView1ContextMenu(const QPoint &pos);
     void ClearMemberFields();
     void GameSelectComboBoxChange();
+    void followChosenGame();
+    void updateGameButtons();
     void GameBtnClick();
     void showLookupResult(quint64 serial, const TTarnbyUserInfo &info);
     void expandOrCollapseAll(bool expand);
@@ -92,4 +95,8 @@ private:
     // Bumped on every selection change and lookup start, so a late lookup answer can tell that
     // the member it was asked for is no longer the one shown.
     quint64 m_lookupSerial = 0;
+    // The game the box shows by the user's choice. The box shares the settings' list, and Qt
+    // would pick a neighbour by itself when the shown game is removed.
+    QPersistentModelIndex m_chosenGame;
+    bool m_gameListChanging = false;
 };
