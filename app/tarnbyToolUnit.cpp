@@ -25,6 +25,7 @@ constexpr int WireTextRole = Qt::UserRole;
 
 const QString TreeHint = QStringLiteral("Double-Click Callsign to retrieve User "
                                         "Information\r\nRight-Click Channel name to join Channel");
+const QString ReportExceeded = QStringLiteral("MAXIMUM REPORT LENGTH EXCEEDED");
 
 // Basestations send bytes; show them as UTF-8 when they are, else byte for byte.
 QString fromWire(const QByteArray &bytes)
@@ -102,6 +103,37 @@ TtarnbyToolMain::TtarnbyToolMain(const QString &settingsPath, QWidget *parent)
     ui->GameSelectComboBox->setAccessibleName(tr("Game"));
     ui->TreeView1->setAccessibleName(tr("Channels"));
 
+    // The report state is wider than the server info panel: it wraps, and the panel keeps room
+    // below the label's place for every line of it.
+    QLabel *reportState = ui->MaxReportLengthLabel;
+    QPalette statePalette = reportState->palette();
+    statePalette.setColor(QPalette::WindowText, Qt::red);
+    reportState->setPalette(statePalette);
+    const int belowState = ui->Panel2->minimumHeight() - reportState->geometry().bottom() - 1;
+    const QRect stateText = reportState->fontMetrics().boundingRect(
+        QRect(0, 0, reportState->width(), QWIDGETSIZE_MAX), Qt::TextWordWrap, ReportExceeded);
+    reportState->resize(reportState->width(), qMax(reportState->height(), stateText.height()));
+    ui->Panel2->setFixedHeight(
+        qMax(ui->Panel2->minimumHeight(), reportState->geometry().bottom() + 1 + belowState));
+
+    // The status bar paints its message on one line, which cuts the two-line tree hint. A label
+    // shows the message instead, wrapped, over the bar's own painting.
+    const QString treeStatusTip =
+        QString(TreeHint).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    m_statusText = new QLabel(ui->StatusBar1);
+    m_statusText->setObjectName(QStringLiteral("statusTextLabel"));
+    m_statusText->setTextFormat(Qt::PlainText);
+    m_statusText->setWordWrap(true);
+    m_statusText->setAutoFillBackground(true);
+    // Where the bar itself would start its text.
+    m_statusText->setContentsMargins(4, 0, 0, 0);
+    m_statusText->setFixedHeight(
+        m_statusText->fontMetrics()
+            .boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), 0, treeStatusTip)
+            .height());
+    ui->StatusBar1->addPermanentWidget(m_statusText, 1);
+    connect(ui->StatusBar1, &QStatusBar::messageChanged, m_statusText, &QLabel::setText);
+
     // The selection shows only while the tree has the focus.
     QPalette treePalette = ui->TreeView1->palette();
     treePalette.setColor(QPalette::Inactive, QPalette::Highlight,
@@ -111,8 +143,7 @@ TtarnbyToolMain::TtarnbyToolMain(const QString &settingsPath, QWidget *parent)
     ui->TreeView1->setPalette(treePalette);
     ui->TreeView1->setToolTip(TreeHint);
     ui->TreeView1->setToolTipDuration(5000);
-    ui->TreeView1->setStatusTip(
-        QString(TreeHint).replace(QStringLiteral("\r\n"), QStringLiteral("; ")));
+    ui->TreeView1->setStatusTip(treeStatusTip);
 
     m_popupMenu = new QMenu(this);
     m_popupMenu->setObjectName(QStringLiteral("PopupMenu1"));
@@ -262,9 +293,8 @@ bool TtarnbyToolMain::ShowServerInfo(const TStatusReport &report)
     ui->CallsignsLabel->setText(QString::number(report.MembersSeen));
     ui->ServerNameLabel->setText(fromWire(report.ServerName));
     ui->ServerIpAddressLabel->setText(report.ServerAddress);
-    ui->MaxReportLengthLabel->setText(report.ReportTruncated
-                                          ? QStringLiteral("MAXIMUM REPORT LENGTH EXCEEDED")
-                                          : QStringLiteral("FULL REPORT"));
+    ui->MaxReportLengthLabel->setText(report.ReportTruncated ? ReportExceeded
+                                                             : QStringLiteral("FULL REPORT"));
     return true;
 }
 

@@ -11,6 +11,7 @@ namespace Ui {
 class TtarnbyToolMain;
 }
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QTreeWidgetItem;
@@ -87,6 +88,7 @@ private:
     TCreateChannelDlg *m_createChannelDlg = nullptr;
     TSettingsDlg *m_settingsDlg = nullptr;
     QMenu *m_popupMenu = nullptr;
+    QLabel *m_statusText = nullptr;
     RepaintThrottle *m_repaintThrottle = nullptr;
     QPointer<TTarnbyGetInfo> m_worker;
     bool FirstShow = true;
