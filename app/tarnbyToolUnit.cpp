@@ -2,9 +2,15 @@
 
 #include <QCollator>
 #include <QFutureWatcher>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QShowEvent>
 #include <QStatusTipEvent>
 #include <QStringDecoder>
+#include <QStyledItemDelegate>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QtConcurrent>
 
 #include "app/FindDlgUnit.h"
@@ -69,6 +75,40 @@ public:
     bool operator<(const QTreeWidgetItem &other) const override
     {
         return treeCollator().compare(text(0), other.text(0)) < 0;
+    }
+};
+
+// A node whose text the tree's width cuts short shows its whole text as its tooltip; the others
+// leave the tooltip to the tree, which shows its hint.
+class NodeTextDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::ToolTip || !index.isValid() || !isCut(view, option, index))
+            return false;
+        const QString text = index.data(Qt::DisplayRole).toString();
+        QToolTip::showText(event->globalPos(),
+                           Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text) : text, view,
+                           view->visualRect(index), view->toolTipDuration());
+        event->accept();
+        return true;
+    }
+
+private:
+    // Measured as the style lays out and elides the text when it draws the node.
+    bool isCut(const QAbstractItemView *view, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const
+    {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QStyle *style = view->style();
+        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &item, view);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        return item.fontMetrics.horizontalAdvance(item.text) > textRect.width() - 2 * margin;
     }
 };
 
@@ -144,6 +184,11 @@ TtarnbyToolMain::TtarnbyToolMain(const QString &settingsPath, QWidget *parent)
     ui->TreeView1->setToolTip(TreeHint);
     ui->TreeView1->setToolTipDuration(5000);
     ui->TreeView1->setStatusTip(treeStatusTip);
+    ui->TreeView1->setItemDelegate(new NodeTextDelegate(ui->TreeView1));
+    // Double-clicks and Enter are taken from the events: the tree's own activation follows the
+    // desktop, which may activate on a single click, and ignores empty space.
+    ui->TreeView1->installEventFilter(this);
+    ui->TreeView1->viewport()->installEventFilter(this);
 
     m_popupMenu = new QMenu(this);
     m_popupMenu->setObjectName(QStringLiteral("PopupMenu1"));
@@ -164,8 +209,6 @@ TtarnbyToolMain::TtarnbyToolMain(const QString &settingsPath, QWidget *parent)
     connect(ui->CollapseAll1, &QAction::triggered, this, &TtarnbyToolMain::CollapseAll1Click);
     connect(ui->TreeView1, &QTreeWidget::currentItemChanged, this,
             &TtarnbyToolMain::TreeView1Change);
-    // Enter on a member looks it up as a double-click does.
-    connect(ui->TreeView1, &QTreeWidget::itemActivated, this, &TtarnbyToolMain::TreeView1DblClick);
     connect(ui->TreeView1, &QWidget::customContextMenuRequested, this,
             &TtarnbyToolMain::TreeView1ContextMenu);
     connect(ui->HostGameBtn, &QPushButton::clicked, this, &TtarnbyToolMain::GameBtnClick);
@@ -243,6 +286,22 @@ void TtarnbyToolMain::FormShow()
         return;
     FirstShow = false;
     StartRefresh(m_settings.BasestationAddress);
+}
+
+bool TtarnbyToolMain::eventFilter(QObject *watched, QEvent *event)
+{
+    // A double-click anywhere in the tree, on a node or on empty space, is for the selected
+    // member; the press before it has already selected the node under the pointer.
+    if (watched == ui->TreeView1->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        TreeView1DblClick();
+    } else if (watched == ui->TreeView1 && event->type() == QEvent::KeyPress) {
+        // Enter on a member looks it up as a double-click does.
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            TreeView1DblClick();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool TtarnbyToolMain::event(QEvent *event)
@@ -358,6 +417,8 @@ void TtarnbyToolMain::TreeView1DblClick()
         return;
     ClearMemberFields();
     ui->Edit1->setText(node->text(0));
+    // A callsign longer than the field shows its start.
+    ui->Edit1->setCursorPosition(0);
 
     const quint64 serial = ++m_lookupSerial;
     const QByteArray callsign = wireText(node);
@@ -428,9 +489,12 @@ void TtarnbyToolMain::expandOrCollapseAll(bool expand)
     else
         tree->collapseAll();
     if (QTreeWidgetItem *node = tree->currentItem()) {
-        // A member hidden by the collapse scrolls its channel to the top instead of reopening it.
-        if (!expand && node->parent())
+        // A member hidden by the collapse hands the selection to its channel, which stays in
+        // sight, instead of reopening it.
+        if (!expand && node->parent()) {
             node = node->parent();
+            tree->setCurrentItem(node);
+        }
         tree->scrollToItem(node, QAbstractItemView::PositionAtTop);
     }
     tree->setUpdatesEnabled(true);
