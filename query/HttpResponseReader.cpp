@@ -4,7 +4,7 @@
 
 namespace {
 
-bool startsWithHtmlTag(const QByteArray &line)
+bool startsWithHtmlTag(QByteArrayView line)
 {
     return line.size() >= 6 && line.first(6).compare("<HTML>", Qt::CaseInsensitive) == 0;
 }
@@ -60,6 +60,25 @@ void HttpResponseReader::finish()
 void HttpResponseReader::feedHeader(QByteArrayView &bytes)
 {
     while (m_state == State::Header && !bytes.isEmpty()) {
+        if (m_pending.isEmpty()) {
+            // A whole line among these bytes is read where it stands, without a copy.
+            const qsizetype lf = bytes.indexOf('\n');
+            if (lf >= 0) {
+                const QByteArrayView line = bytes.first(lf);
+                if (startsWithHtmlTag(line)) {
+                    // The body begins with this line; feed() hands it on.
+                    m_state = State::Body;
+                    return;
+                }
+                if (lf + 1 > MaxLineBytes) {
+                    fail(Failure::LineTooLong);
+                    return;
+                }
+                bytes = bytes.sliced(lf + 1);
+                takeHeaderLine(line);
+                continue;
+            }
+        }
         if (m_pending.size() < 6) {
             // The first six bytes decide whether this line opens the body, which has no line
             // limit, so they are looked at before the line is complete.
@@ -68,7 +87,7 @@ void HttpResponseReader::feedHeader(QByteArrayView &bytes)
             if (lf >= 0) {
                 m_pending += bytes.first(lf);
                 bytes = bytes.sliced(lf + 1);
-                takeHeaderLine();
+                takePendingLine();
                 continue;
             }
             m_pending += bytes.first(n);
@@ -91,7 +110,7 @@ void HttpResponseReader::feedHeader(QByteArrayView &bytes)
             bytes = {};
         } else {
             bytes = bytes.sliced(lf + 1);
-            takeHeaderLine();
+            takePendingLine();
         }
     }
 }
@@ -105,14 +124,20 @@ void HttpResponseReader::feedBody(QByteArrayView bytes)
     m_body += bytes;
 }
 
-void HttpResponseReader::takeHeaderLine()
+void HttpResponseReader::takePendingLine()
 {
-    QByteArrayView line(m_pending);
+    takeHeaderLine(m_pending);
+    // Keeps its room for the next line.
+    m_pending.resize(0);
+}
+
+// The line without its LF.
+void HttpResponseReader::takeHeaderLine(QByteArrayView line)
+{
     const qsizetype rawSize = line.size() + 1;
     if (line.endsWith('\r'))
         line.chop(1);
     if (line.isEmpty()) {
-        m_pending.clear();
         m_state = m_contentLengthZero ? State::Complete : State::Body;
         return;
     }
@@ -135,8 +160,6 @@ void HttpResponseReader::takeHeaderLine()
     if (isZeroContentLength(line))
         m_contentLengthZero = true;
     m_headerLines.append(line);
-    // Keeps its room for the next line.
-    m_pending.resize(0);
 }
 
 void HttpResponseReader::enterBody(const QByteArray &firstBytes)

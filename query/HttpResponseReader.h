@@ -57,7 +57,8 @@ private:
 
     void feedHeader(QByteArrayView &bytes);
     void feedBody(QByteArrayView bytes);
-    void takeHeaderLine();
+    void takePendingLine();
+    void takeHeaderLine(QByteArrayView line);
     void enterBody(const QByteArray &firstBytes);
     void fail(Failure failure);
 

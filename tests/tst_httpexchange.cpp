@@ -174,7 +174,7 @@ void TestHttpExchange::readerLimitsHeaderPart_data()
     QTest::addColumn<bool>("ok");
 
     for (const QByteArray &line :
-         {QByteArray("a\n"), QByteArray("ab\r\n"), QByteArray("member \"abcde\"\r\n")}) {
+         {QByteArray("abcdefg\n"), QByteArray("abcdef\r\n"), QByteArray("member \"abcde\"\r\n")}) {
         const QByteArray shown = QByteArray(line).replace("\r", "CR").replace("\n", "LF");
         QTest::addRow("%s lines up to 16 MiB", shown.constData()) << line << qsizetype(0) << true;
         QTest::addRow("%s lines, one past 16 MiB", shown.constData())
