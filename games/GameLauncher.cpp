@@ -87,7 +87,7 @@ qsizetype unquotedProgramLength(const QString &line)
 
 } // namespace
 
-bool StartGameProgram(const QString &commandLine)
+LaunchResult StartGameProgram(const QString &commandLine)
 {
     const QString line = commandLine.trimmed();
     QStringList arguments;
@@ -98,31 +98,29 @@ bool StartGameProgram(const QString &commandLine)
     } else {
         arguments = QProcess::splitCommand(line);
         if (arguments.isEmpty())
-            return false;
+            return LaunchResult::failure(QString(), QStringLiteral("empty command line"));
         program = arguments.takeFirst();
     }
-    // False also when the program is missing or cannot be executed: the child reports a
-    // failed exec to the parent before startDetached returns.
-    return QProcess::startDetached(program, arguments);
+    return StartDetachedProgram(program, arguments);
 }
 
-bool LaunchGame(const QStringList &commands, const QStringList &options, int index,
-                const QString &additional, const QString &address)
+LaunchResult LaunchGame(const QStringList &commands, const QStringList &options, int index,
+                        const QString &additional, const QString &address)
 {
     if (index < 0 || index >= commands.size())
-        return false;
+        return {};
     return StartGameProgram(
         BuildGameCommandLine(commands.at(index), options.value(index), additional, address));
 }
 
-bool JoinGame(const TSettingsModel &settings, int index, const QString &additional,
-              const QString &address)
+LaunchResult JoinGame(const TSettingsModel &settings, int index, const QString &additional,
+                      const QString &address)
 {
     return LaunchGame(settings.JoinCommands, settings.JoinOptions, index, additional, address);
 }
 
-bool HostGame(const TSettingsModel &settings, int index, const QString &additional,
-              const QString &address)
+LaunchResult HostGame(const TSettingsModel &settings, int index, const QString &additional,
+                      const QString &address)
 {
     return LaunchGame(settings.HostCommands, settings.HostOptions, index, additional, address);
 }

@@ -175,17 +175,18 @@ QString LocateVoiceClient()
     return QStandardPaths::findExecutable(clientName);
 }
 
-bool StartVoiceClient(const QString &arguments)
+LaunchResult StartVoiceClient(const QString &arguments)
 {
     const QString program = LocateVoiceClient();
     if (program.isEmpty())
-        return false;
+        return LaunchResult::failure(clientName, QStringLiteral("no voice client installed"));
     // The path is the program as it stands, blanks and all. The client's window is not asked
     // to start hidden: a Linux process start has no such request.
-    return QProcess::startDetached(program, QProcess::splitCommand(arguments));
+    return StartDetachedProgram(program, QProcess::splitCommand(arguments));
 }
 
-bool JoinVoiceChannel(const QString &address, const QString &channel, const QString &password)
+LaunchResult JoinVoiceChannel(const QString &address, const QString &channel,
+                              const QString &password)
 {
     return StartVoiceClient(JoinVoiceArguments(address, channel, password));
 }

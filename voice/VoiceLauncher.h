@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "games/LaunchResult.h"
+
 // The voice client's argument text: "/join1 " + address + "/" + channel + " " + password,
 // nothing quoted or trimmed. The channel "DEFAULT" (exactly) stands for the empty name.
 QString JoinVoiceArguments(const QString &address, const QString &channel, const QString &password);
@@ -15,8 +17,9 @@ QString ChannelNameOfNode(const QString &nodeText);
 QString LocateVoiceClient();
 
 // Starts the voice client detached, never through a shell, with the arguments split as a
-// command line (blanks separate words, double quotes group them). False when no client is
-// found or it could not be started.
-bool StartVoiceClient(const QString &arguments);
+// command line (blanks separate words, double quotes group them). False, with the reason,
+// when no client is found or it could not be started.
+LaunchResult StartVoiceClient(const QString &arguments);
 
-bool JoinVoiceChannel(const QString &address, const QString &channel, const QString &password);
+LaunchResult JoinVoiceChannel(const QString &address, const QString &channel,
+                              const QString &password);
