@@ -16,6 +16,11 @@ void print(FILE *stream, const QString &text)
 
 } // namespace
 
+QString ProgramVersion()
+{
+    return QStringLiteral(TARNBY_VERSION);
+}
+
 CommandLine::CommandLine()
     : m_helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                    QStringLiteral("Show this help and exit.")),

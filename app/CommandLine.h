@@ -6,6 +6,9 @@
 
 #include <optional>
 
+// The version the program reports, from the build.
+QString ProgramVersion();
+
 // The program's options: --help, --version, --basestation HOST, --settings FILE. Anything
 // else is a mistake that prints the usage and ends with status 2.
 class CommandLine final

@@ -19,7 +19,7 @@ QStringList argumentsOf(int argc, char *argv[])
 int main(int argc, char *argv[])
 {
     QApplication::setApplicationName(QStringLiteral("tarnbytool"));
-    QApplication::setApplicationVersion(QStringLiteral(TARNBY_VERSION));
+    QApplication::setApplicationVersion(ProgramVersion());
 
     // Help and version need no display, so they come before the GUI starts.
     CommandLine commandLine;

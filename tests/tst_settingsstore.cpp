@@ -223,7 +223,9 @@ private Q_SLOTS:
                                         "[join-commands]\r\n0=\r\n"
                                         "[host-commands]\r\n0=\r\n"
                                         "[join-options]\r\n0=\r\n"
-                                        "[host-options]\r\n0=\r\n"));
+                                        "[host-options]\r\n0=\r\n"
+                                        // A changed address starts the recent list.
+                                        "[recent-basestations]\r\n0=new\r\n1=old\r\n"));
     }
 
     void removalLeavesKeysZeroToNMinusOne()
