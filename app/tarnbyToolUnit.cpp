@@ -101,9 +101,8 @@ protected:
         if ((override || event->type() == QEvent::KeyPress) &&
             static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
             event->accept();
-            if (override)
-                return false;
-            m_copy();
+            if (!override)
+                m_copy();
             return true;
         }
         return QObject::eventFilter(watched, event);

@@ -294,10 +294,17 @@ void TestFindAndCopy::copyNameOfEveryNode()
 
 void TestFindAndCopy::copyKeyInTheTreeCopiesTheNodeAndLeavesTheFieldsTheirOwn()
 {
+    // Another command of the window on the same key does not take it from the tree.
+    QAction windowCopy;
+    windowCopy.setShortcut(QKeySequence::Copy);
+    m_window->addAction(&windowCopy);
+    QSignalSpy windowCopied(&windowCopy, &QAction::triggered);
+
     m_tree->setFocus();
     m_tree->setCurrentItem(node(QStringLiteral("/Lobby/ACE")));
     press(QKeySequence::Copy);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ACE"));
+    QCOMPARE(windowCopied.size(), 0);
 
     // Looked up, the member's address field copies its own selection.
     Q_EMIT m_tree->itemActivated(m_tree->currentItem(), 0);
