@@ -128,7 +128,7 @@ void TestCommandLine::basestationIsForThisRunOnly()
 {
     LoopbackBasestation chosen(QHostAddress(QStringLiteral("127.0.0.1")), BasestationPort);
     LoopbackBasestation fromFile(QHostAddress(QStringLiteral("127.0.0.2")), BasestationPort);
-    QVERIFY(chosen.isListening() && fromFile.isListening());
+    QVERIFY2(chosen.isListening() && fromFile.isListening(), "port 18009 is taken");
     chosen.setResponse(StatusPath, "channelcount 0\r\n\r\n");
     fromFile.setResponse(StatusPath, "channelcount 0\r\n\r\n");
     const QString settings = m_dir->filePath(QStringLiteral("t.ini"));
@@ -145,7 +145,7 @@ void TestCommandLine::basestationIsForThisRunOnly()
 void TestCommandLine::settingsNamesTheFile()
 {
     LoopbackBasestation basestation(BasestationPort);
-    QVERIFY(basestation.isListening());
+    QVERIFY2(basestation.isListening(), "port 18009 is taken");
     basestation.setResponse(StatusPath, "channelcount 0\r\n\r\n");
     // localhost reaches the same basestation and names itself in the request.
     QVERIFY(writeFileBytes(m_dir->filePath(QStringLiteral("other.ini")),

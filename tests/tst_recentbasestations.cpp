@@ -32,6 +32,7 @@ private Q_SLOTS:
     void fileWithoutTheListKeepsHavingNone();
     void sessionAddressIsNotSaved();
     void sessionEndsWhenTheUserSetsAnAddress();
+    void optionsDuringASessionSaveOnlyWhatTheUserChanged();
     void choosingARecentBasestationSavesAndRefreshes();
     void optionsAddressJoinsTheMenu();
     void menuWaitsForARefresh();
@@ -40,6 +41,8 @@ private:
     std::unique_ptr<TSettingsModel> loaded() const;
     std::unique_ptr<TtarnbyToolMain> shownWindow(LoopbackBasestation &server) const;
     static QStringList menuEntries(TtarnbyToolMain &window);
+    // Options..., the address field set to address unless it is empty, then OK.
+    static void optionsOk(TtarnbyToolMain &window, const QString &address);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_path;
@@ -91,6 +94,21 @@ QStringList TestRecentBasestations::menuEntries(TtarnbyToolMain &window)
     }
     server->close();
     return entries;
+}
+
+void TestRecentBasestations::optionsOk(TtarnbyToolMain &window, const QString &address)
+{
+    QTimer::singleShot(0, &window, [&window, address] {
+        TSettingsDlg *dialog = window.SettingsDlg();
+        QTRY_VERIFY(dialog->isVisible());
+        if (!address.isEmpty()) {
+            auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("AddressEdit"));
+            edit->selectAll();
+            QTest::keyClicks(edit, address);
+        }
+        dialog->findChild<QPushButton *>(QStringLiteral("OkBtn"))->click();
+    });
+    window.findChild<QAction *>(QStringLiteral("Options1"))->trigger();
 }
 
 void TestRecentBasestations::addressChangeUpdatesTheList_data()
@@ -193,6 +211,32 @@ void TestRecentBasestations::sessionEndsWhenTheUserSetsAnAddress()
     QCOMPARE(loaded()->BasestationAddress, QStringLiteral("x"));
 }
 
+// As a run with --basestation: the window shows and uses the session's address.
+void TestRecentBasestations::optionsDuringASessionSaveOnlyWhatTheUserChanged()
+{
+    QVERIFY(writeFileBytes(m_path, "[host]\naddress=file.example\n"));
+    LoopbackBasestation server;
+    server.setResponse(StatusPath, EmptyReport);
+    TtarnbyToolMain window(m_path);
+    window.setBasestationPort(server.port());
+    window.settings().setSessionAddress(QStringLiteral("127.0.0.1"));
+    QSignalSpy finished(&window, &TtarnbyToolMain::refreshFinished);
+    window.show();
+    QVERIFY(finished.wait(10000));
+
+    optionsOk(window, QString());
+    QCOMPARE(window.SettingsDlg()->findChild<QLineEdit *>(QStringLiteral("AddressEdit"))->text(),
+             QStringLiteral("127.0.0.1"));
+    QCOMPARE(window.settings().BasestationAddress, QStringLiteral("127.0.0.1"));
+    QCOMPARE(readFileBytes(m_path), QByteArray("[host]\naddress=file.example\npassword=\n"));
+    QCOMPARE(menuEntries(window), QStringList());
+
+    optionsOk(window, QStringLiteral("localhost"));
+    QCOMPARE(window.settings().BasestationAddress, QStringLiteral("localhost"));
+    QCOMPARE(loaded()->BasestationAddress, QStringLiteral("localhost"));
+    QCOMPARE(menuEntries(window), (QStringList{"localhost", "file.example"}));
+}
+
 void TestRecentBasestations::choosingARecentBasestationSavesAndRefreshes()
 {
     QVERIFY(writeFileBytes(
@@ -225,15 +269,7 @@ void TestRecentBasestations::optionsAddressJoinsTheMenu()
     // No list yet: the menu has nothing to offer.
     QCOMPARE(menuEntries(*window), QStringList());
 
-    QTimer::singleShot(0, window.get(), [&window] {
-        TSettingsDlg *dialog = window->SettingsDlg();
-        QTRY_VERIFY(dialog->isVisible());
-        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("AddressEdit"));
-        edit->selectAll();
-        QTest::keyClicks(edit, QStringLiteral("basestation.lan"));
-        dialog->findChild<QPushButton *>(QStringLiteral("OkBtn"))->click();
-    });
-    window->findChild<QAction *>(QStringLiteral("Options1"))->trigger();
+    optionsOk(*window, QStringLiteral("basestation.lan"));
     QCOMPARE(menuEntries(*window), (QStringList{"basestation.lan", "127.0.0.1"}));
 }
 
