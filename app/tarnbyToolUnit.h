@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPersistentModelIndex>
 #include <QPointer>
 
 #include <optional>
@@ -14,6 +15,7 @@ class TtarnbyToolMain;
 }
 class QAction;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QTreeWidgetItem;
@@ -62,6 +64,7 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate();
@@ -80,6 +83,8 @@ private:
     void TreeView1ContextMenu(const QPoint &pos);
     void ClearMemberFields();
     void GameSelectComboBoxChange();
+    void followChosenGame();
+    void updateGameButtons();
     void GameBtnClick();
     void showLookupResult(quint64 serial, const TTarnbyUserInfo &info);
     void expandOrCollapseAll(bool expand);
@@ -91,6 +96,7 @@ private:
     TCreateChannelDlg *m_createChannelDlg = nullptr;
     TSettingsDlg *m_settingsDlg = nullptr;
     QMenu *m_popupMenu = nullptr;
+    QLabel *m_statusText = nullptr;
     RepaintThrottle *m_repaintThrottle = nullptr;
     QPointer<TTarnbyGetInfo> m_worker;
     bool FirstShow = true;
@@ -99,6 +105,10 @@ private:
     // Bumped on every selection change and lookup start, so a late lookup answer can tell that
     // the member it was asked for is no longer the one shown.
     quint64 m_lookupSerial = 0;
+    // The game the box shows by the user's choice. The box shares the settings' list, and Qt
+    // would pick a neighbour by itself when the shown game is removed.
+    QPersistentModelIndex m_chosenGame;
+    bool m_gameListChanging = false;
 
     // Conveniences beside the form's own commands: find options and stepping, copying, the
     // standard keys, recent basestations, launch failures in the status bar.

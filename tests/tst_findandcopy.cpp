@@ -306,8 +306,8 @@ void TestFindAndCopy::copyKeyInTheTreeCopiesTheNodeAndLeavesTheFieldsTheirOwn()
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ACE"));
     QCOMPARE(windowCopied.size(), 0);
 
-    // Looked up, the member's address field copies its own selection.
-    Q_EMIT m_tree->itemActivated(m_tree->currentItem(), 0);
+    // Looked up (Enter), the member's address field copies its own selection.
+    QTest::keyClick(m_tree, Qt::Key_Return);
     auto *address = m_window->findChild<QLineEdit *>(QStringLiteral("Edit2"));
     QTRY_COMPARE(address->text(), QStringLiteral("192.0.2.7"));
     address->setFocus();
@@ -338,7 +338,7 @@ void TestFindAndCopy::copyAddressLooksTheMemberUpFirst()
 void TestFindAndCopy::copyAddressOfAMemberLookedUpAlready()
 {
     m_tree->setCurrentItem(node(QStringLiteral("/Lobby/ACE")));
-    Q_EMIT m_tree->itemActivated(m_tree->currentItem(), 0);
+    QTest::keyClick(m_tree, Qt::Key_Return);
     QTRY_COMPARE(m_window->findChild<QLineEdit *>(QStringLiteral("Edit5"))->text(),
                  QStringLiteral("2300"));
     const int before = m_server->requests().size();

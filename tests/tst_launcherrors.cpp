@@ -173,7 +173,7 @@ std::unique_ptr<TtarnbyToolMain> TestLaunchErrors::windowWithGame(const QString 
     auto *tree = window->findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
     QTreeWidgetItem *member = tree->topLevelItem(0)->child(0);
     tree->setCurrentItem(member);
-    Q_EMIT tree->itemActivated(member, 0);
+    QTest::keyClick(tree, Qt::Key_Return);
     window->findChild<QComboBox *>(QStringLiteral("GameSelectComboBox"))->setCurrentIndex(0);
     auto *join = window->findChild<QPushButton *>(QStringLiteral("JoinGameBtn"));
     if (!QTest::qWaitFor([join] { return join->isEnabled(); }))
