@@ -43,8 +43,9 @@ int main(int argc, char *argv[])
     int result = 0;
     {
         const QString settingsPath = commandLine.settingsPath();
-        TtarnbyToolMain window(settingsPath.isEmpty() ? TSettingsModel::defaultSettingsPath()
-                                                      : settingsPath);
+        // A file named on the command line is read and saved where it is.
+        TtarnbyToolMain window(settingsPath.isEmpty() ? TSettingsModel::defaultSettingsFiles()
+                                                      : SettingsFiles{settingsPath, {}});
         if (const auto basestation = commandLine.basestation())
             window.settings().setSessionAddress(*basestation);
         window.show();
