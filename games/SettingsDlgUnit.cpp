@@ -116,12 +116,14 @@ QTreeWidgetItem *TSettingsDlg::selectedNode() const
 
 QTreeWidgetItem *TSettingsDlg::topVisibleNode() const
 {
-    const int count = ui->TreeNT1->topLevelItemCount();
-    if (count == 0)
+    if (ui->TreeNT1->topLevelItemCount() == 0)
         return nullptr;
-    // The tree scrolls per item and has no child nodes: the scroll value is the top row.
-    return ui->TreeNT1->topLevelItem(
-        qBound(0, ui->TreeNT1->verticalScrollBar()->value(), count - 1));
+    // A removal only schedules the new layout; until it runs, the scroll position and the rows
+    // under the top of the viewport are those of the old list.
+    ui->TreeNT1->doItemsLayout();
+    if (QTreeWidgetItem *top = ui->TreeNT1->itemAt(QPoint(0, 0)))
+        return top;
+    return ui->TreeNT1->topLevelItem(0);
 }
 
 void TSettingsDlg::selectNode(QTreeWidgetItem *node)

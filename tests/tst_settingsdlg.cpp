@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -157,6 +158,71 @@ private:
     }
 
     static QImage imageOf(const QIcon &icon) { return icon.pixmap(16, 16).toImage(); }
+
+    // Games "G00" ... whose every value carries the game's number, so that the fields tell
+    // which game they show.
+    static QByteArray numberedGames(int count)
+    {
+        QByteArray sections[5];
+        // The sections' order in the file, and which of the game's values each holds.
+        const int field[5] = {0, 1, 3, 2, 4};
+        const char *headers[5] = {"[programs]\n", "[join-commands]\n", "[host-commands]\n",
+                                  "[join-options]\n", "[host-options]\n"};
+        for (int i = 0; i < count; ++i) {
+            const QStringList values =
+                valuesOf(QStringLiteral("G%1").arg(i, 2, 10, QLatin1Char('0')));
+            for (int s = 0; s < 5; ++s)
+                sections[s] += QByteArray::number(i) + '=' + values.at(field[s]).toUtf8() + '\n';
+        }
+        QByteArray content = "[host]\naddress=h\n";
+        for (int s = 0; s < 5; ++s)
+            content += headers[s] + sections[s];
+        return content;
+    }
+
+    // The five values of a game made by numberedGames, in the order of gameFields().
+    static QStringList valuesOf(const QString &name)
+    {
+        return {name, QStringLiteral("/join/") + name, QStringLiteral("-j ") + name,
+                QStringLiteral("/host/") + name, QStringLiteral("-h ") + name};
+    }
+
+    int topVisibleRow() const { return tree()->indexAt(QPoint(1, 1)).row(); }
+
+    int bottomVisibleRow() const
+    {
+        const QModelIndex bottom = tree()->indexAt(QPoint(1, tree()->viewport()->height() - 1));
+        return bottom.isValid() ? bottom.row() : tree()->topLevelItemCount() - 1;
+    }
+
+    // The highlighted node, the game fields and the current game are one game, the one the
+    // model holds at that index, and the user can see it.
+    void verifyOneGameShown() const
+    {
+        const QList<QTreeWidgetItem *> selected = tree()->selectedItems();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(tree()->currentItem(), selected.first());
+        const int row = tree()->indexOfTopLevelItem(selected.first());
+        QCOMPARE(m_dlg->currentGame(), row);
+        QCOMPARE(gameFields(), valuesOf(selected.first()->text(0)));
+        QCOMPARE(m_model->gameName(row), selected.first()->text(0));
+        QCOMPARE(nodeTexts(), m_model->GameNames.stringList());
+        QVERIFY(
+            tree()->viewport()->rect().contains(tree()->visualItemRect(selected.first()).center()));
+    }
+
+    // Clicks "-" and checks that it took exactly the highlighted game, from the model and
+    // from the file.
+    void removeHighlighted()
+    {
+        const QString highlighted = tree()->selectedItems().value(0)->text(0);
+        QStringList expected = m_model->GameNames.stringList();
+        expected.removeOne(highlighted);
+        click("Button4");
+        QCOMPARE(m_model->GameNames.stringList(), expected);
+        QCOMPARE(reloaded()->GameNames.stringList(), expected);
+        verifyOneGameShown();
+    }
 
     static const QByteArray threeGames;
 
@@ -367,6 +433,52 @@ private Q_SLOTS:
         QVERIFY(!tree()->topLevelItem(0)->icon(0).isNull());
         QCOMPARE(imageOf(tree()->topLevelItem(1)->icon(0)),
                  imageOf(m_dlg->ExtractGameIcon(QString())));
+    }
+
+    void minusRemovesTheHighlightedGame_data()
+    {
+        QTest::addColumn<double>("scrolledTo");
+        QTest::addColumn<int>("pick"); // among the visible rows: 0 the first, -1 the last
+        QTest::newRow("at the top, first row") << 0.0 << 0;
+        QTest::newRow("at the top, last visible row") << 0.0 << -1;
+        QTest::newRow("in the middle, middle row") << 0.5 << 2;
+        QTest::newRow("at the end, first visible row") << 1.0 << 0;
+        QTest::newRow("at the end, near the bottom") << 1.0 << -2;
+        QTest::newRow("at the end, last game") << 1.0 << -1;
+    }
+
+    void minusRemovesTheHighlightedGame()
+    {
+        QFETCH(double, scrolledTo);
+        QFETCH(int, pick);
+        open(numberedGames(12));
+        QScrollBar *scroll = tree()->verticalScrollBar();
+        QVERIFY2(scroll->maximum() >= 4, "the games must not fit the list");
+        scroll->setValue(qRound(scroll->maximum() * scrolledTo));
+        const int row = pick >= 0 ? topVisibleRow() + pick : bottomVisibleRow() + 1 + pick;
+        clickNode(row);
+        QCOMPARE(m_dlg->currentGame(), row);
+        verifyOneGameShown();
+
+        removeHighlighted();
+        // The next "-" takes the game now highlighted, and Apply writes into that game.
+        removeHighlighted();
+        const int current = m_dlg->currentGame();
+        const QString name = m_model->gameName(current);
+        typeInto("HostParamsEdit", QStringLiteral("-changed"));
+        click("ApplyBtn");
+        auto again = reloaded();
+        QCOMPARE(again->GameNames.stringList(), m_model->GameNames.stringList());
+        for (int i = 0; i < again->gameCount(); ++i) {
+            QStringList expected = valuesOf(again->gameName(i));
+            if (i == current)
+                expected[4] = QStringLiteral("-changed");
+            QCOMPARE(QStringList({again->gameName(i), again->JoinCommands.at(i),
+                                  again->JoinOptions.at(i), again->HostCommands.at(i),
+                                  again->HostOptions.at(i)}),
+                     expected);
+        }
+        QCOMPARE(again->gameName(current), name);
     }
 
     void removingTheFirstGameShowsTheNewFirst()
