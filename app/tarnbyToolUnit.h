@@ -77,6 +77,7 @@ private:
     void showLookupResult(quint64 serial, const TTarnbyUserInfo &info);
     void expandOrCollapseAll(bool expand);
     void sortTree();
+    void showWaitingNotice();
 
     Ui::TtarnbyToolMain *ui;
     TSettingsModel m_settings;
@@ -92,4 +93,8 @@ private:
     // Bumped on every selection change and lookup start, so a late lookup answer can tell that
     // the member it was asked for is no longer the one shown.
     quint64 m_lookupSerial = 0;
+    // Why the stored password could not be read, as last told, and a notice that waits for the
+    // status bar to be free.
+    QString m_toldPasswordProblem;
+    QString m_waitingNotice;
 };

@@ -6,7 +6,6 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QScrollBar>
 #include <QShowEvent>
 #include <QStatusTipEvent>
 #include <QStyle>
@@ -205,7 +204,10 @@ void TSettingsDlg::ApplyBtnClick()
                         ui->HostParamsEdit->text());
     }
     m_model.BasestationAddress = ui->AddressEdit->text();
-    m_model.BasestationPassword = ui->PasswordEdit->text();
+    // Unless the user typed in it, the field holds the model's password, which may stand for a
+    // stored one that could not be read and must be kept.
+    if (ui->PasswordEdit->isModified())
+        m_model.setBasestationPassword(ui->PasswordEdit->text());
     if (m_model.gameCount() > 0) {
         if (QTreeWidgetItem *node = selectedNode())
             node->setText(0, ui->GameNameEdit->text());

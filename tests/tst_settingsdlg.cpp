@@ -600,6 +600,50 @@ private Q_SLOTS:
         QCOMPARE(password->displayText().size(), 7);
     }
 
+    void unreadablePasswordIsKept_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("Apply") << "ApplyBtn";
+        QTest::newRow("OK") << "OkBtn";
+        QTest::newRow("minus") << "Button4";
+    }
+
+    // The key is gone for a while: the dialog shows no password, and no save may wipe it.
+    void unreadablePasswordIsKept()
+    {
+        QFETCH(QString, action);
+        m_model->BasestationPassword = QStringLiteral("hunter2");
+        m_model->appendGame(QStringLiteral("G"));
+        m_model->SaveSettings();
+        const QByteArray stored = readFile();
+        QVERIFY(QFile::remove(m_dir->filePath("key/password.key")));
+
+        open({});
+        QCOMPARE(edit("PasswordEdit")->text(), QString());
+        typeInto("AddressEdit", QStringLiteral("elsewhere"));
+        typeInto("JoinCommandEdit", QStringLiteral("/opt/g"));
+        click(action.toLatin1().constData());
+        const QByteArray saved = readFile();
+        QVERIFY(saved != stored);
+        const auto passwordLine = [](const QByteArray &file) {
+            const qsizetype start = file.indexOf("password=");
+            return file.mid(start, file.indexOf('\n', start) - start);
+        };
+        QCOMPARE(passwordLine(saved), passwordLine(stored));
+    }
+
+    void typedPasswordReplacesAnUnreadableOne()
+    {
+        m_model->BasestationPassword = QStringLiteral("hunter2");
+        m_model->SaveSettings();
+        QVERIFY(QFile::remove(m_dir->filePath("key/password.key")));
+        open({});
+        typeInto("PasswordEdit", QStringLiteral("fresh"));
+        click("ApplyBtn");
+        QVERIFY(!readFile().contains("fresh"));
+        QCOMPARE(reloaded()->BasestationPassword, QStringLiteral("fresh"));
+    }
+
     void unwritableSettingsFile_data()
     {
         QTest::addColumn<QString>("action");
