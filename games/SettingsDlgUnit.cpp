@@ -1,5 +1,7 @@
 #include "games/SettingsDlgUnit.h"
 
+#include <limits>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -50,8 +52,12 @@ TSettingsDlg::TSettingsDlg(TSettingsModel &model, QWidget *parent)
 
     for (QLineEdit *edit :
          {ui->GameNameEdit, ui->JoinCommandEdit, ui->JoinParamsEdit, ui->HostCommandEdit,
-          ui->HostParamsEdit, ui->AddressEdit, ui->PasswordEdit})
+          ui->HostParamsEdit, ui->AddressEdit, ui->PasswordEdit}) {
+        // A field must not cut a stored value (the default limit is 32767 characters), or an
+        // Apply would shorten it in the file.
+        edit->setMaxLength(std::numeric_limits<int>::max());
         connect(edit, &QLineEdit::textChanged, this, &TSettingsDlg::EditChange);
+    }
     // A selection moved by keyboard or mouse loads the fields just as a click does.
     connect(ui->TreeNT1, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (!m_changingTree)

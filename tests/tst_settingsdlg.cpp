@@ -775,6 +775,49 @@ private Q_SLOTS:
         QCOMPARE(again->GameNames.stringList().mid(1), QStringList({"B", "C"}));
     }
 
+    // A field holds whatever the file holds: Apply writes it back whole.
+    void longValuesSurviveApply()
+    {
+        QStringList values;
+        QByteArray content = "[host]\n";
+        const char *keys[7] = {"address",       "password",     "programs",    "join-commands",
+                               "host-commands", "join-options", "host-options"};
+        for (int i = 0; i < 7; ++i) {
+            values.append(QString(32768 + i, QLatin1Char('a' + char(i))));
+            if (i >= 2)
+                content += '[' + QByteArray(keys[i]) + "]\n0";
+            else
+                content += keys[i];
+            content += '=' + values.last().toLatin1() + '\n';
+        }
+        // Without the main window: painting its game box with such a name takes seconds.
+        writeFile(content);
+        m_model->LoadSettings();
+        m_dlg->show();
+        QCOMPARE(edit("AddressEdit")->text(), values.at(0));
+        QCOMPARE(edit("PasswordEdit")->text(), values.at(1));
+        QCOMPARE(gameFields(), QStringList({values.at(2), values.at(3), values.at(5), values.at(4),
+                                            values.at(6)}));
+        click("ApplyBtn");
+
+        auto again = reloaded();
+        QCOMPARE(
+            QStringList({again->BasestationAddress, again->BasestationPassword, again->gameName(0),
+                         again->JoinCommands.value(0), again->HostCommands.value(0),
+                         again->JoinOptions.value(0), again->HostOptions.value(0)}),
+            values);
+
+        // Typed or pasted, a long value goes in whole as well.
+        QLineEdit *name = edit("GameNameEdit");
+        name->setFocus();
+        name->selectAll();
+        QGuiApplication::clipboard()->setText(QString(70000, QLatin1Char('z')));
+        QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(name, Qt::Key_Y);
+        click("ApplyBtn");
+        QCOMPARE(reloaded()->gameName(0), QString(70000, QLatin1Char('z')) + QLatin1Char('y'));
+    }
+
     void pastedLineBreakStaysInItsKey()
     {
         open(threeGames);
