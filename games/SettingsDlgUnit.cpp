@@ -8,12 +8,93 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QFileSystemModel>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QShowEvent>
+#include <QSortFilterProxyModel>
+#include <QStandardPaths>
 #include <QStatusTipEvent>
 #include <QStyle>
 
+#include "games/GameLauncher.h"
 #include "games/TSettingsModel.h"
 #include "ui_SettingsDlgUnit.h"
+
+namespace {
+
+const QString programsName = QStringLiteral("Programs and Scripts");
+const QString programsFilter = programsName + QStringLiteral(" (*)");
+const QString allFilesFilter = QStringLiteral("All Files (*)");
+
+bool isExecutableFile(const QFileInfo &file)
+{
+    return file.isFile() && file.isExecutable();
+}
+
+// Scripts are offered also without the execute bit; the icon then warns that they cannot run.
+bool isProgramFile(const QFileInfo &file)
+{
+    static const QStringList scriptSuffixes = {
+        QStringLiteral("sh"),  QStringLiteral("bash"), QStringLiteral("py"),
+        QStringLiteral("pl"),  QStringLiteral("rb"),   QStringLiteral("exe"),
+        QStringLiteral("com"), QStringLiteral("bat"),  QStringLiteral("cmd")};
+    return isExecutableFile(file) ||
+           (file.isFile() && scriptSuffixes.contains(file.suffix(), Qt::CaseInsensitive));
+}
+
+// Name filters are patterns, and most programs here have no extension: under the programs
+// filter, this model lets only folders, executable files and scripts through.
+class ProgramFilterModel final : public QSortFilterProxyModel
+{
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    void setProgramsOnly(bool programsOnly)
+    {
+        if (programsOnly == m_programsOnly)
+            return;
+        m_programsOnly = programsOnly;
+        invalidateFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex &parent) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (!m_programsOnly || !files)
+            return true;
+        const QFileInfo file = files->fileInfo(files->index(row, 0, parent));
+        return file.isDir() || isProgramFile(file);
+    }
+
+private:
+    bool m_programsOnly = true;
+};
+
+// Whether a command starts something: the whole command as one path (the file chooser's
+// unquoted path, blanks and all), a path cut at a blank before arguments, a quoted path, or a
+// name found on the search path.
+bool commandRuns(const QString &command)
+{
+    const QString line = command.trimmed();
+    if (isExecutableFile(QFileInfo(line)))
+        return true;
+    if (line.startsWith(QLatin1Char('"'))) {
+        const qsizetype close = line.indexOf(QLatin1Char('"'), 1);
+        return close > 1 && isExecutableFile(QFileInfo(line.mid(1, close - 1)));
+    }
+    for (qsizetype blank = line.indexOf(QLatin1Char(' ')); blank > 0;
+         blank = line.indexOf(QLatin1Char(' '), blank + 1)) {
+        if (isExecutableFile(QFileInfo(line.left(blank))))
+            return true;
+    }
+    const QString first = line.section(QLatin1Char(' '), 0, 0);
+    return !first.isEmpty() && !first.contains(QLatin1Char('/')) &&
+           !QStandardPaths::findExecutable(first).isEmpty();
+}
+
+} // namespace
 
 TSettingsDlg::TSettingsDlg(TSettingsModel &model, QWidget *parent)
     : QDialog(parent), ui(new Ui::SettingsDlg), m_model(model)
@@ -88,9 +169,16 @@ QFileDialog *TSettingsDlg::openDialog()
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog1->setNameFilters(
-        {QStringLiteral("Applications and Bat Files (*.exe *.com *.bat *.sh *.AppImage)"),
-         QStringLiteral("All Files (*)")});
+    // The filter below needs Qt's own dialog; a native one would ignore it.
+    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    OpenDialog1->setOption(QFileDialog::HideNameFilterDetails);
+    auto *programs = new ProgramFilterModel(OpenDialog1);
+    OpenDialog1->setProxyModel(programs);
+    OpenDialog1->setNameFilters({programsFilter, allFilesFilter});
+    // The filter comes as shown, without its pattern.
+    connect(OpenDialog1, &QFileDialog::filterSelected, programs, [programs](const QString &filter) {
+        programs->setProgramsOnly(filter == programsName || filter == programsFilter);
+    });
     OpenDialog1->setDirectory(QCoreApplication::applicationDirPath());
     return OpenDialog1;
 }
@@ -104,6 +192,21 @@ bool TSettingsDlg::event(QEvent *event)
         return true;
     }
     return QDialog::event(event);
+}
+
+void TSettingsDlg::keyPressEvent(QKeyEvent *event)
+{
+    // A focused button takes Enter. The dialog has no default button, so Enter in a field
+    // closes nothing; buttons are not auto-default either, which would make the first of them
+    // the default one.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto *button = qobject_cast<QPushButton *>(focusWidget())) {
+            if (button->isEnabled())
+                button->click();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TSettingsDlg::showEvent(QShowEvent *event)
@@ -328,15 +431,21 @@ void TSettingsDlg::RebuildGameIcons()
 
 QIcon TSettingsDlg::ExtractGameIcon(const QString &command) const
 {
-    // The whole command is taken as a file name: one with arguments or quotes names no file.
+    const QIcon generic = QIcon::fromTheme(QStringLiteral("application-x-executable"),
+                                           style()->standardIcon(QStyle::SP_FileIcon));
+    if (!GameCommandUsable(command))
+        return generic;
+    // The whole command naming a program: that file's own icon.
     const QFileInfo file(command);
-    if (!command.isEmpty() && file.isFile()) {
+    if (isExecutableFile(file)) {
         const QIcon icon = QFileIconProvider().icon(file);
-        if (!icon.isNull())
-            return icon;
+        return icon.isNull() ? generic : icon;
     }
-    return QIcon::fromTheme(QStringLiteral("application-x-executable"),
-                            style()->standardIcon(QStyle::SP_FileIcon));
+    if (commandRuns(command))
+        return generic;
+    // Nothing this command names can run: it must not look like a working program.
+    return QIcon::fromTheme(QStringLiteral("dialog-warning"),
+                            style()->standardIcon(QStyle::SP_MessageBoxWarning));
 }
 
 int TSettingsDlg::AddGameIcon(const QIcon &icon)

@@ -342,6 +342,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tip");
         QTest::newRow("join parameters") << "JoinParamsEdit"
                                          << "Use %1 to insert selected persons IP address.";
+        QTest::newRow("host parameters") << "HostParamsEdit"
+                                         << "Use %1 to insert selected persons IP address.";
         QTest::newRow("plus") << "Button3"
                               << "Add New Game";
         QTest::newRow("minus") << "Button4"
@@ -412,27 +414,66 @@ private Q_SLOTS:
         QCOMPARE(imageOf(tree()->topLevelItem(1)->icon(0)), generic);
     }
 
-    void commandsThatNameNoFileGetTheGenericIcon_data()
+    void commandIcon_data()
     {
-        QTest::addColumn<QString>("command");
-        QTest::newRow("missing file") << "/no/such/game";
-        QTest::newRow("command with arguments") << "GAME -x";
-        QTest::newRow("quoted path") << "\"GAME\"";
+        QTest::addColumn<QString>("command"); // GAME, SPACED, TEXT, SCRIPT, DIR: files made below
+        QTest::addColumn<bool>("warns");
+        QTest::newRow("executable file") << "GAME" << false;
+        QTest::newRow("path with blanks, as the chooser gives it") << "SPACED" << false;
+        QTest::newRow("executable with arguments") << "GAME -x" << false;
+        QTest::newRow("path with blanks and arguments") << "SPACED -x %1" << false;
+        QTest::newRow("quoted executable") << "\"GAME\" -x" << false;
+        QTest::newRow("program on the search path") << "sh" << false;
+        QTest::newRow("no command yet") << "" << false;
+        QTest::newRow("missing file") << "/no/such/game" << true;
+        QTest::newRow("missing file with arguments") << "/no/such/game -x" << true;
+        QTest::newRow("file that cannot be executed") << "TEXT" << true;
+        QTest::newRow("script without the execute bit") << "SCRIPT" << true;
+        QTest::newRow("folder") << "DIR" << true;
+        QTest::newRow("name not on the search path") << "no-such-program-7f3a" << true;
     }
 
-    void commandsThatNameNoFileGetTheGenericIcon()
+    // A command that names nothing that can run shows a warning, not a working program's icon.
+    void commandIcon()
     {
         QFETCH(QString, command);
-        const QString game = m_dir->filePath(QStringLiteral("game"));
-        QFile file(game);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        writeFile("[programs]\n0=Real\n1=Other\n[join-commands]\n0=" + game.toUtf8() +
-                  "\n1=" + QString(command).replace(QStringLiteral("GAME"), game).toUtf8() + "\n");
+        QFETCH(bool, warns);
+        const QDir dir(m_dir->path());
+        QVERIFY(dir.mkpath(QStringLiteral("my games")));
+        const auto makeFile = [&](const QString &name, bool executable) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\n");
+            file.close();
+            if (executable)
+                QVERIFY(file.setPermissions(file.permissions() | QFile::ExeOwner));
+        };
+        makeFile(QStringLiteral("game"), true);
+        makeFile(QStringLiteral("my games/run the game"), true);
+        makeFile(QStringLiteral("notes.txt"), false);
+        makeFile(QStringLiteral("script.sh"), false);
+        command.replace(QStringLiteral("GAME"), dir.filePath(QStringLiteral("game")))
+            .replace(QStringLiteral("SPACED"),
+                     dir.filePath(QStringLiteral("my games/run the game")))
+            .replace(QStringLiteral("TEXT"), dir.filePath(QStringLiteral("notes.txt")))
+            .replace(QStringLiteral("SCRIPT"), dir.filePath(QStringLiteral("script.sh")))
+            .replace(QStringLiteral("DIR"), dir.filePath(QStringLiteral("my games")));
+
+        writeFile("[programs]\n0=Broken\n1=Working\n2=Tested\n[join-commands]\n0=/no/such/x\n1=" +
+                  dir.filePath(QStringLiteral("game")).toUtf8() + "\n2=" + command.toUtf8() + "\n");
         open({});
-        QVERIFY(!tree()->topLevelItem(0)->icon(0).isNull());
-        QCOMPARE(imageOf(tree()->topLevelItem(1)->icon(0)),
-                 imageOf(m_dlg->ExtractGameIcon(QString())));
+        const QImage warning = imageOf(tree()->topLevelItem(0)->icon(0));
+        const QImage working = imageOf(tree()->topLevelItem(1)->icon(0));
+        QVERIFY(!warning.isNull());
+        QVERIFY(warning != working);
+        QVERIFY(warning != imageOf(m_dlg->ExtractGameIcon(QString())));
+        QCOMPARE(imageOf(tree()->topLevelItem(2)->icon(0)) == warning, warns);
+
+        // The icon follows the command as it is applied.
+        clickNode(1);
+        typeInto("JoinCommandEdit", QStringLiteral("/no/such/game"));
+        click("ApplyBtn");
+        QCOMPARE(imageOf(tree()->topLevelItem(1)->icon(0)), warning);
     }
 
     void minusRemovesTheHighlightedGame_data()
@@ -644,6 +685,75 @@ private Q_SLOTS:
         QCOMPARE(reloaded()->BasestationPassword, QStringLiteral("fresh"));
     }
 
+    void enterKey_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("state"); // open, accepted or rejected
+        QTest::addColumn<QStringList>("namesInFile");
+        QTest::addColumn<bool>("typedIsSaved");
+        QTest::addColumn<int>("games");
+        const QStringList abc = {"A", "B", "C"};
+        QTest::newRow("Enter on Cancel")
+            << "CancelBtn" << int(Qt::Key_Return) << "rejected" << abc << false << 3;
+        QTest::newRow("keypad Enter on Cancel")
+            << "CancelBtn" << int(Qt::Key_Enter) << "rejected" << abc << false << 3;
+        QTest::newRow("Enter on OK")
+            << "OkBtn" << int(Qt::Key_Return) << "accepted" << abc << true << 3;
+        QTest::newRow("Enter on Apply")
+            << "ApplyBtn" << int(Qt::Key_Return) << "open" << abc << true << 3;
+        QTest::newRow("Enter on +")
+            << "Button3" << int(Qt::Key_Return) << "open" << abc << false << 4;
+        QTest::newRow("Enter on -")
+            << "Button4" << int(Qt::Key_Return) << "open" << QStringList({"B", "C"}) << false << 2;
+        // No button is the dialog's default: Enter in a field or the list closes nothing.
+        QTest::newRow("Enter in a field")
+            << "HostParamsEdit" << int(Qt::Key_Return) << "open" << abc << false << 3;
+        QTest::newRow("Enter in the list")
+            << "TreeNT1" << int(Qt::Key_Return) << "open" << abc << false << 3;
+    }
+
+    void enterKey()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(QString, state);
+        QFETCH(QStringList, namesInFile);
+        QFETCH(bool, typedIsSaved);
+        QFETCH(int, games);
+        open(threeGames);
+        typeInto("HostParamsEdit", QStringLiteral("-typed"));
+        auto *widget = m_dlg->findChild<QWidget *>(focus);
+        widget->setFocus();
+        QCOMPARE(QApplication::focusWidget(), widget);
+        QTest::keyClick(widget, Qt::Key(key),
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+
+        QCOMPARE(m_dlg->isVisible(), state == QLatin1String("open"));
+        if (state != QLatin1String("open")) {
+            QCOMPARE(m_dlg->result(), state == QLatin1String("accepted") ? int(QDialog::Accepted)
+                                                                         : int(QDialog::Rejected));
+        }
+        auto again = reloaded();
+        QCOMPARE(again->GameNames.stringList(), namesInFile);
+        QCOMPARE(again->HostOptions.contains(QStringLiteral("-typed")), typedIsSaved);
+        QCOMPARE(m_model->gameCount(), games);
+    }
+
+    void gameFieldsSayWhatTheyHold()
+    {
+        open("[host]\naddress=h\n[programs]\n0=G\n");
+        QCOMPARE(
+            QStringList({edit("JoinCommandEdit")->placeholderText(),
+                         edit("JoinParamsEdit")->placeholderText(),
+                         edit("HostCommandEdit")->placeholderText(),
+                         edit("HostParamsEdit")->placeholderText()}),
+            QStringList({"Join command", "Join parameters", "Host command", "Host parameters"}));
+        // An empty field shows its placeholder; one with a value shows the value.
+        QCOMPARE(edit("JoinCommandEdit")->text(), QString());
+        QCOMPARE(edit("GameNameEdit")->text(), QStringLiteral("G"));
+    }
+
     void unwritableSettingsFile_data()
     {
         QTest::addColumn<QString>("action");
@@ -729,6 +839,63 @@ private Q_SLOTS:
         QCOMPARE(dialog->directory().absolutePath(), QCoreApplication::applicationDirPath());
         QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
         QCOMPARE(dialog->nameFilters().size(), 2);
+    }
+
+    // Most programs here have no extension: the first filter shows folders, executable files
+    // and scripts by what they are, the second every file.
+    void fileChooserShowsProgramsFirst()
+    {
+        const QDir dir(m_dir->filePath(QStringLiteral("programs")));
+        QVERIFY(dir.mkpath(QStringLiteral("sub")));
+        const auto makeFile = [&](const QString &name, bool executable) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            if (executable)
+                QVERIFY(file.setPermissions(file.permissions() | QFile::ExeOwner));
+        };
+        makeFile(QStringLiteral("game"), true);
+        makeFile(QStringLiteral("tool.py"), true);
+        makeFile(QStringLiteral("start.sh"), false);
+        makeFile(QStringLiteral("setup.exe"), false);
+        makeFile(QStringLiteral("data"), false);
+        makeFile(QStringLiteral("readme.txt"), false);
+        open(threeGames);
+        ModalAnswer<QFileDialog> answer([](QFileDialog *dialog) { dialog->reject(); });
+        click("Button1");
+        QCOMPARE(answer.count, 1);
+
+        // The dialog stays for the next "...": look into it as the user would see it.
+        auto *dialog = m_dlg->findChild<QFileDialog *>(QStringLiteral("OpenDialog1"));
+        QVERIFY(dialog);
+        dialog->setDirectory(dir.path());
+        dialog->show();
+        auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        auto *list = dialog->findChild<QAbstractItemView *>(QStringLiteral("listView"));
+        QVERIFY(types && list);
+        QCOMPARE(types->count(), 2);
+        QCOMPARE(types->itemText(0), QStringLiteral("Programs and Scripts"));
+        QCOMPARE(types->itemText(1), QStringLiteral("All Files"));
+        QCOMPARE(types->currentIndex(), 0);
+        const auto shown = [list] {
+            QStringList names;
+            const QModelIndex root = list->rootIndex();
+            for (int row = 0; row < list->model()->rowCount(root); ++row)
+                names.append(list->model()->index(row, 0, root).data().toString());
+            names.sort();
+            return names;
+        };
+        const QStringList programs = {"game", "setup.exe", "start.sh", "sub", "tool.py"};
+        QTRY_COMPARE(shown(), programs);
+
+        types->setFocus();
+        QTest::keyClick(types, Qt::Key_Down);
+        QCOMPARE(types->currentIndex(), 1);
+        QTRY_COMPARE(shown(), QStringList({"data", "game", "readme.txt", "setup.exe", "start.sh",
+                                           "sub", "tool.py"}));
+        QTest::keyClick(types, Qt::Key_Up);
+        QTRY_COMPARE(shown(), programs);
+        dialog->reject();
     }
 
     void typedTextIsSavedAsTyped_data()
