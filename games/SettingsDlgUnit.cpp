@@ -72,26 +72,16 @@ private:
     bool m_programsOnly = true;
 };
 
-// Whether a command starts something: the whole command as one path (the file chooser's
-// unquoted path, blanks and all), a path cut at a blank before arguments, a quoted path, or a
-// name found on the search path.
+// Whether the launcher finds a program to start in a command: an executable file, or a name
+// on the search path.
 bool commandRuns(const QString &command)
 {
-    const QString line = command.trimmed();
-    if (isExecutableFile(QFileInfo(line)))
-        return true;
-    if (line.startsWith(QLatin1Char('"'))) {
-        const qsizetype close = line.indexOf(QLatin1Char('"'), 1);
-        return close > 1 && isExecutableFile(QFileInfo(line.mid(1, close - 1)));
-    }
-    for (qsizetype blank = line.indexOf(QLatin1Char(' ')); blank > 0;
-         blank = line.indexOf(QLatin1Char(' '), blank + 1)) {
-        if (isExecutableFile(QFileInfo(line.left(blank))))
-            return true;
-    }
-    const QString first = line.section(QLatin1Char(' '), 0, 0);
-    return !first.isEmpty() && !first.contains(QLatin1Char('/')) &&
-           !QStandardPaths::findExecutable(first).isEmpty();
+    const QString program = GameProgram(command);
+    if (program.isEmpty())
+        return false;
+    if (program.contains(QLatin1Char('/')))
+        return isExecutableFile(QFileInfo(program));
+    return !QStandardPaths::findExecutable(program).isEmpty();
 }
 
 } // namespace
