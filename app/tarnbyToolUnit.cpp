@@ -446,8 +446,9 @@ void TtarnbyToolMain::TreeView1DblClick()
         showLookupResult(serial, watcher->result());
         watcher->deleteLater();
     });
-    watcher->setFuture(
-        QtConcurrent::run([=] { return LookupUserInfo(callsign, address, channel, 10000, port); }));
+    watcher->setFuture(QtConcurrent::run(lookupThreadPool(), [=] {
+        return LookupUserInfo(callsign, address, channel, 10000, port);
+    }));
 }
 
 void TtarnbyToolMain::showLookupResult(quint64 serial, const TTarnbyUserInfo &info)
