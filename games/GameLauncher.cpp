@@ -111,9 +111,13 @@ qsizetype unquotedProgramLength(const QString &line)
     return isExecutableFile(whole) ? whole.size() : 0;
 }
 
-} // namespace
+struct ProgramStart
+{
+    QString program;
+    QString arguments;
+};
 
-LaunchResult StartGameProgram(const QString &commandLine)
+ProgramStart splitProgram(const QString &commandLine)
 {
     qsizetype start = 0;
     while (start < commandLine.size() && commandLine.at(start).isSpace())
@@ -125,11 +129,25 @@ LaunchResult StartGameProgram(const QString &commandLine)
         word = {line.left(length), length};
     else
         word = programWord(line);
-    if (word.program.isEmpty())
-        return LaunchResult::failure(
-            QString(), line.trimmed().isEmpty() ? QStringLiteral("empty command line")
-                                                : QStringLiteral("no program in the command line"));
-    return StartDetachedProgram(word.program, SplitWindowsArguments(line.mid(word.end)));
+    return {word.program, line.mid(word.end)};
+}
+
+} // namespace
+
+QString GameProgram(const QString &commandLine)
+{
+    return splitProgram(commandLine).program;
+}
+
+LaunchResult StartGameProgram(const QString &commandLine)
+{
+    const ProgramStart start = splitProgram(commandLine);
+    if (start.program.isEmpty())
+        return LaunchResult::failure(QString(),
+                                     commandLine.trimmed().isEmpty()
+                                         ? QStringLiteral("empty command line")
+                                         : QStringLiteral("no program in the command line"));
+    return StartDetachedProgram(start.program, SplitWindowsArguments(start.arguments));
 }
 
 LaunchResult LaunchGame(const QStringList &commands, const QStringList &options, int index,
