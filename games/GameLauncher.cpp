@@ -111,9 +111,13 @@ qsizetype unquotedProgramLength(const QString &line)
     return isExecutableFile(whole) ? whole.size() : 0;
 }
 
-} // namespace
+struct ProgramStart
+{
+    QString program;
+    QString arguments;
+};
 
-bool StartGameProgram(const QString &commandLine)
+ProgramStart splitProgram(const QString &commandLine)
 {
     qsizetype start = 0;
     while (start < commandLine.size() && commandLine.at(start).isSpace())
@@ -125,30 +129,44 @@ bool StartGameProgram(const QString &commandLine)
         word = {line.left(length), length};
     else
         word = programWord(line);
-    if (word.program.isEmpty())
-        return false;
-    // False also when the program is missing or cannot be executed: the child reports a
-    // failed exec to the parent before startDetached returns.
-    return QProcess::startDetached(word.program, SplitWindowsArguments(line.mid(word.end)));
+    return {word.program, line.mid(word.end)};
 }
 
-bool LaunchGame(const QStringList &commands, const QStringList &options, int index,
-                const QString &additional, const QString &address)
+} // namespace
+
+QString GameProgram(const QString &commandLine)
+{
+    return splitProgram(commandLine).program;
+}
+
+LaunchResult StartGameProgram(const QString &commandLine)
+{
+    const ProgramStart start = splitProgram(commandLine);
+    if (start.program.isEmpty())
+        return LaunchResult::failure(QString(),
+                                     commandLine.trimmed().isEmpty()
+                                         ? QStringLiteral("empty command line")
+                                         : QStringLiteral("no program in the command line"));
+    return StartDetachedProgram(start.program, SplitWindowsArguments(start.arguments));
+}
+
+LaunchResult LaunchGame(const QStringList &commands, const QStringList &options, int index,
+                        const QString &additional, const QString &address)
 {
     if (index < 0 || index >= commands.size())
-        return false;
+        return {};
     return StartGameProgram(
         BuildGameCommandLine(commands.at(index), options.value(index), additional, address));
 }
 
-bool JoinGame(const TSettingsModel &settings, int index, const QString &additional,
-              const QString &address)
+LaunchResult JoinGame(const TSettingsModel &settings, int index, const QString &additional,
+                      const QString &address)
 {
     return LaunchGame(settings.JoinCommands, settings.JoinOptions, index, additional, address);
 }
 
-bool HostGame(const TSettingsModel &settings, int index, const QString &additional,
-              const QString &address)
+LaunchResult HostGame(const TSettingsModel &settings, int index, const QString &additional,
+                      const QString &address)
 {
     return LaunchGame(settings.HostCommands, settings.HostOptions, index, additional, address);
 }

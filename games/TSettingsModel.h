@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QStringListModel>
 
+#include <optional>
+
 #include "games/IniFile.h"
 
 // Where the settings file is read from and saved to.
@@ -53,12 +55,23 @@ public:
                  const QString &hostOptions);
     void removeGameAt(int index);
 
+    // The password the user entered. It replaces a stored password that could not be read,
+    // which every save keeps until then.
+    void setBasestationPassword(const QString &password);
+    // Why the stored password could not be read at the last load, naming the file at fault;
+    // empty when it was read.
+    QString passwordProblem() const { return m_passwordProblem; }
+
     void LoadSettings();
     void SaveSettings();
     void RemoveGame(int index);
     // The file half of RemoveGame: empties the five game sections and writes the model, in one
     // atomic write, so a failure leaves the file as it was.
     void rewriteGameSections();
+
+    // For this run only (the command line's --basestation): the address in use is address,
+    // while saves keep the file's own until the user sets another one. Survives LoadSettings.
+    void setSessionAddress(const QString &address);
 
     QStringListModel GameNames;
     QStringList JoinCommands;
@@ -67,11 +80,24 @@ public:
     QStringList HostOptions;
     QString BasestationAddress = QStringLiteral("127.0.0.1");
     QString BasestationPassword;
+    // The addresses used last, newest first. A save that changes the stored address puts the
+    // new one in front and the one it replaces behind it.
+    QStringList RecentBasestations;
 
 private:
     void writeModel(IniFile &ini) const;
+    QString addressToStore() const;
+    QStringList recentToStore() const;
+    void noteSaved();
     void saveIni(const IniFile &ini) const;
 
     SettingsFiles m_files;
     QString m_keyFilePath;
+    // The stored form of a password that could not be read back, written again as it is.
+    QString m_unreadablePassword;
+    QString m_passwordProblem;
+    // The address the file held when this model last read or wrote it; unknown before that,
+    // so a model that never read the file leaves the recent list alone.
+    std::optional<QString> m_storedAddress;
+    std::optional<QString> m_sessionAddress;
 };

@@ -64,6 +64,7 @@ private Q_SLOTS:
     void exitWhileWaitingEndsAtOnce();
     void formAsTheUserMeetsIt();
     void optionsReloadOnlyOnOk();
+    void unreadablePasswordIsToldOnce();
     void exitWhileWaitingChild();
 
 private:
@@ -379,6 +380,36 @@ void TestMainWindow::formAsTheUserMeetsIt()
     for (const QAction *menu : window->menuBar()->actions())
         menus << menu->text();
     QCOMPARE(menus, (QStringList{"&File", "Edit", "Server"}));
+}
+
+void TestMainWindow::unreadablePasswordIsToldOnce()
+{
+    const QByteArray stored = "password=tarnby:secretbox:v1:@@@@";
+    {
+        QFile file(m_settingsPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[host]\n" + stored + "\n");
+    }
+    LoopbackBasestation server;
+    auto window = windowAfterFirstRefresh(server);
+    QVERIFY(window);
+    const QString told = window->statusBar()->currentMessage();
+    QVERIFY2(told.contains(QStringLiteral("password")) && told.contains(m_settingsPath) &&
+                 told.contains(QStringLiteral("damaged")),
+             qPrintable(told));
+
+    // OK saves and loads again: the password is still kept, and the user is not told again.
+    window->statusBar()->clearMessage();
+    QTimer::singleShot(0, window.get(), [&window] {
+        TSettingsDlg *dialog = window->SettingsDlg();
+        QTRY_VERIFY(dialog->isVisible());
+        dialog->findChild<QPushButton *>(QStringLiteral("OkBtn"))->click();
+    });
+    window->findChild<QAction *>(QStringLiteral("Options1"))->trigger();
+    QCOMPARE(window->statusBar()->currentMessage(), QString());
+    QFile file(m_settingsPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains(stored + "\n"));
 }
 
 void TestMainWindow::optionsReloadOnlyOnOk()
