@@ -1,5 +1,7 @@
 #include "app/tarnbyToolUnit.h"
 
+#include <utility>
+
 #include <QCollator>
 #include <QFutureWatcher>
 #include <QShowEvent>
@@ -80,7 +82,9 @@ QString longHint(const QString &hint)
 } // namespace
 
 TtarnbyToolMain::TtarnbyToolMain(const QString &settingsPath, QWidget *parent)
-    : QMainWindow(parent), ui(new Ui::TtarnbyToolMain), m_settings(settingsPath)
+    : QMainWindow(parent), ui(new Ui::TtarnbyToolMain),
+      m_settings(settingsPath, TSettingsModel::defaultKeyFilePath(),
+                 TSettingsModel::Keyring::Desktop)
 {
     ui->setupUi(this);
     // The form is laid out in pixels for an 11-pixel font; a larger desktop font would clip it.
@@ -142,6 +146,8 @@ TtarnbyToolMain::TtarnbyToolMain(const QString &settingsPath, QWidget *parent)
     connect(ui->HostGameBtn, &QPushButton::clicked, this, &TtarnbyToolMain::GameBtnClick);
     connect(ui->JoinGameBtn, &QPushButton::clicked, this, &TtarnbyToolMain::GameBtnClick);
 
+    connect(&m_settings, &TSettingsModel::passwordNotice, this,
+            &TtarnbyToolMain::showPasswordNotice);
     ui->GameSelectComboBox->setModel(&m_settings.GameNames);
     FormCreate();
 
@@ -261,10 +267,22 @@ void TtarnbyToolMain::RefreshDone()
     sortTree();
     ui->TreeView1->setCurrentItem(ui->TreeView1->topLevelItem(0));
     ui->TreeView1->setUpdatesEnabled(true);
-    ui->StatusBar1->clearMessage();
+    if (m_passwordNotice.isEmpty())
+        ui->StatusBar1->clearMessage();
+    else
+        ui->StatusBar1->showMessage(std::exchange(m_passwordNotice, QString()));
     m_hintAttached = true;
     ui->RefreshInfo1->setEnabled(true);
     Q_EMIT refreshFinished();
+}
+
+void TtarnbyToolMain::showPasswordNotice(const QString &text)
+{
+    // The first refresh and any running one write the status bar: the notice follows them.
+    if (FirstShow || isRefreshing())
+        m_passwordNotice = text;
+    else
+        ui->StatusBar1->showMessage(text);
 }
 
 void TtarnbyToolMain::sortTree()

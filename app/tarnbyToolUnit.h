@@ -76,6 +76,7 @@ private:
     void GameBtnClick();
     void showLookupResult(quint64 serial, const TTarnbyUserInfo &info);
     void expandOrCollapseAll(bool expand);
+    void showPasswordNotice(const QString &text);
     void sortTree();
 
     Ui::TtarnbyToolMain *ui;
@@ -87,6 +88,7 @@ private:
     RepaintThrottle *m_repaintThrottle = nullptr;
     QPointer<TTarnbyGetInfo> m_worker;
     bool FirstShow = true;
+    QString m_passwordNotice;
     bool m_hintAttached = true;
     quint16 m_port = 18009;
     // Bumped on every selection change and lookup start, so a late lookup answer can tell that

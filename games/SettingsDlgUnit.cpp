@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QStatusTipEvent>
 #include <QStyle>
 
@@ -66,6 +67,14 @@ TSettingsDlg::TSettingsDlg(TSettingsModel &model, QWidget *parent)
     connect(ui->Button2, &QPushButton::clicked, this, &TSettingsDlg::Button2Click);
     connect(ui->Button3, &QPushButton::clicked, this, &TSettingsDlg::Button3Click);
     connect(ui->Button4, &QPushButton::clicked, this, &TSettingsDlg::Button4Click);
+    // The keyring may give the stored password's key after the dialog opened; a password the
+    // user has begun to type stays.
+    connect(&m_model, &TSettingsModel::passwordRead, this, [this] {
+        if (ui->PasswordEdit->isModified())
+            return;
+        const QSignalBlocker noEdit(ui->PasswordEdit);
+        ui->PasswordEdit->setText(m_model.BasestationPassword);
+    });
 }
 
 TSettingsDlg::~TSettingsDlg()

@@ -9,8 +9,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include "games/PasswordProtector.h"
-
 namespace {
 
 const QString hostSection = QStringLiteral("host");
@@ -22,9 +20,12 @@ const QString hostOptionsSection = QStringLiteral("host-options");
 
 } // namespace
 
-TSettingsModel::TSettingsModel(const QString &settingsPath, const QString &keyFilePath)
-    : m_settingsPath(settingsPath), m_keyFilePath(keyFilePath)
-{}
+TSettingsModel::TSettingsModel(const QString &settingsPath, const QString &keyFilePath,
+                               Keyring keyring)
+    : m_settingsPath(settingsPath), m_keys(keyFilePath, keyring == Keyring::Desktop)
+{
+    connect(&m_keys, &PasswordKeyStore::changed, this, &TSettingsModel::keysChanged);
+}
 
 QString TSettingsModel::defaultSettingsPath()
 {
@@ -103,9 +104,13 @@ void TSettingsModel::LoadSettings()
     const IniFile ini(m_settingsPath);
     BasestationAddress =
         ini.ReadString(hostSection, QStringLiteral("address"), QStringLiteral("127.0.0.1"));
-    BasestationPassword =
-        PasswordProtector(m_keyFilePath)
-            .unprotect(ini.ReadString(hostSection, QStringLiteral("password"), QString()));
+    m_storedPassword = ini.ReadString(hostSection, QStringLiteral("password"), QString());
+    m_keys.askKeyring();
+    // A password still on its way to the keyring is the user's, whatever the file holds.
+    if (m_pendingPassword)
+        BasestationPassword = *m_pendingPassword;
+    else
+        openStoredPassword();
 
     const QStringList keys = ini.ReadSection(programsSection);
     const auto readAll = [&](const QString &section) {
@@ -123,11 +128,114 @@ void TSettingsModel::LoadSettings()
     GameNames.setStringList(names);
 }
 
-void TSettingsModel::writeModel(IniFile &ini) const
+void TSettingsModel::openStoredPassword()
+{
+    const PasswordKeyStore::Opened opened = m_keys.open(m_storedPassword);
+    m_passwordUnread = !opened.password;
+    BasestationPassword = opened.password.value_or(QString());
+    m_loadedPassword = BasestationPassword;
+    if (m_passwordUnread && !m_keys.waiting())
+        tellUnread(opened.reason);
+}
+
+void TSettingsModel::tellUnread(const QString &reason)
+{
+    // Once for a value and a reason, not at every load.
+    const QString told = m_storedPassword + QLatin1Char('\n') + reason;
+    if (told == m_unreadToldFor)
+        return;
+    m_unreadToldFor = told;
+    Q_EMIT passwordNotice(
+        tr("The stored password could not be read: %1. It is kept until you type a new one.")
+            .arg(reason));
+}
+
+void TSettingsModel::keysChanged()
+{
+    if (m_passwordUnread && !m_pendingPassword && BasestationPassword == m_loadedPassword) {
+        const PasswordKeyStore::Opened opened = m_keys.open(m_storedPassword);
+        if (opened.password) {
+            BasestationPassword = *opened.password;
+            passwordStored(m_storedPassword, BasestationPassword);
+            Q_EMIT passwordRead();
+        } else if (!m_keys.waiting()) {
+            tellUnread(opened.reason);
+        }
+    }
+    if (m_pendingPassword)
+        storePendingPassword();
+}
+
+TSettingsModel::PasswordToStore TSettingsModel::passwordToStore()
+{
+    // A stored value that cannot be read now stays as it is until a new password is typed.
+    if (m_passwordUnread && BasestationPassword == m_loadedPassword)
+        return {m_storedPassword, {}};
+    const std::optional<QString> value = m_keys.protect(BasestationPassword);
+    if (!value) {
+        // The file keeps the value it holds, which still opens; the password follows when the
+        // keyring's key is there.
+        m_pendingPassword = BasestationPassword;
+        m_keys.needKey();
+        return {m_storedPassword, {}};
+    }
+    m_pendingPassword.reset();
+    return {*value, fallbackNotice(BasestationPassword)};
+}
+
+QString TSettingsModel::fallbackNotice(const QString &password) const
+{
+    const QString reason = password.isEmpty() ? QString() : m_keys.fallbackReason();
+    if (reason.isEmpty())
+        return {};
+    return tr("The password is protected with the key file: %1.").arg(reason);
+}
+
+void TSettingsModel::passwordStored(const QString &value, const QString &password)
+{
+    m_storedPassword = value;
+    m_loadedPassword = password;
+    m_passwordUnread = false;
+    m_unreadToldFor.clear();
+}
+
+void TSettingsModel::passwordWritten(const PasswordToStore &written)
+{
+    if (written.value != m_storedPassword)
+        passwordStored(written.value, BasestationPassword);
+    if (!written.notice.isEmpty())
+        Q_EMIT passwordNotice(written.notice);
+}
+
+void TSettingsModel::storePendingPassword()
+{
+    const QString password = *m_pendingPassword;
+    QString value;
+    try {
+        const std::optional<QString> protectedValue = m_keys.protect(password);
+        if (!protectedValue)
+            return;
+        value = *protectedValue;
+        IniFile ini(m_settingsPath);
+        ini.WriteString(hostSection, QStringLiteral("password"), value);
+        saveIni(ini);
+    } catch (const std::exception &failure) {
+        m_pendingPassword.reset();
+        Q_EMIT passwordNotice(QString::fromUtf8(failure.what()));
+        return;
+    }
+    m_pendingPassword.reset();
+    passwordStored(value, password);
+    const QString notice = fallbackNotice(password);
+    if (!notice.isEmpty())
+        Q_EMIT passwordNotice(notice);
+}
+
+TSettingsModel::PasswordToStore TSettingsModel::writeModel(IniFile &ini)
 {
     ini.WriteString(hostSection, QStringLiteral("address"), BasestationAddress);
-    ini.WriteString(hostSection, QStringLiteral("password"),
-                    PasswordProtector(m_keyFilePath).protect(BasestationPassword));
+    const PasswordToStore password = passwordToStore();
+    ini.WriteString(hostSection, QStringLiteral("password"), password.value);
 
     const QStringList names = GameNames.stringList();
     const auto writeAll = [&](const QString &section, const QStringList &values) {
@@ -139,6 +247,7 @@ void TSettingsModel::writeModel(IniFile &ini) const
     writeAll(hostCommandsSection, HostCommands);
     writeAll(joinOptionsSection, JoinOptions);
     writeAll(hostOptionsSection, HostOptions);
+    return password;
 }
 
 void TSettingsModel::saveIni(const IniFile &ini) const
@@ -155,8 +264,9 @@ void TSettingsModel::saveIni(const IniFile &ini) const
 void TSettingsModel::SaveSettings()
 {
     IniFile ini(m_settingsPath);
-    writeModel(ini);
+    const PasswordToStore password = writeModel(ini);
     saveIni(ini);
+    passwordWritten(password);
 }
 
 void TSettingsModel::rewriteGameSections()
@@ -165,8 +275,9 @@ void TSettingsModel::rewriteGameSections()
     for (const QString &section : {programsSection, joinCommandsSection, hostCommandsSection,
                                    joinOptionsSection, hostOptionsSection})
         ini.deleteKeys(section);
-    writeModel(ini);
+    const PasswordToStore password = writeModel(ini);
     saveIni(ini);
+    passwordWritten(password);
 }
 
 void TSettingsModel::RemoveGame(int index)

@@ -1,18 +1,36 @@
 #pragma once
 
+#include <optional>
+
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QStringListModel>
 
 #include "games/IniFile.h"
+#include "games/PasswordKeyStore.h"
 
 // The user's settings in memory: the basestation and the game program list, five parallel
 // lists with one game per index. GameNames is the model behind the main window's game box.
-class TSettingsModel final
+//
+// With the desktop's keyring, the stored password may need a key that the keyring gives only
+// later: the password is filled in when it comes (passwordRead), and a save that needs a key
+// still to come writes the file at once with the password it held before, then the password
+// alone once the key is there. Whatever cannot be read is kept as it stands in the file.
+class TSettingsModel final : public QObject
 {
+    Q_OBJECT
+
 public:
+    enum class Keyring
+    {
+        KeyFileOnly,
+        Desktop // the desktop's keyring where one answers, else the key file
+    };
+
     explicit TSettingsModel(const QString &settingsPath = defaultSettingsPath(),
-                            const QString &keyFilePath = defaultKeyFilePath());
+                            const QString &keyFilePath = defaultKeyFilePath(),
+                            Keyring keyring = Keyring::KeyFileOnly);
     TSettingsModel(const TSettingsModel &) = delete;
     TSettingsModel &operator=(const TSettingsModel &) = delete;
 
@@ -48,10 +66,37 @@ public:
     QString BasestationAddress = QStringLiteral("127.0.0.1");
     QString BasestationPassword;
 
+Q_SIGNALS:
+    // The keyring's key came after the load and opened the stored password.
+    void passwordRead();
+    // A word for the status bar about the stored password: why it cannot be read, or why it
+    // is not where it should be.
+    void passwordNotice(const QString &text);
+
 private:
-    void writeModel(IniFile &ini) const;
+    struct PasswordToStore
+    {
+        QString value;
+        QString notice;
+    };
+    PasswordToStore passwordToStore();
+    PasswordToStore writeModel(IniFile &ini);
     void saveIni(const IniFile &ini) const;
+    QString fallbackNotice(const QString &password) const;
+    void passwordStored(const QString &value, const QString &password);
+    void passwordWritten(const PasswordToStore &written);
+    void openStoredPassword();
+    void keysChanged();
+    void storePendingPassword();
+    void tellUnread(const QString &reason);
 
     QString m_settingsPath;
-    QString m_keyFilePath;
+    PasswordKeyStore m_keys;
+    // [host] password as the file holds it, and what the load made of it.
+    QString m_storedPassword;
+    QString m_loadedPassword;
+    bool m_passwordUnread = false;
+    QString m_unreadToldFor;
+    // A password that waits for the keyring's key; meanwhile the file keeps m_storedPassword.
+    std::optional<QString> m_pendingPassword;
 };
