@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -393,6 +394,38 @@ private Q_SLOTS:
         QVERIFY2(error.contains(m_keyPath), qPrintable(error));
         QCOMPARE(readFile(), before);
         QVERIFY(!readFile().contains("hunter2"));
+    }
+
+    // These tests run without a session bus: no keyring answers.
+    void keyFileServesWhenNoKeyringAnswers()
+    {
+        TSettingsModel model(m_path, m_keyPath, TSettingsModel::Keyring::Desktop);
+        model.LoadSettings();
+        model.BasestationPassword = QStringLiteral("hunter2");
+        model.SaveSettings();
+        QTRY_VERIFY(readFile().contains("password=" + PasswordProtector::marker().toLatin1()));
+        QVERIFY(!readFile().contains("hunter2"));
+        QCOMPARE(loaded()->BasestationPassword, QStringLiteral("hunter2"));
+    }
+
+    void keyringValueWithoutKeyringIsKept()
+    {
+        // Sealed under a key that only a keyring held.
+        const QByteArray sealed =
+            PasswordProtector::seal(QStringLiteral("pw"), PasswordKey::random()).toLatin1();
+        writeFile("[host]\naddress=a\npassword=" + sealed + "\n");
+        TSettingsModel model(m_path, m_keyPath, TSettingsModel::Keyring::Desktop);
+        QSignalSpy notices(&model, &TSettingsModel::passwordNotice);
+        model.LoadSettings();
+        QTRY_COMPARE(notices.size(), 1);
+        const QString notice = notices.at(0).at(0).toString();
+        QVERIFY2(notice.contains(QStringLiteral("no keyring and no key file")), qPrintable(notice));
+        QCOMPARE(model.BasestationPassword, QString());
+
+        model.BasestationAddress = QStringLiteral("b");
+        model.SaveSettings();
+        QCOMPARE(readFile(), "[host]\naddress=b\npassword=" + sealed + "\n");
+        QVERIFY(!QFile::exists(m_keyPath));
     }
 
     void failedWrite_data()
