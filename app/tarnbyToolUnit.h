@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPersistentModelIndex>
 #include <QPointer>
 
 #include "games/TSettingsModel.h"
@@ -10,6 +11,7 @@ namespace Ui {
 class TtarnbyToolMain;
 }
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QTreeWidgetItem;
@@ -26,8 +28,13 @@ class TtarnbyToolMain final : public QMainWindow, public TReportDelivery
     Q_OBJECT
 
 public:
-    explicit TtarnbyToolMain(const QString &settingsPath = TSettingsModel::defaultSettingsPath(),
-                             QWidget *parent = nullptr);
+    explicit TtarnbyToolMain(
+        const SettingsFiles &settingsFiles = TSettingsModel::defaultSettingsFiles(),
+        QWidget *parent = nullptr);
+    // Settings read from and saved to this one file.
+    explicit TtarnbyToolMain(const QString &settingsPath, QWidget *parent = nullptr)
+        : TtarnbyToolMain(SettingsFiles{settingsPath, {}}, parent)
+    {}
     ~TtarnbyToolMain() override;
 
     TSettingsModel &settings() { return m_settings; }
@@ -55,6 +62,7 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate();
@@ -73,6 +81,8 @@ private:
     void TreeView1ContextMenu(const QPoint &pos);
     void ClearMemberFields();
     void GameSelectComboBoxChange();
+    void followChosenGame();
+    void updateGameButtons();
     void GameBtnClick();
     void showLookupResult(quint64 serial, const TTarnbyUserInfo &info);
     void expandOrCollapseAll(bool expand);
@@ -85,6 +95,7 @@ private:
     TCreateChannelDlg *m_createChannelDlg = nullptr;
     TSettingsDlg *m_settingsDlg = nullptr;
     QMenu *m_popupMenu = nullptr;
+    QLabel *m_statusText = nullptr;
     RepaintThrottle *m_repaintThrottle = nullptr;
     QPointer<TTarnbyGetInfo> m_worker;
     bool FirstShow = true;
@@ -94,4 +105,8 @@ private:
     // Bumped on every selection change and lookup start, so a late lookup answer can tell that
     // the member it was asked for is no longer the one shown.
     quint64 m_lookupSerial = 0;
+    // The game the box shows by the user's choice. The box shares the settings' list, and Qt
+    // would pick a neighbour by itself when the shown game is removed.
+    QPersistentModelIndex m_chosenGame;
+    bool m_gameListChanging = false;
 };

@@ -10,6 +10,17 @@
 #include "games/IniFile.h"
 #include "games/PasswordKeyStore.h"
 
+// Where the settings file is read from and saved to.
+struct SettingsFiles
+{
+    QString savePath;
+    // Read while savePath does not exist yet: the file beside a program whose folder takes no
+    // saves. Empty when the settings live in savePath alone.
+    QString fallbackPath;
+
+    QString readPath() const;
+};
+
 // The user's settings in memory: the basestation and the game program list, five parallel
 // lists with one game per index. GameNames is the model behind the main window's game box.
 //
@@ -28,20 +39,30 @@ public:
         Desktop // the desktop's keyring where one answers, else the key file
     };
 
-    explicit TSettingsModel(const QString &settingsPath = defaultSettingsPath(),
+    explicit TSettingsModel(const SettingsFiles &files = defaultSettingsFiles(),
+                            const QString &keyFilePath = defaultKeyFilePath(),
+                            Keyring keyring = Keyring::KeyFileOnly);
+    // Settings read from and saved to this one file.
+    explicit TSettingsModel(const QString &settingsPath,
                             const QString &keyFilePath = defaultKeyFilePath(),
                             Keyring keyring = Keyring::KeyFileOnly);
     TSettingsModel(const TSettingsModel &) = delete;
     TSettingsModel &operator=(const TSettingsModel &) = delete;
 
-    // The executable's path with ".ini"; the per-user config folder when that folder is read-only.
-    static QString defaultSettingsPath();
+    static SettingsFiles defaultSettingsFiles();
     static QString defaultKeyFilePath();
-    static QString settingsPathFor(const QString &executablePath);
+    // The executable's path with ".ini". Where the program's folder takes no saves, saves go to
+    // the same name in userFolder, and the file beside the executable is read until they do.
+    static SettingsFiles settingsFilesFor(const QString &executablePath,
+                                          const QString &userFolder = userConfigFolder());
+    static SettingsFiles settingsFilesFor(const QString &executablePath, bool takesSaves,
+                                          const QString &userFolder);
+    // Not for an installed copy, even where it could write there (as root).
+    static bool folderTakesSaves(const QString &folder);
     // GenericConfigLocation/tarnbytool: the application name may not be set yet.
     static QString userConfigFolder();
 
-    QString settingsPath() const { return m_settingsPath; }
+    SettingsFiles files() const { return m_files; }
 
     int gameCount() const { return GameNames.rowCount(); }
     QString gameName(int index) const;
@@ -90,7 +111,7 @@ private:
     void storePendingPassword();
     void tellUnread(const QString &reason);
 
-    QString m_settingsPath;
+    SettingsFiles m_files;
     PasswordKeyStore m_keys;
     // [host] password as the file holds it, and what the load made of it.
     QString m_storedPassword;
