@@ -1,7 +1,5 @@
 #include "app/tarnbyToolUnit.h"
 
-#include <utility>
-
 #include <QCollator>
 #include <QFutureWatcher>
 #include <QHelpEvent>
@@ -218,8 +216,13 @@ TtarnbyToolMain::TtarnbyToolMain(const SettingsFiles &settingsFiles, QWidget *pa
     connect(ui->HostGameBtn, &QPushButton::clicked, this, &TtarnbyToolMain::GameBtnClick);
     connect(ui->JoinGameBtn, &QPushButton::clicked, this, &TtarnbyToolMain::GameBtnClick);
 
-    connect(&m_settings, &TSettingsModel::passwordNotice, this,
-            &TtarnbyToolMain::showPasswordNotice);
+    // The keyring may answer after the load: what it tells comes as the load's own problem does.
+    connect(&m_settings, &TSettingsModel::passwordProblemChanged, this,
+            &TtarnbyToolMain::tellPasswordProblem);
+    connect(&m_settings, &TSettingsModel::passwordNotice, this, [this](const QString &text) {
+        m_waitingNotice = text;
+        showWaitingNotice();
+    });
     ui->GameSelectComboBox->setModel(&m_settings.GameNames);
     connect(ui->GameSelectComboBox, &QComboBox::currentIndexChanged, this,
             &TtarnbyToolMain::GameSelectComboBoxChange);
@@ -277,6 +280,26 @@ void TtarnbyToolMain::LoadSettings()
 {
     m_settings.LoadSettings();
     ui->GameSelectComboBox->setCurrentIndex(-1);
+    tellPasswordProblem();
+}
+
+void TtarnbyToolMain::tellPasswordProblem()
+{
+    // Told once, not at every load that finds the same problem.
+    if (m_settings.passwordProblem() != m_toldPasswordProblem) {
+        m_toldPasswordProblem = m_settings.passwordProblem();
+        m_waitingNotice = m_toldPasswordProblem;
+        showWaitingNotice();
+    }
+}
+
+void TtarnbyToolMain::showWaitingNotice()
+{
+    // A refresh, and the first one that is still to come, would cover it at once.
+    if (m_waitingNotice.isEmpty() || FirstShow || m_worker)
+        return;
+    ui->StatusBar1->showMessage(m_waitingNotice);
+    m_waitingNotice.clear();
 }
 
 void TtarnbyToolMain::showEvent(QShowEvent *event)
@@ -372,22 +395,11 @@ void TtarnbyToolMain::RefreshDone()
     sortTree();
     ui->TreeView1->setCurrentItem(ui->TreeView1->topLevelItem(0));
     ui->TreeView1->setUpdatesEnabled(true);
-    if (m_passwordNotice.isEmpty())
-        ui->StatusBar1->clearMessage();
-    else
-        ui->StatusBar1->showMessage(std::exchange(m_passwordNotice, QString()));
+    ui->StatusBar1->clearMessage();
+    showWaitingNotice();
     m_hintAttached = true;
     ui->RefreshInfo1->setEnabled(true);
     Q_EMIT refreshFinished();
-}
-
-void TtarnbyToolMain::showPasswordNotice(const QString &text)
-{
-    // The first refresh and any running one write the status bar: the notice follows them.
-    if (FirstShow || isRefreshing())
-        m_passwordNotice = text;
-    else
-        ui->StatusBar1->showMessage(text);
 }
 
 void TtarnbyToolMain::sortTree()
@@ -448,8 +460,9 @@ void TtarnbyToolMain::TreeView1DblClick()
         showLookupResult(serial, watcher->result());
         watcher->deleteLater();
     });
-    watcher->setFuture(
-        QtConcurrent::run([=] { return LookupUserInfo(callsign, address, channel, 10000, port); }));
+    watcher->setFuture(QtConcurrent::run(lookupThreadPool(), [=] {
+        return LookupUserInfo(callsign, address, channel, 10000, port);
+    }));
 }
 
 void TtarnbyToolMain::showLookupResult(quint64 serial, const TTarnbyUserInfo &info)

@@ -86,8 +86,9 @@ private:
     void GameBtnClick();
     void showLookupResult(quint64 serial, const TTarnbyUserInfo &info);
     void expandOrCollapseAll(bool expand);
-    void showPasswordNotice(const QString &text);
+    void tellPasswordProblem();
     void sortTree();
+    void showWaitingNotice();
 
     Ui::TtarnbyToolMain *ui;
     TSettingsModel m_settings;
@@ -99,12 +100,15 @@ private:
     RepaintThrottle *m_repaintThrottle = nullptr;
     QPointer<TTarnbyGetInfo> m_worker;
     bool FirstShow = true;
-    QString m_passwordNotice;
     bool m_hintAttached = true;
     quint16 m_port = 18009;
     // Bumped on every selection change and lookup start, so a late lookup answer can tell that
     // the member it was asked for is no longer the one shown.
     quint64 m_lookupSerial = 0;
+    // Why the stored password could not be read, as last told, and a notice that waits for the
+    // status bar to be free.
+    QString m_toldPasswordProblem;
+    QString m_waitingNotice;
     // The game the box shows by the user's choice. The box shares the settings' list, and Qt
     // would pick a neighbour by itself when the shown game is removed.
     QPersistentModelIndex m_chosenGame;

@@ -22,43 +22,34 @@ PasswordKeyStore::Opened PasswordKeyStore::open(const QString &stored) const
     if (!stored.startsWith(PasswordProtector::marker()))
         return {stored, {}};
     if (!PasswordProtector::isWellFormed(stored))
-        return {std::nullopt, tr("it is damaged")};
+        return {std::nullopt, tr("the stored value is damaged")};
     if (m_key) {
         if (std::optional<QString> password = PasswordProtector::open(stored, *m_key))
             return {password, {}};
     }
     PasswordKey fileKey;
-    const PasswordProtector::KeyState keyFile = m_keyFile.readKey(fileKey);
-    if (keyFile == PasswordProtector::KeyState::Ok) {
+    const PasswordProtector::KeyRead keyFile = m_keyFile.readKey(fileKey);
+    if (keyFile.state == PasswordProtector::KeyState::Ok) {
         if (std::optional<QString> password = PasswordProtector::open(stored, fileKey))
             return {password, {}};
     }
     if (waiting())
         return {};
 
-    const QString path = m_keyFile.keyFilePath();
-    QString keyFileWord;
-    switch (keyFile) {
-    case PasswordProtector::KeyState::Missing:
-        keyFileWord = tr("no key file (%1)").arg(path);
-        break;
-    case PasswordProtector::KeyState::Refused:
-        keyFileWord = tr("the key file %1 is refused: it must be a regular file of this user "
-                         "that no one else can read")
-                          .arg(path);
-        break;
-    case PasswordProtector::KeyState::Ok:
-        keyFileWord = tr("the key file %1 does not open it").arg(path);
-        break;
-    }
+    const QString keyFileWord = keyFile.state == PasswordProtector::KeyState::Ok
+                                    ? m_keyFile.wrongKeyProblem()
+                                    : keyFile.problem;
+    if (!m_desktop)
+        return {std::nullopt, keyFileWord};
     switch (m_keyring) {
     case Keyring::Locked:
-        if (keyFile == PasswordProtector::KeyState::Refused)
+        if (keyFile.state == PasswordProtector::KeyState::Refused)
             return {std::nullopt, tr("the desktop's keyring is locked, and %1").arg(keyFileWord)};
         return {std::nullopt, tr("the desktop's keyring is locked")};
     case Keyring::Absent:
-        if (keyFile == PasswordProtector::KeyState::Missing)
-            return {std::nullopt, tr("no keyring and no key file (%1)").arg(path)};
+        if (keyFile.state == PasswordProtector::KeyState::Missing)
+            return {std::nullopt,
+                    tr("no keyring and no key file (%1)").arg(m_keyFile.keyFilePath())};
         return {std::nullopt, tr("no keyring, and %1").arg(keyFileWord)};
     case Keyring::NoKey:
         return {std::nullopt, tr("the desktop's keyring holds no key, and %1").arg(keyFileWord)};

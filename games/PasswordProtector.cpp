@@ -1,6 +1,7 @@
 #include "games/PasswordProtector.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,19 +60,48 @@ QString PasswordProtector::marker()
     return QStringLiteral("tarnby:secretbox:v1:");
 }
 
-PasswordProtector::KeyState PasswordProtector::readKey(PasswordKey &key) const
+PasswordProtector::KeyRead PasswordProtector::readKey(PasswordKey &key) const
 {
+    const auto refused = [this](const QString &what) {
+        return KeyRead{KeyState::Refused,
+                       QStringLiteral("the key file %1 %2").arg(m_keyFilePath, what)};
+    };
+    const auto systemError = [](int error) {
+        return QString::fromLocal8Bit(::strerror(error));
+    };
+
     const QByteArray path = QFile::encodeName(m_keyFilePath);
     const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? KeyState::Missing : KeyState::Refused;
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return {KeyState::Missing,
+                    QStringLiteral("the key file %1 is missing").arg(m_keyFilePath)};
+        if (error == ELOOP)
+            return refused(QStringLiteral("is a symbolic link"));
+        return refused(QStringLiteral("cannot be opened (%1)").arg(systemError(error)));
+    }
     struct stat info
     {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
-              (info.st_mode & (S_IRWXG | S_IRWXO)) == 0 && info.st_size == keySize &&
-              readAll(fd, key.data(), keySize);
+    KeyRead result;
+    if (::fstat(fd, &info) != 0) {
+        result = refused(QStringLiteral("cannot be read (%1)").arg(systemError(errno)));
+    } else if (!S_ISREG(info.st_mode)) {
+        result = refused(QStringLiteral("is not a regular file"));
+    } else if (info.st_uid != ::geteuid()) {
+        result = refused(QStringLiteral("belongs to another user"));
+    } else if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        result =
+            refused(QStringLiteral("is open to other users (mode %1); it must be 0600")
+                        .arg(QString::number(info.st_mode & 07777, 8).rightJustified(4, u'0')));
+    } else if (info.st_size != keySize) {
+        result = refused(
+            QStringLiteral("holds %1 bytes, not a key of %2").arg(info.st_size).arg(keySize));
+    } else if (!readAll(fd, key.data(), keySize)) {
+        result = refused(QStringLiteral("cannot be read"));
+    }
     ::close(fd);
-    return ok ? KeyState::Ok : KeyState::Refused;
+    return result;
 }
 
 void PasswordProtector::createKey(PasswordKey &key) const
@@ -88,7 +118,7 @@ void PasswordProtector::createKey(PasswordKey &key) const
         ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         // Another copy of the program may have created it a moment ago: use that one.
-        if (errno == EEXIST && readKey(key) == KeyState::Ok)
+        if (errno == EEXIST && readKey(key).state == KeyState::Ok)
             return;
         fail(unableToWrite);
     }
@@ -97,6 +127,12 @@ void PasswordProtector::createKey(PasswordKey &key) const
         ::unlink(path.constData());
         fail(unableToWrite);
     }
+}
+
+QString PasswordProtector::wrongKeyProblem() const
+{
+    return QStringLiteral("it was stored with another key than the one in %1, or is damaged")
+        .arg(m_keyFilePath);
 }
 
 QString PasswordProtector::seal(const QString &password, const PasswordKey &key)
@@ -167,26 +203,30 @@ QString PasswordProtector::protect(const QString &password) const
         fail(QStringLiteral("Unable to protect the password: libsodium failed to start"));
 
     PasswordKey key;
-    switch (readKey(key)) {
+    const KeyRead read = readKey(key);
+    switch (read.state) {
     case KeyState::Ok:
         break;
     case KeyState::Missing:
         createKey(key);
         break;
     case KeyState::Refused:
-        fail(QStringLiteral("Refusing the key file %1: it must be a regular file of this user "
-                            "that no one else can read")
-                 .arg(m_keyFilePath));
+        fail(QStringLiteral("Unable to protect the password: %1").arg(read.problem));
     }
     return seal(password, key);
 }
 
-QString PasswordProtector::unprotect(const QString &stored) const
+PasswordProtector::ReadBack PasswordProtector::unprotect(const QString &stored) const
 {
     if (!stored.startsWith(marker()))
-        return stored;
+        return {stored, {}};
+    if (!isWellFormed(stored))
+        return {{}, QStringLiteral("the stored value is damaged")};
     PasswordKey key;
-    if (!isWellFormed(stored) || readKey(key) != KeyState::Ok)
-        return {};
-    return open(stored, key).value_or(QString());
+    const KeyRead read = readKey(key);
+    if (read.state != KeyState::Ok)
+        return {{}, read.problem};
+    if (const std::optional<QString> password = open(stored, key))
+        return {*password, {}};
+    return {{}, wrongKeyProblem()};
 }

@@ -31,17 +31,32 @@ public:
         Missing,
         Refused
     };
+    struct KeyRead
+    {
+        KeyState state = KeyState::Ok;
+        QString problem; // for Missing and Refused, naming the file
+    };
     QString keyFilePath() const { return m_keyFilePath; }
-    KeyState readKey(PasswordKey &key) const;
+    KeyRead readKey(PasswordKey &key) const;
+    // Why the key file's key does not open a well-formed value.
+    QString wrongKeyProblem() const;
 
     // The stored form of a password under the key file; empty for an empty password. Creates
     // the key file when there is none yet. Throws EIniFileError when no usable key can be had.
     QString protect(const QString &password) const;
 
-    // The password of a stored value. A value without the marker is a clear password from an
-    // older file and comes back as it is; a marked value that the key file cannot open
-    // (damaged, another user's, no key) gives an empty password.
-    QString unprotect(const QString &stored) const;
+    // What a stored value gave: the password, or why it could not be read back.
+    struct ReadBack
+    {
+        QString password;
+        // Empty when the password was read; else what is wrong, naming the file at fault.
+        QString problem;
+    };
+
+    // The password of a stored value under the key file. A value without the marker is a clear
+    // password from an older file and comes back as it is. A marked value that cannot be opened
+    // (damaged, another user's, no usable key) gives an empty password and the reason.
+    ReadBack unprotect(const QString &stored) const;
 
 private:
     void createKey(PasswordKey &key) const;

@@ -123,12 +123,23 @@ void TSettingsModel::removeGameAt(int index)
     GameNames.removeRows(index, 1);
 }
 
+void TSettingsModel::setBasestationPassword(const QString &password)
+{
+    BasestationPassword = password;
+    m_passwordUnread = false;
+    m_passwordProblem.clear();
+}
+
 void TSettingsModel::LoadSettings()
 {
     const IniFile ini(m_files.readPath());
     BasestationAddress =
         ini.ReadString(hostSection, QStringLiteral("address"), QStringLiteral("127.0.0.1"));
-    m_storedPassword = ini.ReadString(hostSection, QStringLiteral("password"), QString());
+    const QString storedPassword = ini.ReadString(hostSection, QStringLiteral("password"), {});
+    if (storedPassword != m_storedPassword || ini.path() != m_passwordSource)
+        m_passwordProblem.clear();
+    m_storedPassword = storedPassword;
+    m_passwordSource = ini.path();
     m_keys.askKeyring();
     // A password still on its way to the keyring is the user's, whatever the file holds.
     if (m_pendingPassword)
@@ -157,34 +168,25 @@ void TSettingsModel::openStoredPassword()
     const PasswordKeyStore::Opened opened = m_keys.open(m_storedPassword);
     m_passwordUnread = !opened.password;
     BasestationPassword = opened.password.value_or(QString());
-    m_loadedPassword = BasestationPassword;
-    if (m_passwordUnread && !m_keys.waiting())
-        tellUnread(opened.reason);
-}
-
-void TSettingsModel::tellUnread(const QString &reason)
-{
-    // Once for a value and a reason, not at every load.
-    const QString told = m_storedPassword + QLatin1Char('\n') + reason;
-    if (told == m_unreadToldFor)
-        return;
-    m_unreadToldFor = told;
-    Q_EMIT passwordNotice(
-        tr("The stored password could not be read: %1. It is kept until you type a new one.")
-            .arg(reason));
+    // While the keyring's answer is to come, the reason found last for this value stands.
+    if (!m_passwordUnread)
+        m_passwordProblem.clear();
+    else if (!opened.reason.isEmpty())
+        m_passwordProblem = tr("The stored password in %1 could not be read: %2. It is kept "
+                               "until you enter a new one.")
+                                .arg(m_passwordSource, opened.reason);
 }
 
 void TSettingsModel::keysChanged()
 {
-    if (m_passwordUnread && !m_pendingPassword && BasestationPassword == m_loadedPassword) {
-        const PasswordKeyStore::Opened opened = m_keys.open(m_storedPassword);
-        if (opened.password) {
-            BasestationPassword = *opened.password;
-            passwordStored(m_storedPassword, BasestationPassword);
+    // Unless the user has entered a password meanwhile.
+    if (m_passwordUnread && !m_pendingPassword && BasestationPassword.isEmpty()) {
+        const QString problem = m_passwordProblem;
+        openStoredPassword();
+        if (!m_passwordUnread)
             Q_EMIT passwordRead();
-        } else if (!m_keys.waiting()) {
-            tellUnread(opened.reason);
-        }
+        if (m_passwordProblem != problem)
+            Q_EMIT passwordProblemChanged();
     }
     if (m_pendingPassword)
         storePendingPassword();
@@ -192,8 +194,9 @@ void TSettingsModel::keysChanged()
 
 TSettingsModel::PasswordToStore TSettingsModel::passwordToStore()
 {
-    // A stored value that cannot be read now stays as it is until a new password is typed.
-    if (m_passwordUnread && BasestationPassword == m_loadedPassword)
+    // Writing the empty password in place of one that could not be read would lose it for
+    // good; it may be readable again once its key is put right.
+    if (m_passwordUnread && BasestationPassword.isEmpty())
         return {m_storedPassword, {}};
     const std::optional<QString> value = m_keys.protect(BasestationPassword);
     if (!value) {
@@ -215,18 +218,17 @@ QString TSettingsModel::fallbackNotice(const QString &password) const
     return tr("The password is protected with the key file: %1.").arg(reason);
 }
 
-void TSettingsModel::passwordStored(const QString &value, const QString &password)
+void TSettingsModel::passwordStored(const QString &value)
 {
     m_storedPassword = value;
-    m_loadedPassword = password;
     m_passwordUnread = false;
-    m_unreadToldFor.clear();
+    m_passwordProblem.clear();
 }
 
 void TSettingsModel::passwordWritten(const PasswordToStore &written)
 {
     if (written.value != m_storedPassword)
-        passwordStored(written.value, BasestationPassword);
+        passwordStored(written.value);
     if (!written.notice.isEmpty())
         Q_EMIT passwordNotice(written.notice);
 }
@@ -249,7 +251,7 @@ void TSettingsModel::storePendingPassword()
         return;
     }
     m_pendingPassword.reset();
-    passwordStored(value, password);
+    passwordStored(value);
     const QString notice = fallbackNotice(password);
     if (!notice.isEmpty())
         Q_EMIT passwordNotice(notice);

@@ -72,6 +72,13 @@ public:
                  const QString &hostOptions);
     void removeGameAt(int index);
 
+    // The password the user entered. It replaces a stored password that could not be read,
+    // which every save keeps until then.
+    void setBasestationPassword(const QString &password);
+    // Why the stored password could not be read at the last load, naming the file at fault;
+    // empty when it was read, or while the keyring's answer is still to come.
+    QString passwordProblem() const { return m_passwordProblem; }
+
     void LoadSettings();
     void SaveSettings();
     void RemoveGame(int index);
@@ -90,8 +97,10 @@ public:
 Q_SIGNALS:
     // The keyring's key came after the load and opened the stored password.
     void passwordRead();
-    // A word for the status bar about the stored password: why it cannot be read, or why it
-    // is not where it should be.
+    // The keyring's answer came after the load and told why the password cannot be read.
+    void passwordProblemChanged();
+    // A word for the status bar about a password that is not stored where it should be, or
+    // could not be stored at all.
     void passwordNotice(const QString &text);
 
 private:
@@ -104,20 +113,20 @@ private:
     PasswordToStore writeModel(IniFile &ini);
     void saveIni(const IniFile &ini) const;
     QString fallbackNotice(const QString &password) const;
-    void passwordStored(const QString &value, const QString &password);
+    void passwordStored(const QString &value);
     void passwordWritten(const PasswordToStore &written);
     void openStoredPassword();
     void keysChanged();
     void storePendingPassword();
-    void tellUnread(const QString &reason);
 
     SettingsFiles m_files;
     PasswordKeyStore m_keys;
-    // [host] password as the file holds it, and what the load made of it.
+    // [host] password as the file holds it (the load's file: m_passwordSource). While it cannot
+    // be read back, every save writes it again as it is.
     QString m_storedPassword;
-    QString m_loadedPassword;
+    QString m_passwordSource;
     bool m_passwordUnread = false;
-    QString m_unreadToldFor;
+    QString m_passwordProblem;
     // A password that waits for the keyring's key; meanwhile the file keeps m_storedPassword.
     std::optional<QString> m_pendingPassword;
 };

@@ -186,7 +186,7 @@ private Q_SLOTS:
         const std::optional<PasswordKey> key = keyringKey();
         QVERIFY(key);
         QCOMPARE(PasswordProtector::open(stored(), *key), password);
-        QCOMPARE(PasswordProtector(m_keyPath).unprotect(stored()), QString());
+        QCOMPARE(PasswordProtector(m_keyPath).unprotect(stored()).password, QString());
         QCOMPARE(readFileBytes(m_keyPath), keyFile); // left for other settings files it serves
         QCOMPARE(filesWithAKeyThatOpens(stored(), {m_dir->path(), m_keyring->configFolder()}),
                  QStringList());
@@ -249,12 +249,12 @@ private Q_SLOTS:
         QVERIFY(m_keyring->lock());
 
         auto locked = model();
-        QSignalSpy notices(locked.get(), &TSettingsModel::passwordNotice);
+        QSignalSpy told(locked.get(), &TSettingsModel::passwordProblemChanged);
         locked->LoadSettings();
-        QTRY_COMPARE(notices.size(), 1);
-        const QString notice = notices.at(0).at(0).toString();
-        QVERIFY2(notice.contains(QStringLiteral("the desktop's keyring is locked")),
-                 qPrintable(notice));
+        QVERIFY(told.wait());
+        const QString problem = locked->passwordProblem();
+        QVERIFY2(problem.contains(QStringLiteral("the desktop's keyring is locked")),
+                 qPrintable(problem));
         QCOMPARE(locked->BasestationPassword, QString());
 
         locked->BasestationAddress = QStringLiteral("changed");
@@ -281,16 +281,17 @@ private Q_SLOTS:
         saveThroughKeyring(QStringLiteral("old"));
         QVERIFY(m_keyring->lock());
         auto locked = model();
+        QSignalSpy told(locked.get(), &TSettingsModel::passwordProblemChanged);
         QSignalSpy notices(locked.get(), &TSettingsModel::passwordNotice);
         locked->LoadSettings();
-        QTRY_COMPARE(notices.size(), 1);
+        QVERIFY(told.wait());
 
-        locked->BasestationPassword = QStringLiteral("new");
+        locked->setBasestationPassword(QStringLiteral("new"));
         locked->SaveSettings();
-        QCOMPARE(PasswordProtector(m_keyPath).unprotect(stored()), QStringLiteral("new"));
-        QCOMPARE(notices.size(), 2);
-        QVERIFY2(notices.at(1).at(0).toString().contains(QStringLiteral("key file")),
-                 qPrintable(notices.at(1).at(0).toString()));
+        QCOMPARE(PasswordProtector(m_keyPath).unprotect(stored()).password, QStringLiteral("new"));
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.at(0).at(0).toString().contains(QStringLiteral("key file")),
+                 qPrintable(notices.at(0).at(0).toString()));
 
         QVERIFY(m_keyring->unlock());
         auto later = model();
@@ -299,7 +300,7 @@ private Q_SLOTS:
         const QString withKeyFile = stored();
         later->SaveSettings();
         QTRY_VERIFY(stored() != withKeyFile);
-        QCOMPARE(PasswordProtector(m_keyPath).unprotect(stored()), QString());
+        QCOMPARE(PasswordProtector(m_keyPath).unprotect(stored()).password, QString());
         QCOMPARE(PasswordProtector::open(stored(), *keyringKey()), QStringLiteral("new"));
     }
 
