@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "games/RecentBasestations.h"
+
 namespace {
 
 const QString hostSection = QStringLiteral("host");
@@ -17,6 +19,7 @@ const QString joinCommandsSection = QStringLiteral("join-commands");
 const QString hostCommandsSection = QStringLiteral("host-commands");
 const QString joinOptionsSection = QStringLiteral("join-options");
 const QString hostOptionsSection = QStringLiteral("host-options");
+const QString defaultAddress = QStringLiteral("127.0.0.1");
 
 } // namespace
 
@@ -133,8 +136,9 @@ void TSettingsModel::setBasestationPassword(const QString &password)
 void TSettingsModel::LoadSettings()
 {
     const IniFile ini(m_files.readPath());
-    BasestationAddress =
-        ini.ReadString(hostSection, QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    m_storedAddress = ini.ReadString(hostSection, QStringLiteral("address"), defaultAddress);
+    BasestationAddress = m_sessionAddress.value_or(*m_storedAddress);
+    RecentBasestations = ReadRecentBasestations(ini);
     const QString storedPassword = ini.ReadString(hostSection, QStringLiteral("password"), {});
     if (storedPassword != m_storedPassword || ini.path() != m_passwordSource)
         m_passwordProblem.clear();
@@ -259,7 +263,7 @@ void TSettingsModel::storePendingPassword()
 
 TSettingsModel::PasswordToStore TSettingsModel::writeModel(IniFile &ini)
 {
-    ini.WriteString(hostSection, QStringLiteral("address"), BasestationAddress);
+    ini.WriteString(hostSection, QStringLiteral("address"), addressToStore());
     const PasswordToStore password = passwordToStore();
     ini.WriteString(hostSection, QStringLiteral("password"), password.value);
 
@@ -273,7 +277,44 @@ TSettingsModel::PasswordToStore TSettingsModel::writeModel(IniFile &ini)
     writeAll(hostCommandsSection, HostCommands);
     writeAll(joinOptionsSection, JoinOptions);
     writeAll(hostOptionsSection, HostOptions);
+
+    // A file that never had the list gets none until an address change starts it.
+    if (m_storedAddress && addressToStore() != *m_storedAddress)
+        WriteRecentBasestations(ini, recentToStore());
     return password;
+}
+
+QString TSettingsModel::addressToStore() const
+{
+    if (m_sessionAddress && BasestationAddress == *m_sessionAddress)
+        return m_storedAddress.value_or(defaultAddress);
+    return BasestationAddress;
+}
+
+QStringList TSettingsModel::recentToStore() const
+{
+    const QString address = addressToStore();
+    if (!m_storedAddress || address == *m_storedAddress)
+        return RecentBasestations;
+    return WithRecentBasestation(WithRecentBasestation(RecentBasestations, *m_storedAddress),
+                                 address);
+}
+
+void TSettingsModel::noteSaved()
+{
+    RecentBasestations = recentToStore();
+    m_storedAddress = addressToStore();
+    if (m_sessionAddress && BasestationAddress != *m_sessionAddress)
+        m_sessionAddress.reset();
+}
+
+void TSettingsModel::setSessionAddress(const QString &address)
+{
+    if (!m_storedAddress)
+        m_storedAddress = IniFile(m_files.readPath())
+                              .ReadString(hostSection, QStringLiteral("address"), defaultAddress);
+    m_sessionAddress = address;
+    BasestationAddress = address;
 }
 
 void TSettingsModel::saveIni(const IniFile &ini) const
@@ -294,6 +335,7 @@ void TSettingsModel::SaveSettings()
     IniFile ini(m_files.readPath());
     const PasswordToStore password = writeModel(ini);
     saveIni(ini);
+    noteSaved();
     passwordWritten(password);
 }
 
@@ -305,6 +347,7 @@ void TSettingsModel::rewriteGameSections()
         ini.deleteKeys(section);
     const PasswordToStore password = writeModel(ini);
     saveIni(ini);
+    noteSaved();
     passwordWritten(password);
 }
 

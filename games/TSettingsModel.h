@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QStringListModel>
 
+#include <optional>
+
 #include "games/IniFile.h"
 #include "games/PasswordKeyStore.h"
 
@@ -86,6 +88,10 @@ public:
     // atomic write, so a failure leaves the file as it was.
     void rewriteGameSections();
 
+    // For this run only (the command line's --basestation): the address in use is address,
+    // while saves keep the file's own until the user sets another one. Survives LoadSettings.
+    void setSessionAddress(const QString &address);
+
     QStringListModel GameNames;
     QStringList JoinCommands;
     QStringList HostCommands;
@@ -93,6 +99,9 @@ public:
     QStringList HostOptions;
     QString BasestationAddress = QStringLiteral("127.0.0.1");
     QString BasestationPassword;
+    // The addresses used last, newest first. A save that changes the stored address puts the
+    // new one in front and the one it replaces behind it.
+    QStringList RecentBasestations;
 
 Q_SIGNALS:
     // The keyring's key came after the load and opened the stored password.
@@ -111,6 +120,9 @@ private:
     };
     PasswordToStore passwordToStore();
     PasswordToStore writeModel(IniFile &ini);
+    QString addressToStore() const;
+    QStringList recentToStore() const;
+    void noteSaved();
     void saveIni(const IniFile &ini) const;
     QString fallbackNotice(const QString &password) const;
     void passwordStored(const QString &value);
@@ -129,4 +141,8 @@ private:
     QString m_passwordProblem;
     // A password that waits for the keyring's key; meanwhile the file keeps m_storedPassword.
     std::optional<QString> m_pendingPassword;
+    // The address the file held when this model last read or wrote it; unknown before that,
+    // so a model that never read the file leaves the recent list alone.
+    std::optional<QString> m_storedAddress;
+    std::optional<QString> m_sessionAddress;
 };
