@@ -155,7 +155,9 @@ private:
 } // namespace
 
 TtarnbyToolMain::TtarnbyToolMain(const SettingsFiles &settingsFiles, QWidget *parent)
-    : QMainWindow(parent), ui(new Ui::TtarnbyToolMain), m_settings(settingsFiles)
+    : QMainWindow(parent), ui(new Ui::TtarnbyToolMain),
+      m_settings(settingsFiles, TSettingsModel::defaultKeyFilePath(),
+                 TSettingsModel::Keyring::Desktop)
 {
     ui->setupUi(this);
     // The form is laid out in pixels for an 11-pixel font; a larger desktop font would clip it.
@@ -248,6 +250,13 @@ TtarnbyToolMain::TtarnbyToolMain(const SettingsFiles &settingsFiles, QWidget *pa
     connect(ui->HostGameBtn, &QPushButton::clicked, this, &TtarnbyToolMain::GameBtnClick);
     connect(ui->JoinGameBtn, &QPushButton::clicked, this, &TtarnbyToolMain::GameBtnClick);
 
+    // The keyring may answer after the load: what it tells comes as the load's own problem does.
+    connect(&m_settings, &TSettingsModel::passwordProblemChanged, this,
+            &TtarnbyToolMain::tellPasswordProblem);
+    connect(&m_settings, &TSettingsModel::passwordNotice, this, [this](const QString &text) {
+        m_waitingNotice = text;
+        showWaitingNotice();
+    });
     ui->GameSelectComboBox->setModel(&m_settings.GameNames);
     connect(ui->GameSelectComboBox, &QComboBox::currentIndexChanged, this,
             &TtarnbyToolMain::GameSelectComboBoxChange);
@@ -306,6 +315,11 @@ void TtarnbyToolMain::LoadSettings()
 {
     m_settings.LoadSettings();
     ui->GameSelectComboBox->setCurrentIndex(-1);
+    tellPasswordProblem();
+}
+
+void TtarnbyToolMain::tellPasswordProblem()
+{
     // Told once, not at every load that finds the same problem.
     if (m_settings.passwordProblem() != m_toldPasswordProblem) {
         m_toldPasswordProblem = m_settings.passwordProblem();

@@ -93,6 +93,7 @@ private:
     void GameBtnClick();
     void showLookupResult(quint64 serial, const TTarnbyUserInfo &info);
     void expandOrCollapseAll(bool expand);
+    void tellPasswordProblem();
     void sortTree();
     void showWaitingNotice();
 

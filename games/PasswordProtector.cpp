@@ -19,13 +19,6 @@ namespace {
 
 constexpr int keySize = crypto_secretbox_KEYBYTES;
 
-// Wipes the key from the stack on every way out.
-struct KeyBuffer
-{
-    unsigned char bytes[keySize];
-    ~KeyBuffer() { sodium_memzero(bytes, sizeof bytes); }
-};
-
 // Runs a read or write call until size bytes have moved; false on an error or an early end.
 template <typename Buffer, typename Transfer>
 bool transferAll(int fd, Buffer *buffer, size_t size, Transfer transfer)
@@ -67,7 +60,7 @@ QString PasswordProtector::marker()
     return QStringLiteral("tarnby:secretbox:v1:");
 }
 
-PasswordProtector::KeyRead PasswordProtector::readKey(unsigned char *key) const
+PasswordProtector::KeyRead PasswordProtector::readKey(PasswordKey &key) const
 {
     const auto refused = [this](const QString &what) {
         return KeyRead{KeyState::Refused,
@@ -104,14 +97,14 @@ PasswordProtector::KeyRead PasswordProtector::readKey(unsigned char *key) const
     } else if (info.st_size != keySize) {
         result = refused(
             QStringLiteral("holds %1 bytes, not a key of %2").arg(info.st_size).arg(keySize));
-    } else if (!readAll(fd, key, keySize)) {
+    } else if (!readAll(fd, key.data(), keySize)) {
         result = refused(QStringLiteral("cannot be read"));
     }
     ::close(fd);
     return result;
 }
 
-void PasswordProtector::createKey(unsigned char *key) const
+void PasswordProtector::createKey(PasswordKey &key) const
 {
     const QString unableToWrite = QStringLiteral("Unable to write to %1").arg(m_keyFilePath);
     const QString folder = QFileInfo(m_keyFilePath).absolutePath();
@@ -119,7 +112,7 @@ void PasswordProtector::createKey(unsigned char *key) const
     if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
         fail(unableToWrite);
 
-    randombytes_buf(key, keySize);
+    key = PasswordKey::random();
     const QByteArray path = QFile::encodeName(m_keyFilePath);
     const int fd =
         ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -129,11 +122,77 @@ void PasswordProtector::createKey(unsigned char *key) const
             return;
         fail(unableToWrite);
     }
-    const bool ok = writeAll(fd, key, keySize) && ::fsync(fd) == 0;
+    const bool ok = writeAll(fd, key.data(), keySize) && ::fsync(fd) == 0;
     if (::close(fd) != 0 || !ok) {
         ::unlink(path.constData());
         fail(unableToWrite);
     }
+}
+
+QString PasswordProtector::wrongKeyProblem() const
+{
+    return QStringLiteral("it was stored with another key than the one in %1, or is damaged")
+        .arg(m_keyFilePath);
+}
+
+QString PasswordProtector::seal(const QString &password, const PasswordKey &key)
+{
+    if (sodium_init() < 0)
+        fail(QStringLiteral("Unable to protect the password: libsodium failed to start"));
+    QByteArray clear = password.toUtf8();
+    QByteArray sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + clear.size(),
+                      Qt::Uninitialized);
+    auto *nonce = reinterpret_cast<unsigned char *>(sealed.data());
+    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char *>(clear.constData()),
+                          size_t(clear.size()), nonce, key.data());
+    sodium_memzero(clear.data(), size_t(clear.size()));
+    return marker() + QString::fromLatin1(sealed.toBase64());
+}
+
+namespace {
+
+std::optional<QByteArray> sealedBytes(const QString &stored)
+{
+    if (!stored.startsWith(PasswordProtector::marker()))
+        return std::nullopt;
+    const auto decoded =
+        QByteArray::fromBase64Encoding(stored.mid(PasswordProtector::marker().size()).toLatin1(),
+                                       QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded ||
+        decoded.decoded.size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
+        return std::nullopt;
+    return decoded.decoded;
+}
+
+} // namespace
+
+bool PasswordProtector::isWellFormed(const QString &stored)
+{
+    return sealedBytes(stored).has_value();
+}
+
+std::optional<QString> PasswordProtector::open(const QString &stored, const PasswordKey &key)
+{
+    const std::optional<QByteArray> sealed = sealedBytes(stored);
+    if (!sealed || sodium_init() < 0)
+        return std::nullopt;
+    const qsizetype overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
+    const auto *nonce = reinterpret_cast<const unsigned char *>(sealed->constData());
+    QByteArray clear(sealed->size() - overhead, Qt::Uninitialized);
+    const int opened = crypto_secretbox_open_easy(
+        reinterpret_cast<unsigned char *>(clear.data()), nonce + crypto_secretbox_NONCEBYTES,
+        size_t(sealed->size() - crypto_secretbox_NONCEBYTES), nonce, key.data());
+    if (opened != 0)
+        return std::nullopt;
+    // QString::fromUtf8 would drop a leading U+FEFF as a byte-order mark; it belongs to the
+    // password.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                    QStringConverter::Flag::ConvertInitialBom);
+    const QString password = utf8(clear);
+    sodium_memzero(clear.data(), size_t(clear.size()));
+    return password;
 }
 
 QString PasswordProtector::protect(const QString &password) const
@@ -143,65 +202,31 @@ QString PasswordProtector::protect(const QString &password) const
     if (sodium_init() < 0)
         fail(QStringLiteral("Unable to protect the password: libsodium failed to start"));
 
-    KeyBuffer key;
-    const KeyRead read = readKey(key.bytes);
+    PasswordKey key;
+    const KeyRead read = readKey(key);
     switch (read.state) {
     case KeyState::Ok:
         break;
     case KeyState::Missing:
-        createKey(key.bytes);
+        createKey(key);
         break;
     case KeyState::Refused:
         fail(QStringLiteral("Unable to protect the password: %1").arg(read.problem));
     }
-
-    QByteArray clear = password.toUtf8();
-    QByteArray sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + clear.size(),
-                      Qt::Uninitialized);
-    auto *nonce = reinterpret_cast<unsigned char *>(sealed.data());
-    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
-                          reinterpret_cast<const unsigned char *>(clear.constData()),
-                          size_t(clear.size()), nonce, key.bytes);
-    sodium_memzero(clear.data(), size_t(clear.size()));
-    return marker() + QString::fromLatin1(sealed.toBase64());
+    return seal(password, key);
 }
 
 PasswordProtector::ReadBack PasswordProtector::unprotect(const QString &stored) const
 {
     if (!stored.startsWith(marker()))
         return {stored, {}};
-    const auto unreadable = [](const QString &problem) {
-        return ReadBack{{}, problem};
-    };
-    const auto decoded = QByteArray::fromBase64Encoding(stored.mid(marker().size()).toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
-    const QByteArray &sealed = decoded.decoded;
-    const qsizetype overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
-    if (!decoded || sealed.size() < overhead)
-        return unreadable(QStringLiteral("the stored value is damaged"));
-    if (sodium_init() < 0)
-        return unreadable(QStringLiteral("libsodium failed to start"));
-
-    KeyBuffer key;
-    const KeyRead read = readKey(key.bytes);
+    if (!isWellFormed(stored))
+        return {{}, QStringLiteral("the stored value is damaged")};
+    PasswordKey key;
+    const KeyRead read = readKey(key);
     if (read.state != KeyState::Ok)
-        return unreadable(read.problem);
-    const auto *nonce = reinterpret_cast<const unsigned char *>(sealed.constData());
-    QByteArray clear(sealed.size() - overhead, Qt::Uninitialized);
-    const int opened = crypto_secretbox_open_easy(
-        reinterpret_cast<unsigned char *>(clear.data()), nonce + crypto_secretbox_NONCEBYTES,
-        size_t(sealed.size() - crypto_secretbox_NONCEBYTES), nonce, key.bytes);
-    if (opened != 0) {
-        return unreadable(
-            QStringLiteral("it was stored with another key than the one in %1, or is damaged")
-                .arg(m_keyFilePath));
-    }
-    // QString::fromUtf8 would drop a leading U+FEFF as a byte-order mark; it belongs to the
-    // password.
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
-                                                    QStringConverter::Flag::ConvertInitialBom);
-    const QString password = utf8(clear);
-    sodium_memzero(clear.data(), size_t(clear.size()));
-    return {password, {}};
+        return {{}, read.problem};
+    if (const std::optional<QString> password = open(stored, key))
+        return {*password, {}};
+    return {{}, wrongKeyProblem()};
 }

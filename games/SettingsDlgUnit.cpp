@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QStatusTipEvent>
@@ -142,6 +143,14 @@ TSettingsDlg::TSettingsDlg(TSettingsModel &model, QWidget *parent)
     connect(ui->Button2, &QPushButton::clicked, this, &TSettingsDlg::Button2Click);
     connect(ui->Button3, &QPushButton::clicked, this, &TSettingsDlg::Button3Click);
     connect(ui->Button4, &QPushButton::clicked, this, &TSettingsDlg::Button4Click);
+    // The keyring may give the stored password's key after the dialog opened; a password the
+    // user has begun to type stays.
+    connect(&m_model, &TSettingsModel::passwordRead, this, [this] {
+        if (ui->PasswordEdit->isModified())
+            return;
+        const QSignalBlocker noEdit(ui->PasswordEdit);
+        ui->PasswordEdit->setText(m_model.BasestationPassword);
+    });
 }
 
 TSettingsDlg::~TSettingsDlg()

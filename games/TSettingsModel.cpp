@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include "games/PasswordProtector.h"
 #include "games/RecentBasestations.h"
 
 namespace {
@@ -29,12 +28,16 @@ QString SettingsFiles::readPath() const
     return fallbackPath.isEmpty() || QFileInfo::exists(savePath) ? savePath : fallbackPath;
 }
 
-TSettingsModel::TSettingsModel(const SettingsFiles &files, const QString &keyFilePath)
-    : m_files(files), m_keyFilePath(keyFilePath)
-{}
+TSettingsModel::TSettingsModel(const SettingsFiles &files, const QString &keyFilePath,
+                               Keyring keyring)
+    : m_files(files), m_keys(keyFilePath, keyring == Keyring::Desktop)
+{
+    connect(&m_keys, &PasswordKeyStore::changed, this, &TSettingsModel::keysChanged);
+}
 
-TSettingsModel::TSettingsModel(const QString &settingsPath, const QString &keyFilePath)
-    : TSettingsModel(SettingsFiles{settingsPath, {}}, keyFilePath)
+TSettingsModel::TSettingsModel(const QString &settingsPath, const QString &keyFilePath,
+                               Keyring keyring)
+    : TSettingsModel(SettingsFiles{settingsPath, {}}, keyFilePath, keyring)
 {}
 
 SettingsFiles TSettingsModel::defaultSettingsFiles()
@@ -126,7 +129,7 @@ void TSettingsModel::removeGameAt(int index)
 void TSettingsModel::setBasestationPassword(const QString &password)
 {
     BasestationPassword = password;
-    m_unreadablePassword.clear();
+    m_passwordUnread = false;
     m_passwordProblem.clear();
 }
 
@@ -137,18 +140,16 @@ void TSettingsModel::LoadSettings()
     BasestationAddress = m_sessionAddress.value_or(*m_storedAddress);
     RecentBasestations = ReadRecentBasestations(ini);
     const QString storedPassword = ini.ReadString(hostSection, QStringLiteral("password"), {});
-    const PasswordProtector::ReadBack password =
-        PasswordProtector(m_keyFilePath).unprotect(storedPassword);
-    BasestationPassword = password.password;
-    if (password.problem.isEmpty()) {
-        m_unreadablePassword.clear();
+    if (storedPassword != m_storedPassword || ini.path() != m_passwordSource)
         m_passwordProblem.clear();
-    } else {
-        m_unreadablePassword = storedPassword;
-        m_passwordProblem = QStringLiteral("The stored password in %1 could not be read: %2. It "
-                                           "is kept until you enter a new one.")
-                                .arg(ini.path(), password.problem);
-    }
+    m_storedPassword = storedPassword;
+    m_passwordSource = ini.path();
+    m_keys.askKeyring();
+    // A password still on its way to the keyring is the user's, whatever the file holds.
+    if (m_pendingPassword)
+        BasestationPassword = *m_pendingPassword;
+    else
+        openStoredPassword();
 
     const QStringList keys = ini.ReadSection(programsSection);
     const auto readAll = [&](const QString &section) {
@@ -166,15 +167,105 @@ void TSettingsModel::LoadSettings()
     GameNames.setStringList(names);
 }
 
-void TSettingsModel::writeModel(IniFile &ini) const
+void TSettingsModel::openStoredPassword()
 {
-    ini.WriteString(hostSection, QStringLiteral("address"), addressToStore());
+    const PasswordKeyStore::Opened opened = m_keys.open(m_storedPassword);
+    m_passwordUnread = !opened.password;
+    BasestationPassword = opened.password.value_or(QString());
+    // While the keyring's answer is to come, the reason found last for this value stands.
+    if (!m_passwordUnread)
+        m_passwordProblem.clear();
+    else if (!opened.reason.isEmpty())
+        m_passwordProblem = tr("The stored password in %1 could not be read: %2. It is kept "
+                               "until you enter a new one.")
+                                .arg(m_passwordSource, opened.reason);
+}
+
+void TSettingsModel::keysChanged()
+{
+    // Unless the user has entered a password meanwhile.
+    if (m_passwordUnread && !m_pendingPassword && BasestationPassword.isEmpty()) {
+        const QString problem = m_passwordProblem;
+        openStoredPassword();
+        if (!m_passwordUnread)
+            Q_EMIT passwordRead();
+        if (m_passwordProblem != problem)
+            Q_EMIT passwordProblemChanged();
+    }
+    if (m_pendingPassword)
+        storePendingPassword();
+}
+
+TSettingsModel::PasswordToStore TSettingsModel::passwordToStore()
+{
     // Writing the empty password in place of one that could not be read would lose it for
     // good; it may be readable again once its key is put right.
-    const bool keep = !m_unreadablePassword.isEmpty() && BasestationPassword.isEmpty();
-    ini.WriteString(hostSection, QStringLiteral("password"),
-                    keep ? m_unreadablePassword
-                         : PasswordProtector(m_keyFilePath).protect(BasestationPassword));
+    if (m_passwordUnread && BasestationPassword.isEmpty())
+        return {m_storedPassword, {}};
+    const std::optional<QString> value = m_keys.protect(BasestationPassword);
+    if (!value) {
+        // The file keeps the value it holds, which still opens; the password follows when the
+        // keyring's key is there.
+        m_pendingPassword = BasestationPassword;
+        m_keys.needKey();
+        return {m_storedPassword, {}};
+    }
+    m_pendingPassword.reset();
+    return {*value, fallbackNotice(BasestationPassword)};
+}
+
+QString TSettingsModel::fallbackNotice(const QString &password) const
+{
+    const QString reason = password.isEmpty() ? QString() : m_keys.fallbackReason();
+    if (reason.isEmpty())
+        return {};
+    return tr("The password is protected with the key file: %1.").arg(reason);
+}
+
+void TSettingsModel::passwordStored(const QString &value)
+{
+    m_storedPassword = value;
+    m_passwordUnread = false;
+    m_passwordProblem.clear();
+}
+
+void TSettingsModel::passwordWritten(const PasswordToStore &written)
+{
+    if (written.value != m_storedPassword)
+        passwordStored(written.value);
+    if (!written.notice.isEmpty())
+        Q_EMIT passwordNotice(written.notice);
+}
+
+void TSettingsModel::storePendingPassword()
+{
+    const QString password = *m_pendingPassword;
+    QString value;
+    try {
+        const std::optional<QString> protectedValue = m_keys.protect(password);
+        if (!protectedValue)
+            return;
+        value = *protectedValue;
+        IniFile ini(m_files.readPath());
+        ini.WriteString(hostSection, QStringLiteral("password"), value);
+        saveIni(ini);
+    } catch (const std::exception &failure) {
+        m_pendingPassword.reset();
+        Q_EMIT passwordNotice(QString::fromUtf8(failure.what()));
+        return;
+    }
+    m_pendingPassword.reset();
+    passwordStored(value);
+    const QString notice = fallbackNotice(password);
+    if (!notice.isEmpty())
+        Q_EMIT passwordNotice(notice);
+}
+
+TSettingsModel::PasswordToStore TSettingsModel::writeModel(IniFile &ini)
+{
+    ini.WriteString(hostSection, QStringLiteral("address"), addressToStore());
+    const PasswordToStore password = passwordToStore();
+    ini.WriteString(hostSection, QStringLiteral("password"), password.value);
 
     const QStringList names = GameNames.stringList();
     const auto writeAll = [&](const QString &section, const QStringList &values) {
@@ -190,6 +281,7 @@ void TSettingsModel::writeModel(IniFile &ini) const
     // A file that never had the list gets none until an address change starts it.
     if (m_storedAddress && addressToStore() != *m_storedAddress)
         WriteRecentBasestations(ini, recentToStore());
+    return password;
 }
 
 QString TSettingsModel::addressToStore() const
@@ -241,9 +333,10 @@ void TSettingsModel::saveIni(const IniFile &ini) const
 void TSettingsModel::SaveSettings()
 {
     IniFile ini(m_files.readPath());
-    writeModel(ini);
+    const PasswordToStore password = writeModel(ini);
     saveIni(ini);
     noteSaved();
+    passwordWritten(password);
 }
 
 void TSettingsModel::rewriteGameSections()
@@ -252,9 +345,10 @@ void TSettingsModel::rewriteGameSections()
     for (const QString &section : {programsSection, joinCommandsSection, hostCommandsSection,
                                    joinOptionsSection, hostOptionsSection})
         ini.deleteKeys(section);
-    writeModel(ini);
+    const PasswordToStore password = writeModel(ini);
     saveIni(ini);
     noteSaved();
+    passwordWritten(password);
 }
 
 void TSettingsModel::RemoveGame(int index)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QStringListModel>
@@ -7,6 +10,7 @@
 #include <optional>
 
 #include "games/IniFile.h"
+#include "games/PasswordKeyStore.h"
 
 // Where the settings file is read from and saved to.
 struct SettingsFiles
@@ -21,14 +25,29 @@ struct SettingsFiles
 
 // The user's settings in memory: the basestation and the game program list, five parallel
 // lists with one game per index. GameNames is the model behind the main window's game box.
-class TSettingsModel final
+//
+// With the desktop's keyring, the stored password may need a key that the keyring gives only
+// later: the password is filled in when it comes (passwordRead), and a save that needs a key
+// still to come writes the file at once with the password it held before, then the password
+// alone once the key is there. Whatever cannot be read is kept as it stands in the file.
+class TSettingsModel final : public QObject
 {
+    Q_OBJECT
+
 public:
+    enum class Keyring
+    {
+        KeyFileOnly,
+        Desktop // the desktop's keyring where one answers, else the key file
+    };
+
     explicit TSettingsModel(const SettingsFiles &files = defaultSettingsFiles(),
-                            const QString &keyFilePath = defaultKeyFilePath());
+                            const QString &keyFilePath = defaultKeyFilePath(),
+                            Keyring keyring = Keyring::KeyFileOnly);
     // Settings read from and saved to this one file.
     explicit TSettingsModel(const QString &settingsPath,
-                            const QString &keyFilePath = defaultKeyFilePath());
+                            const QString &keyFilePath = defaultKeyFilePath(),
+                            Keyring keyring = Keyring::KeyFileOnly);
     TSettingsModel(const TSettingsModel &) = delete;
     TSettingsModel &operator=(const TSettingsModel &) = delete;
 
@@ -59,7 +78,7 @@ public:
     // which every save keeps until then.
     void setBasestationPassword(const QString &password);
     // Why the stored password could not be read at the last load, naming the file at fault;
-    // empty when it was read.
+    // empty when it was read, or while the keyring's answer is still to come.
     QString passwordProblem() const { return m_passwordProblem; }
 
     void LoadSettings();
@@ -84,18 +103,44 @@ public:
     // new one in front and the one it replaces behind it.
     QStringList RecentBasestations;
 
+Q_SIGNALS:
+    // The keyring's key came after the load and opened the stored password.
+    void passwordRead();
+    // The keyring's answer came after the load and told why the password cannot be read.
+    void passwordProblemChanged();
+    // A word for the status bar about a password that is not stored where it should be, or
+    // could not be stored at all.
+    void passwordNotice(const QString &text);
+
 private:
-    void writeModel(IniFile &ini) const;
+    struct PasswordToStore
+    {
+        QString value;
+        QString notice;
+    };
+    PasswordToStore passwordToStore();
+    PasswordToStore writeModel(IniFile &ini);
     QString addressToStore() const;
     QStringList recentToStore() const;
     void noteSaved();
     void saveIni(const IniFile &ini) const;
+    QString fallbackNotice(const QString &password) const;
+    void passwordStored(const QString &value);
+    void passwordWritten(const PasswordToStore &written);
+    void openStoredPassword();
+    void keysChanged();
+    void storePendingPassword();
 
     SettingsFiles m_files;
-    QString m_keyFilePath;
-    // The stored form of a password that could not be read back, written again as it is.
-    QString m_unreadablePassword;
+    PasswordKeyStore m_keys;
+    // [host] password as the file holds it (the load's file: m_passwordSource). While it cannot
+    // be read back, every save writes it again as it is.
+    QString m_storedPassword;
+    QString m_passwordSource;
+    bool m_passwordUnread = false;
     QString m_passwordProblem;
+    // A password that waits for the keyring's key; meanwhile the file keeps m_storedPassword.
+    std::optional<QString> m_pendingPassword;
     // The address the file held when this model last read or wrote it; unknown before that,
     // so a model that never read the file leaves the recent list alone.
     std::optional<QString> m_storedAddress;

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -483,6 +484,39 @@ private Q_SLOTS:
         QVERIFY2(error.contains(m_keyPath), qPrintable(error));
         QCOMPARE(readFile(), before);
         QVERIFY(!readFile().contains("hunter2"));
+    }
+
+    // These tests run without a session bus: no keyring answers.
+    void keyFileServesWhenNoKeyringAnswers()
+    {
+        TSettingsModel model(m_path, m_keyPath, TSettingsModel::Keyring::Desktop);
+        model.LoadSettings();
+        model.BasestationPassword = QStringLiteral("hunter2");
+        model.SaveSettings();
+        QTRY_VERIFY(readFile().contains("password=" + PasswordProtector::marker().toLatin1()));
+        QVERIFY(!readFile().contains("hunter2"));
+        QCOMPARE(loaded()->BasestationPassword, QStringLiteral("hunter2"));
+    }
+
+    void keyringValueWithoutKeyringIsKept()
+    {
+        // Sealed under a key that only a keyring held.
+        const QByteArray sealed =
+            PasswordProtector::seal(QStringLiteral("pw"), PasswordKey::random()).toLatin1();
+        writeFile("[host]\naddress=a\npassword=" + sealed + "\n");
+        TSettingsModel model(m_path, m_keyPath, TSettingsModel::Keyring::Desktop);
+        QSignalSpy told(&model, &TSettingsModel::passwordProblemChanged);
+        model.LoadSettings();
+        QVERIFY(told.wait());
+        const QString problem = model.passwordProblem();
+        QVERIFY2(problem.contains(QStringLiteral("no keyring and no key file")),
+                 qPrintable(problem));
+        QCOMPARE(model.BasestationPassword, QString());
+
+        model.BasestationAddress = QStringLiteral("b");
+        model.SaveSettings();
+        QVERIFY(readFile().startsWith("[host]\naddress=b\npassword=" + sealed + "\n"));
+        QVERIFY(!QFile::exists(m_keyPath));
     }
 
     void failedWrite_data()

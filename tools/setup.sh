@@ -7,6 +7,10 @@ packages=(
     cmake g++ make pkg-config git
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
     libpcre2-dev libsodium-dev
+    # The password's key in the desktop's keyring; the keyring tests run a bus and a GNOME
+    # Keyring of their own.
+    qtkeychain-qt6-dev libsecret-1-0
+    dbus-daemon dbus-bin gnome-keyring
     xvfb xauth imagemagick clang-format
     desktop-file-utils appstream dpkg-dev file
     clang-14 libclang-rt-14-dev
