@@ -30,6 +30,7 @@ TLiveReport FetchLiveReport(const QString &address, int timeoutMs, quint16 port)
         HttpGet(address, QByteArrayLiteral("/?opts=-L-R"),
                 QByteArrayLiteral("Mozilla/4.0 (compatible; Win32)"), timeoutMs, port);
     live.Summary.ServerAddress = response.ServerAddress;
+    live.Summary.Fetched = response.Ok;
     if (!response.Ok)
         return live;
     live.Summary.ReportLines = response.HeaderLines;

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake g++ make pkg-config git
-    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev dbus
     libpcre2-dev libsodium-dev
     xvfb xauth imagemagick clang-format
     desktop-file-utils appstream dpkg-dev file
