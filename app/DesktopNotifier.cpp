@@ -22,15 +22,26 @@ QDBusMessage call(const QString &method)
 
 const QString DesktopNotifier::DefaultAction = QStringLiteral("default");
 
+DesktopNotifier::DesktopNotifier(QStatusBar *statusBar, QObject *parent)
+    : QObject(parent), m_statusBar(statusBar)
+{}
+
 DesktopNotifier::DesktopNotifier(QStatusBar *statusBar, const QDBusConnection &bus, QObject *parent)
     : QObject(parent), m_statusBar(statusBar), m_bus(bus)
 {}
+
+QDBusConnection &DesktopNotifier::bus()
+{
+    if (!m_bus)
+        m_bus = QDBusConnection::sessionBus();
+    return *m_bus;
+}
 
 void DesktopNotifier::notify(const QString &text, const QList<Action> &actions,
                              const Handler &handler)
 {
     const Pending message{text, actions, handler};
-    if (!m_bus.isConnected()) {
+    if (!bus().isConnected()) {
         fallBack(message);
         return;
     }
@@ -49,7 +60,7 @@ void DesktopNotifier::askCapabilities()
     m_askingCapabilities = true;
     // Never a blocking call: the service may run on this very thread (as in tests) or hang.
     auto *watcher =
-        new QDBusPendingCallWatcher(m_bus.asyncCall(call(QStringLiteral("GetCapabilities"))), this);
+        new QDBusPendingCallWatcher(bus().asyncCall(call(QStringLiteral("GetCapabilities"))), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
         watcher->deleteLater();
         m_askingCapabilities = false;
@@ -62,9 +73,9 @@ void DesktopNotifier::askCapabilities()
         }
         m_capabilitiesKnown = true;
         m_capabilities = reply.value();
-        m_bus.connect(Service, Path, Interface, QStringLiteral("ActionInvoked"), this,
+        bus().connect(Service, Path, Interface, QStringLiteral("ActionInvoked"), this,
                       SLOT(onActionInvoked(uint, QString)));
-        m_bus.connect(Service, Path, Interface, QStringLiteral("NotificationClosed"), this,
+        bus().connect(Service, Path, Interface, QStringLiteral("NotificationClosed"), this,
                       SLOT(onNotificationClosed(uint, uint)));
         for (const Pending &message : waiting)
             send(message);
@@ -84,7 +95,7 @@ void DesktopNotifier::send(const Pending &message)
     QDBusMessage notify = call(QStringLiteral("Notify"));
     notify << QStringLiteral("TarnbyTool") << uint(0) << QStringLiteral("org.tarnbytool.TarnbyTool")
            << message.text << QString() << actions << hints << int(-1);
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(notify), this);
+    auto *watcher = new QDBusPendingCallWatcher(bus().asyncCall(notify), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, message] {
         watcher->deleteLater();
         const QDBusPendingReply<uint> reply = *watcher;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QDBusConnection>
 #include <QHash>
@@ -31,6 +32,9 @@ public:
 
     static const QString DefaultAction;
 
+    // Talks to the session bus, connected at the first message: a program that notifies
+    // nothing never connects.
+    explicit DesktopNotifier(QStatusBar *statusBar, QObject *parent = nullptr);
     DesktopNotifier(QStatusBar *statusBar, const QDBusConnection &bus, QObject *parent = nullptr);
 
     // Actions are offered only where the service supports them.
@@ -58,7 +62,9 @@ private:
     void fallBack(const Pending &message);
 
     QPointer<QStatusBar> m_statusBar;
-    QDBusConnection m_bus;
+    QDBusConnection &bus();
+
+    std::optional<QDBusConnection> m_bus;
     bool m_capabilitiesKnown = false;
     bool m_askingCapabilities = false;
     QStringList m_capabilities;

@@ -4,7 +4,6 @@
 
 #include <QActionGroup>
 #include <QApplication>
-#include <QDBusConnection>
 #include <QFutureWatcher>
 #include <QMenu>
 #include <QMessageBox>
@@ -58,7 +57,7 @@ LiveView::LiveView(TtarnbyToolMain &window, QTreeWidget &tree, QStatusBar &statu
       m_settings(window.settings().settingsPath())
 {
     m_settings.load();
-    m_notifier = new DesktopNotifier(&statusBar, QDBusConnection::sessionBus(), this);
+    m_notifier = new DesktopNotifier(&statusBar, this);
     buildMenus(serverMenu, popupMenu);
 
     connect(&m_timer, &QTimer::timeout, this, &LiveView::startFetch);
