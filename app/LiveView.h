@@ -40,6 +40,9 @@ public:
     void setHoldLimit(int milliseconds) { m_holdLimitMs = milliseconds; }
     bool isUpdateWaiting() const { return m_waiting.has_value(); }
 
+    // One automatic refresh now, as the timer starts it (for benchmarks).
+    void updateNow() { startFetch(); }
+
     // Called by the window at the end of each ordinary refresh.
     void refreshFinished(bool reportComplete);
 
