@@ -2,9 +2,15 @@
 
 #include <QCollator>
 #include <QFutureWatcher>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QShowEvent>
 #include <QStatusTipEvent>
 #include <QStringDecoder>
+#include <QStyledItemDelegate>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QtConcurrent>
 
 #include "app/FindDlgUnit.h"
@@ -26,6 +32,7 @@ constexpr int WireTextRole = Qt::UserRole;
 
 const QString TreeHint = QStringLiteral("Double-Click Callsign to retrieve User "
                                         "Information\r\nRight-Click Channel name to join Channel");
+const QString ReportExceeded = QStringLiteral("MAXIMUM REPORT LENGTH EXCEEDED");
 
 // Basestations send bytes; show them as UTF-8 when they are, else byte for byte.
 QString fromWire(const QByteArray &bytes)
@@ -72,6 +79,40 @@ public:
     }
 };
 
+// A node whose text the tree's width cuts short shows its whole text as its tooltip; the others
+// leave the tooltip to the tree, which shows its hint.
+class NodeTextDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::ToolTip || !index.isValid() || !isCut(view, option, index))
+            return false;
+        const QString text = index.data(Qt::DisplayRole).toString();
+        QToolTip::showText(event->globalPos(),
+                           Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text) : text, view,
+                           view->visualRect(index), view->toolTipDuration());
+        event->accept();
+        return true;
+    }
+
+private:
+    // Measured as the style lays out and elides the text when it draws the node.
+    bool isCut(const QAbstractItemView *view, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const
+    {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QStyle *style = view->style();
+        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &item, view);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        return item.fontMetrics.horizontalAdvance(item.text) > textRect.width() - 2 * margin;
+    }
+};
+
 QString longHint(const QString &hint)
 {
     const qsizetype bar = hint.indexOf(QLatin1Char('|'));
@@ -103,6 +144,37 @@ TtarnbyToolMain::TtarnbyToolMain(const QString &settingsPath, QWidget *parent)
     ui->GameSelectComboBox->setAccessibleName(tr("Game"));
     ui->TreeView1->setAccessibleName(tr("Channels"));
 
+    // The report state is wider than the server info panel: it wraps, and the panel keeps room
+    // below the label's place for every line of it.
+    QLabel *reportState = ui->MaxReportLengthLabel;
+    QPalette statePalette = reportState->palette();
+    statePalette.setColor(QPalette::WindowText, Qt::red);
+    reportState->setPalette(statePalette);
+    const int belowState = ui->Panel2->minimumHeight() - reportState->geometry().bottom() - 1;
+    const QRect stateText = reportState->fontMetrics().boundingRect(
+        QRect(0, 0, reportState->width(), QWIDGETSIZE_MAX), Qt::TextWordWrap, ReportExceeded);
+    reportState->resize(reportState->width(), qMax(reportState->height(), stateText.height()));
+    ui->Panel2->setFixedHeight(
+        qMax(ui->Panel2->minimumHeight(), reportState->geometry().bottom() + 1 + belowState));
+
+    // The status bar paints its message on one line, which cuts the two-line tree hint. A label
+    // shows the message instead, wrapped, over the bar's own painting.
+    const QString treeStatusTip =
+        QString(TreeHint).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    m_statusText = new QLabel(ui->StatusBar1);
+    m_statusText->setObjectName(QStringLiteral("statusTextLabel"));
+    m_statusText->setTextFormat(Qt::PlainText);
+    m_statusText->setWordWrap(true);
+    m_statusText->setAutoFillBackground(true);
+    // Where the bar itself would start its text.
+    m_statusText->setContentsMargins(4, 0, 0, 0);
+    m_statusText->setFixedHeight(
+        m_statusText->fontMetrics()
+            .boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), 0, treeStatusTip)
+            .height());
+    ui->StatusBar1->addPermanentWidget(m_statusText, 1);
+    connect(ui->StatusBar1, &QStatusBar::messageChanged, m_statusText, &QLabel::setText);
+
     // The selection shows only while the tree has the focus.
     QPalette treePalette = ui->TreeView1->palette();
     treePalette.setColor(QPalette::Inactive, QPalette::Highlight,
@@ -112,8 +184,12 @@ TtarnbyToolMain::TtarnbyToolMain(const QString &settingsPath, QWidget *parent)
     ui->TreeView1->setPalette(treePalette);
     ui->TreeView1->setToolTip(TreeHint);
     ui->TreeView1->setToolTipDuration(5000);
-    ui->TreeView1->setStatusTip(
-        QString(TreeHint).replace(QStringLiteral("\r\n"), QStringLiteral("; ")));
+    ui->TreeView1->setStatusTip(treeStatusTip);
+    ui->TreeView1->setItemDelegate(new NodeTextDelegate(ui->TreeView1));
+    // Double-clicks and Enter are taken from the events: the tree's own activation follows the
+    // desktop, which may activate on a single click, and ignores empty space.
+    ui->TreeView1->installEventFilter(this);
+    ui->TreeView1->viewport()->installEventFilter(this);
 
     m_popupMenu = new QMenu(this);
     m_popupMenu->setObjectName(QStringLiteral("PopupMenu1"));
@@ -134,16 +210,30 @@ TtarnbyToolMain::TtarnbyToolMain(const QString &settingsPath, QWidget *parent)
     connect(ui->CollapseAll1, &QAction::triggered, this, &TtarnbyToolMain::CollapseAll1Click);
     connect(ui->TreeView1, &QTreeWidget::currentItemChanged, this,
             &TtarnbyToolMain::TreeView1Change);
-    // Enter on a member looks it up as a double-click does.
-    connect(ui->TreeView1, &QTreeWidget::itemActivated, this, &TtarnbyToolMain::TreeView1DblClick);
     connect(ui->TreeView1, &QWidget::customContextMenuRequested, this,
             &TtarnbyToolMain::TreeView1ContextMenu);
-    connect(ui->GameSelectComboBox, &QComboBox::activated, this,
-            &TtarnbyToolMain::GameSelectComboBoxChange);
     connect(ui->HostGameBtn, &QPushButton::clicked, this, &TtarnbyToolMain::GameBtnClick);
     connect(ui->JoinGameBtn, &QPushButton::clicked, this, &TtarnbyToolMain::GameBtnClick);
 
     ui->GameSelectComboBox->setModel(&m_settings.GameNames);
+    connect(ui->GameSelectComboBox, &QComboBox::currentIndexChanged, this,
+            &TtarnbyToolMain::GameSelectComboBoxChange);
+    // Connected after the box's own handlers, so these run once the box has made its choice.
+    const QStringListModel *games = &m_settings.GameNames;
+    const auto listChanging = [this] {
+        m_gameListChanging = true;
+    };
+    connect(games, &QAbstractItemModel::rowsAboutToBeInserted, this, listChanging);
+    connect(games, &QAbstractItemModel::rowsAboutToBeRemoved, this, listChanging);
+    connect(games, &QAbstractItemModel::rowsAboutToBeMoved, this, listChanging);
+    connect(games, &QAbstractItemModel::layoutAboutToBeChanged, this, listChanging);
+    connect(games, &QAbstractItemModel::modelAboutToBeReset, this, listChanging);
+    connect(games, &QAbstractItemModel::rowsInserted, this, &TtarnbyToolMain::followChosenGame);
+    connect(games, &QAbstractItemModel::rowsRemoved, this, &TtarnbyToolMain::followChosenGame);
+    connect(games, &QAbstractItemModel::rowsMoved, this, &TtarnbyToolMain::followChosenGame);
+    connect(games, &QAbstractItemModel::layoutChanged, this, &TtarnbyToolMain::followChosenGame);
+    connect(games, &QAbstractItemModel::modelReset, this, &TtarnbyToolMain::followChosenGame);
+    connect(games, &QAbstractItemModel::dataChanged, this, &TtarnbyToolMain::updateGameButtons);
     FormCreate();
 
     m_repaintThrottle = new RepaintThrottle(this);
@@ -200,6 +290,22 @@ void TtarnbyToolMain::FormShow()
     StartRefresh(m_settings.BasestationAddress);
 }
 
+bool TtarnbyToolMain::eventFilter(QObject *watched, QEvent *event)
+{
+    // A double-click anywhere in the tree, on a node or on empty space, is for the selected
+    // member; the press before it has already selected the node under the pointer.
+    if (watched == ui->TreeView1->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        TreeView1DblClick();
+    } else if (watched == ui->TreeView1 && event->type() == QEvent::KeyPress) {
+        // Enter on a member looks it up as a double-click does.
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            TreeView1DblClick();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 bool TtarnbyToolMain::event(QEvent *event)
 {
     // DisplayHint: hints reach the status bar only while no refresh runs.
@@ -250,9 +356,8 @@ bool TtarnbyToolMain::ShowServerInfo(const TStatusReport &report)
     ui->CallsignsLabel->setText(QString::number(report.MembersSeen));
     ui->ServerNameLabel->setText(fromWire(report.ServerName));
     ui->ServerIpAddressLabel->setText(report.ServerAddress);
-    ui->MaxReportLengthLabel->setText(report.ReportTruncated
-                                          ? QStringLiteral("MAXIMUM REPORT LENGTH EXCEEDED")
-                                          : QStringLiteral("FULL REPORT"));
+    ui->MaxReportLengthLabel->setText(report.ReportTruncated ? ReportExceeded
+                                                             : QStringLiteral("FULL REPORT"));
     return true;
 }
 
@@ -286,6 +391,8 @@ void TtarnbyToolMain::Options1Click()
 {
     if (SettingsDlg()->exec() == QDialog::Accepted)
         LoadSettings();
+    // Apply may have changed the shown game's commands, which the list does not signal.
+    updateGameButtons();
 }
 
 void TtarnbyToolMain::Exit1Click()
@@ -315,6 +422,8 @@ void TtarnbyToolMain::TreeView1DblClick()
         return;
     ClearMemberFields();
     ui->Edit1->setText(node->text(0));
+    // A callsign longer than the field shows its start.
+    ui->Edit1->setCursorPosition(0);
 
     const quint64 serial = ++m_lookupSerial;
     const QByteArray callsign = wireText(node);
@@ -338,7 +447,7 @@ void TtarnbyToolMain::showLookupResult(quint64 serial, const TTarnbyUserInfo &in
     ui->Edit2->setText(info.Address);
     ui->Edit5->setText(QString::number(info.Port));
     if (ui->GameSelectComboBox->currentIndex() != -1)
-        GameSelectComboBoxChange();
+        updateGameButtons();
     if (serial == m_joinAfterLookup && ui->JoinGameBtn->isEnabled())
         ui->JoinGameBtn->click();
 }
@@ -387,9 +496,12 @@ void TtarnbyToolMain::expandOrCollapseAll(bool expand)
     else
         tree->collapseAll();
     if (QTreeWidgetItem *node = tree->currentItem()) {
-        // A member hidden by the collapse scrolls its channel to the top instead of reopening it.
-        if (!expand && node->parent())
+        // A member hidden by the collapse hands the selection to its channel, which stays in
+        // sight, instead of reopening it.
+        if (!expand && node->parent()) {
             node = node->parent();
+            tree->setCurrentItem(node);
+        }
         tree->scrollToItem(node, QAbstractItemView::PositionAtTop);
     }
     tree->setUpdatesEnabled(true);
@@ -420,12 +532,34 @@ void TtarnbyToolMain::JoinChannel(const QString &channel)
 
 void TtarnbyToolMain::GameSelectComboBoxChange()
 {
-    const auto states =
-        GameButtonStatesFor(m_settings, ui->GameSelectComboBox->currentIndex(), ui->Edit2->text());
-    if (!states)
+    if (!m_gameListChanging)
+        m_chosenGame = m_settings.GameNames.index(ui->GameSelectComboBox->currentIndex());
+    updateGameButtons();
+}
+
+// After a change of the game list: the box shows the user's game at its new place, or no game
+// when it is gone.
+void TtarnbyToolMain::followChosenGame()
+{
+    m_gameListChanging = false;
+    ui->GameSelectComboBox->setCurrentIndex(m_chosenGame.isValid() ? m_chosenGame.row() : -1);
+    updateGameButtons();
+}
+
+// Host Game and Join Game follow the game the box shows. While no member address is known they
+// keep their state, but never stay enabled for a command that the shown game lacks.
+void TtarnbyToolMain::updateGameButtons()
+{
+    const int game = ui->GameSelectComboBox->currentIndex();
+    if (const auto states = GameButtonStatesFor(m_settings, game, ui->Edit2->text())) {
+        ui->JoinGameBtn->setEnabled(states->joinEnabled);
+        ui->HostGameBtn->setEnabled(states->hostEnabled);
         return;
-    ui->JoinGameBtn->setEnabled(states->joinEnabled);
-    ui->HostGameBtn->setEnabled(states->hostEnabled);
+    }
+    if (!GameCommandUsable(m_settings.JoinCommands.value(game)))
+        ui->JoinGameBtn->setEnabled(false);
+    if (!GameCommandUsable(m_settings.HostCommands.value(game)))
+        ui->HostGameBtn->setEnabled(false);
 }
 
 void TtarnbyToolMain::GameBtnClick()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPersistentModelIndex>
 #include <QPointer>
 
 #include "games/TSettingsModel.h"
@@ -11,6 +12,7 @@ class TtarnbyToolMain;
 }
 class LiveView;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QTreeWidgetItem;
@@ -71,6 +73,7 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate();
@@ -89,6 +92,8 @@ private:
     void TreeView1ContextMenu(const QPoint &pos);
     void ClearMemberFields();
     void GameSelectComboBoxChange();
+    void followChosenGame();
+    void updateGameButtons();
     void GameBtnClick();
     void showLookupResult(quint64 serial, const TTarnbyUserInfo &info);
     void expandOrCollapseAll(bool expand);
@@ -100,6 +105,7 @@ private:
     TCreateChannelDlg *m_createChannelDlg = nullptr;
     TSettingsDlg *m_settingsDlg = nullptr;
     QMenu *m_popupMenu = nullptr;
+    QLabel *m_statusText = nullptr;
     RepaintThrottle *m_repaintThrottle = nullptr;
     QPointer<TTarnbyGetInfo> m_worker;
     bool FirstShow = true;
@@ -112,4 +118,8 @@ private:
     // The refresh running or last ended got its report and parsed it to the end.
     bool m_reportComplete = false;
     quint64 m_joinAfterLookup = 0;
+    // The game the box shows by the user's choice. The box shares the settings' list, and Qt
+    // would pick a neighbour by itself when the shown game is removed.
+    QPersistentModelIndex m_chosenGame;
+    bool m_gameListChanging = false;
 };

@@ -4,6 +4,7 @@
 #include <QProcess>
 
 #include "games/TSettingsModel.h"
+#include "games/WindowsCommandLine.h"
 
 namespace {
 
@@ -66,44 +67,69 @@ bool isExecutableFile(const QString &path)
     return file.isFile() && file.isExecutable();
 }
 
+struct ProgramWord
+{
+    QString program;
+    qsizetype end = 0; // where the arguments begin
+};
+
+// The program at the start of a command line, read as the C runtime reads its own name:
+// double quotes group and are dropped, backslashes are plain, and a blank or tab outside
+// quotes ends it.
+ProgramWord programWord(const QString &line)
+{
+    ProgramWord word;
+    bool quoted = false;
+    for (; word.end < line.size(); ++word.end) {
+        const QChar c = line.at(word.end);
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (!quoted && (c == QLatin1Char(' ') || c == QLatin1Char('\t')))
+            break;
+        else
+            word.program += c;
+    }
+    return word;
+}
+
 // An unquoted program path with blanks, as the settings dialog's file chooser stores it: the
 // shortest prefix of the line, cut at a blank, that names an executable file is the program.
-// Empty when the first word is a program of its own or no prefix names one.
+// Zero when the first word is a program of its own or no prefix names one.
 qsizetype unquotedProgramLength(const QString &line)
 {
-    const QString trimmed = line.trimmed();
-    if (trimmed.startsWith(QLatin1Char('"')))
+    if (line.startsWith(QLatin1Char('"')))
         return 0;
-    const QString first = QProcess::splitCommand(trimmed).value(0);
+    const QString first = programWord(line).program;
     if (!first.contains(QLatin1Char('/')) || isExecutableFile(first))
         return 0;
-    for (qsizetype blank = trimmed.indexOf(QLatin1Char(' ')); blank >= 0;
-         blank = trimmed.indexOf(QLatin1Char(' '), blank + 1)) {
-        if (isExecutableFile(trimmed.left(blank)))
+    for (qsizetype blank = line.indexOf(QLatin1Char(' ')); blank >= 0;
+         blank = line.indexOf(QLatin1Char(' '), blank + 1)) {
+        if (isExecutableFile(line.left(blank)))
             return blank;
     }
-    return isExecutableFile(trimmed) ? trimmed.size() : 0;
+    const QString whole = line.trimmed();
+    return isExecutableFile(whole) ? whole.size() : 0;
 }
 
 } // namespace
 
 bool StartGameProgram(const QString &commandLine)
 {
-    const QString line = commandLine.trimmed();
-    QStringList arguments;
-    QString program;
-    if (const qsizetype length = unquotedProgramLength(line)) {
-        program = line.left(length);
-        arguments = QProcess::splitCommand(line.mid(length));
-    } else {
-        arguments = QProcess::splitCommand(line);
-        if (arguments.isEmpty())
-            return false;
-        program = arguments.takeFirst();
-    }
+    qsizetype start = 0;
+    while (start < commandLine.size() && commandLine.at(start).isSpace())
+        ++start;
+    // The end is not trimmed: blanks inside an unclosed quote belong to the last argument.
+    const QString line = commandLine.mid(start);
+    ProgramWord word;
+    if (const qsizetype length = unquotedProgramLength(line))
+        word = {line.left(length), length};
+    else
+        word = programWord(line);
+    if (word.program.isEmpty())
+        return false;
     // False also when the program is missing or cannot be executed: the child reports a
     // failed exec to the parent before startDetached returns.
-    return QProcess::startDetached(program, arguments);
+    return QProcess::startDetached(word.program, SplitWindowsArguments(line.mid(word.end)));
 }
 
 bool LaunchGame(const QStringList &commands, const QStringList &options, int index,

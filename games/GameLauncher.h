@@ -30,9 +30,11 @@ std::optional<GameButtonStates> GameButtonStatesFor(const QStringList &joinComma
 std::optional<GameButtonStates> GameButtonStatesFor(const TSettingsModel &settings, int index,
                                                     const QString &address);
 
-// Starts the command line as a detached process, never through a shell: the line is split
-// as QProcess::splitCommand does it and the first word is the program. False when nothing
-// was started (empty line, program missing or not executable).
+// Starts the command line as a detached process, never through a shell. The stored lines are
+// Windows command lines: the program is the first word (double quotes group it), or an
+// unquoted path with blanks that names an executable file; the rest is split into arguments
+// as the game's own runtime would split it on Windows (SplitWindowsArguments). False when
+// nothing was started (empty line, program missing or not executable).
 bool StartGameProgram(const QString &commandLine);
 
 // Builds the command line of the game at index from one role's parallel lists and starts

@@ -1,10 +1,14 @@
 #include <QtTest>
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include "app/FindDlgUnit.h"
@@ -61,6 +65,30 @@ QImage picture(const QTreeWidgetItem *node, QIcon::Mode mode)
         .convertToFormat(QImage::Format_ARGB32);
 }
 
+// A desktop set to open items with a single click.
+class SingleClickStyle final : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ItemView_ActivateItemOnSingleClick)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// The tooltip as the user reads it.
+QString shownToolTip()
+{
+    const QString tip = QToolTip::text();
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
 QImage image(ImageList1::Image index)
 {
     return ImageList1::image(index, 16).toImage().convertToFormat(QImage::Format_ARGB32);
@@ -83,12 +111,22 @@ private Q_SLOTS:
     void doubleClickOnChannelDoesNothing();
     void selectionChangeEmptiesMemberFields();
     void lateLookupAnswerIsDropped();
+    void whatLooksUpTheSelectedMember_data();
+    void whatLooksUpTheSelectedMember();
+    void memberFieldsCopyTheirSelection_data();
+    void memberFieldsCopyTheirSelection();
+    void cutNodeShowsItsWholeText_data();
+    void cutNodeShowsItsWholeText();
+    void longCallsignShowsItsStart();
     void findSelectsEveryMatchInTurn();
     void findIsExact_data();
     void findIsExact();
     void findThroughTheDialog();
+    void findDialogEnterKey_data();
+    void findDialogEnterKey();
     void findDuringRefreshSeesWhatArrived();
     void expandAndCollapseAll();
+    void collapseAllSelectsTheMembersChannel();
     void popupMenuCommands();
 
 private:
@@ -103,6 +141,7 @@ private:
     std::unique_ptr<LoopbackBasestation> m_server;
     std::unique_ptr<TtarnbyToolMain> m_window;
     QTreeWidget *m_tree = nullptr;
+    std::unique_ptr<QStyle> m_treeStyle;
 };
 
 void TestChannelTree::init()
@@ -117,6 +156,7 @@ void TestChannelTree::init()
 void TestChannelTree::cleanup()
 {
     m_window.reset();
+    m_treeStyle.reset();
     m_server.reset();
     m_dir.reset();
 }
@@ -253,7 +293,7 @@ void TestChannelTree::selectionChangeEmptiesMemberFields()
     games->setCurrentIndex(0);
 
     m_tree->setCurrentItem(member(QStringLiteral("/Lobby"), QStringLiteral("ACE")));
-    Q_EMIT m_tree->itemActivated(m_tree->currentItem(), 0);
+    QTest::keyClick(m_tree, Qt::Key_Return);
     QTRY_COMPARE(child<QLineEdit>("Edit2")->text(), QStringLiteral("192.0.2.7"));
     QVERIFY(child<QPushButton>("JoinGameBtn")->isEnabled());
     QVERIFY(child<QPushButton>("HostGameBtn")->isEnabled());
@@ -273,7 +313,7 @@ void TestChannelTree::lateLookupAnswerIsDropped()
                           LoopbackBasestation::Behaviour::Trickle);
     refreshWith(reportOf({"/Lobby:ACE,BOB"}));
     m_tree->setCurrentItem(member(QStringLiteral("/Lobby"), QStringLiteral("ACE")));
-    Q_EMIT m_tree->itemActivated(m_tree->currentItem(), 0);
+    QTest::keyClick(m_tree, Qt::Key_Return);
     QCOMPARE(child<QLineEdit>("Edit1")->text(), QStringLiteral("ACE"));
     QVERIFY(m_server->waitForRequests(2));
 
@@ -281,6 +321,183 @@ void TestChannelTree::lateLookupAnswerIsDropped()
     QTest::qWait(1500);
     for (const char *name : {"Edit1", "Edit2", "Edit5"})
         QCOMPARE(child<QLineEdit>(name)->text(), QString());
+}
+
+void TestChannelTree::whatLooksUpTheSelectedMember_data()
+{
+    QTest::addColumn<bool>("singleClickDesktop");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("looksUp");
+
+    QTest::newRow("double-click on the member") << false << "double-click ACE" << true;
+    QTest::newRow("double-click on empty space") << false << "double-click below" << true;
+    QTest::newRow("double-click on empty space, single-click desktop")
+        << true << "double-click below" << true;
+    QTest::newRow("double-click on the member, single-click desktop")
+        << true << "double-click ACE" << true;
+    QTest::newRow("single click on the member") << false << "click ACE" << false;
+    QTest::newRow("single click on the member, single-click desktop")
+        << true << "click ACE" << false;
+    QTest::newRow("right-button double-click on empty space")
+        << false << "right double-click below" << false;
+    QTest::newRow("Enter") << false << "Enter" << true;
+}
+
+// ACE is selected for the actions on empty space and the Enter key, BOB for those on ACE.
+void TestChannelTree::whatLooksUpTheSelectedMember()
+{
+    QFETCH(bool, singleClickDesktop);
+    QFETCH(QString, action);
+    QFETCH(bool, looksUp);
+
+    m_server->setResponse("/Lobby?opts=-D-R",
+                          "HTTP/1.0 200 OK\r\n\r\nname = \"ACE\", address = 192.0.2.7:2300\r\n");
+    refreshWith(reportOf({"/Lobby:ACE,BOB"}));
+    if (singleClickDesktop) {
+        m_treeStyle = std::make_unique<SingleClickStyle>();
+        m_tree->setStyle(m_treeStyle.get());
+    }
+    m_tree->expandAll();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTreeWidgetItem *ace = member(QStringLiteral("/Lobby"), QStringLiteral("ACE"));
+    QTreeWidgetItem *bob = member(QStringLiteral("/Lobby"), QStringLiteral("BOB"));
+    m_tree->setCurrentItem(action.endsWith(QLatin1String("ACE")) ? bob : ace);
+    const QPoint onAce = m_tree->visualItemRect(ace).center();
+    const QPoint below(onAce.x(), m_tree->visualItemRect(bob).bottom() + 40);
+    QVERIFY(!m_tree->itemAt(below));
+
+    if (action == QLatin1String("double-click ACE")) {
+        QTest::mouseClick(m_tree->viewport(), Qt::LeftButton, {}, onAce);
+        QTest::mouseDClick(m_tree->viewport(), Qt::LeftButton, {}, onAce);
+    } else if (action == QLatin1String("double-click below")) {
+        QTest::mouseClick(m_tree->viewport(), Qt::LeftButton, {}, below);
+        QTest::mouseDClick(m_tree->viewport(), Qt::LeftButton, {}, below);
+    } else if (action == QLatin1String("right double-click below")) {
+        QTest::mouseDClick(m_tree->viewport(), Qt::RightButton, {}, below);
+    } else if (action == QLatin1String("click ACE")) {
+        QTest::mouseClick(m_tree->viewport(), Qt::LeftButton, {}, onAce);
+    } else if (action == QLatin1String("Enter")) {
+        QTest::keyClick(m_tree, Qt::Key_Return);
+    }
+
+    QCOMPARE(m_tree->currentItem(), ace);
+    if (looksUp) {
+        QCOMPARE(child<QLineEdit>("Edit1")->text(), QStringLiteral("ACE"));
+        QTRY_COMPARE(child<QLineEdit>("Edit2")->text(), QStringLiteral("192.0.2.7"));
+        QCOMPARE(m_server->requests().size(), 2);
+    } else {
+        QCOMPARE(child<QLineEdit>("Edit1")->text(), QString());
+        QCOMPARE(child<QLineEdit>("Edit2")->text(), QString());
+        QCOMPARE(m_server->requests().size(), 1);
+    }
+}
+
+void TestChannelTree::memberFieldsCopyTheirSelection_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("copied");
+    QTest::newRow("part of the IP address") << "Edit2"
+                                            << "192";
+    QTest::newRow("part of the port") << "Edit5"
+                                      << "230";
+    QTest::newRow("part of the callsign") << "Edit1"
+                                          << "MAV";
+    QTest::newRow("the tree's node") << "TreeView1"
+                                     << "MAVERICK";
+}
+
+// Selects the first three characters of a member field with the mouse, then presses Ctrl+C.
+void TestChannelTree::memberFieldsCopyTheirSelection()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, copied);
+    m_server->setResponse("/Lobby?opts=-D-R", "HTTP/1.0 200 OK\r\n\r\nname = \"MAVERICK\", "
+                                              "address = 192.0.2.7:2300\r\n");
+    refreshWith(reportOf({"/Lobby:MAVERICK"}));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTreeWidgetItem *node = member(QStringLiteral("/Lobby"), QStringLiteral("MAVERICK"));
+    m_tree->expandAll();
+    const QPoint onNode = m_tree->visualItemRect(node).center();
+    QTest::mouseClick(m_tree->viewport(), Qt::LeftButton, {}, onNode);
+    QTest::mouseDClick(m_tree->viewport(), Qt::LeftButton, {}, onNode);
+    QTRY_COMPARE(child<QLineEdit>("Edit5")->text(), QStringLiteral("2300"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+    if (auto *edit = qobject_cast<QLineEdit *>(m_window->findChild<QWidget *>(field))) {
+        const auto boundary = [edit](int position) {
+            edit->setCursorPosition(position);
+            return edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        };
+        const QPoint start = boundary(0);
+        const QPoint end = boundary(3);
+        QTest::mousePress(edit, Qt::LeftButton, {}, start);
+        QTest::mouseMove(edit, end);
+        QTest::mouseRelease(edit, Qt::LeftButton, {}, end);
+        QCOMPARE(edit->selectedText(), copied);
+    }
+    QTRY_COMPARE(QApplication::focusWidget(), m_window->findChild<QWidget *>(field));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+}
+
+void TestChannelTree::cutNodeShowsItsWholeText_data()
+{
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<QString>("callsign"); // empty: the channel node
+    QTest::addColumn<int>("windowWidth");  // 0: the design size
+    QTest::addColumn<bool>("cut");
+
+    const QString longCallsign = QStringLiteral("Commander_of_the_Northern_Expedition_Team_7");
+    QTest::newRow("long callsign") << "/Lobby" << longCallsign << 0 << true;
+    QTest::newRow("long channel name")
+        << "/The channel of the northern expedition team, seventh wing"
+        << "" << 0 << true;
+    QTest::newRow("callsign that looks like markup")
+        << "/Lobby"
+        << "<b>Commander</b> of the Northern Expedition Team 7" << 0 << true;
+    QTest::newRow("short callsign") << "/Lobby"
+                                    << "ACE" << 0 << false;
+    QTest::newRow("short channel name") << "/Lobby"
+                                        << "" << 0 << false;
+    QTest::newRow("long callsign in a wide window") << "/Lobby" << longCallsign << 1400 << false;
+}
+
+void TestChannelTree::cutNodeShowsItsWholeText()
+{
+    QFETCH(QString, channel);
+    QFETCH(QString, callsign);
+    QFETCH(int, windowWidth);
+    QFETCH(bool, cut);
+    refreshWith(reportOf({channel + QLatin1Char(':') + callsign}));
+    if (windowWidth > 0)
+        m_window->resize(windowWidth, m_window->height());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_tree->expandAll();
+    QTreeWidgetItem *node = m_tree->topLevelItem(0);
+    if (!callsign.isEmpty())
+        node = node->child(0);
+
+    const QPoint where = m_tree->visualItemRect(node).center();
+    QHelpEvent hover(QEvent::ToolTip, where, m_tree->viewport()->mapToGlobal(where));
+    QApplication::sendEvent(m_tree->viewport(), &hover);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(shownToolTip(), cut ? node->text(0) : m_tree->toolTip());
+    QToolTip::hideText();
+}
+
+void TestChannelTree::longCallsignShowsItsStart()
+{
+    const QByteArray callsign = "Commander_of_the_Northern_Expedition_Team_7";
+    m_server->setResponse("/Lobby?opts=-D-R", "HTTP/1.0 200 OK\r\n\r\nname = \"" + callsign +
+                                                  "\", address = 192.0.2.7:2300\r\n");
+    refreshWith(reportOf({"/Lobby:" + QString::fromLatin1(callsign)}));
+    m_tree->setCurrentItem(m_tree->topLevelItem(0)->child(0));
+    QTest::keyClick(m_tree, Qt::Key_Return);
+    auto *edit = child<QLineEdit>("Edit1");
+    QCOMPARE(edit->text(), QString::fromLatin1(callsign));
+    QCOMPARE(edit->cursorPosition(), 0);
+    QTRY_COMPARE(child<QLineEdit>("Edit2")->text(), QStringLiteral("192.0.2.7"));
+    QCOMPARE(edit->cursorPosition(), 0);
 }
 
 void TestChannelTree::findSelectsEveryMatchInTurn()
@@ -345,6 +562,45 @@ void TestChannelTree::findThroughTheDialog()
     QCOMPARE(m_tree->currentItem(), m_tree->topLevelItem(0));
 }
 
+void TestChannelTree::findDialogEnterKey_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("keypad");
+    QTest::addColumn<bool>("searched");
+
+    QTest::newRow("Enter in the text field") << "Callsign" << false << true;
+    QTest::newRow("keypad Enter in the text field") << "Callsign" << true << true;
+    QTest::newRow("Enter on the focused OK") << "OKBtn" << false << true;
+    QTest::newRow("Enter on the focused Cancel") << "CancelBtn" << false << false;
+    QTest::newRow("keypad Enter on the focused Cancel") << "CancelBtn" << true << false;
+}
+
+void TestChannelTree::findDialogEnterKey()
+{
+    QFETCH(QString, focus);
+    QFETCH(bool, keypad);
+    QFETCH(bool, searched);
+    refreshWith(reportOf({"/A:Twin", "/B:Other"}));
+    TFindDlg *dialog = m_window->FindDlg();
+    QTimer::singleShot(0, dialog, [dialog, focus, keypad] {
+        QTRY_VERIFY(dialog->isVisible());
+        QTest::keyClicks(dialog->Callsign(), QStringLiteral("Other"));
+        auto *target = dialog->findChild<QWidget *>(focus);
+        target->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        if (keypad)
+            QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+        else
+            QTest::keyClick(target, Qt::Key_Return);
+        // A key that closed nothing must not leave the test waiting.
+        QTimer::singleShot(0, dialog, &QDialog::close);
+    });
+    m_window->findChild<QAction *>(QStringLiteral("Find1"))->trigger();
+    QCOMPARE(dialog->result(), searched ? int(QDialog::Accepted) : int(QDialog::Rejected));
+    QCOMPARE(m_tree->currentItem(), searched ? member(QStringLiteral("/B"), QStringLiteral("Other"))
+                                             : m_tree->topLevelItem(0));
+}
+
 void TestChannelTree::findDuringRefreshSeesWhatArrived()
 {
     QStringList members;
@@ -400,6 +656,22 @@ void TestChannelTree::expandAndCollapseAll()
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
         QVERIFY(!m_tree->topLevelItem(i)->isExpanded());
     QCOMPARE(m_tree->currentItem(), target);
+}
+
+void TestChannelTree::collapseAllSelectsTheMembersChannel()
+{
+    refreshWith(reportOf({"/A:x,y", "/B:z"}));
+    QTreeWidgetItem *channel = m_tree->topLevelItem(0);
+    m_tree->setCurrentItem(channel->child(1));
+    m_window->PopupMenu1()->actions().at(5)->trigger(); // Collapse All
+    QVERIFY(!channel->isExpanded());
+    QCOMPARE(m_tree->currentItem(), channel);
+    QCOMPARE(m_tree->selectedItems(), QList<QTreeWidgetItem *>{channel});
+
+    // Enter now acts on the channel, which has no member to look up.
+    QTest::keyClick(m_tree, Qt::Key_Return);
+    QCOMPARE(child<QLineEdit>("Edit1")->text(), QString());
+    QCOMPARE(m_server->requests().size(), 1);
 }
 
 void TestChannelTree::popupMenuCommands()

@@ -70,6 +70,14 @@ void TestCreateChannelDlg::closesOnlyByItsButtons_data()
                                                 << "close" << int(QDialog::Rejected);
     QTest::newRow("Enter on the focused OK button") << "OKBtn"
                                                     << "enter" << int(QDialog::Accepted);
+    QTest::newRow("Enter on the focused Cancel button") << "CancelBtn"
+                                                        << "enter" << int(QDialog::Rejected);
+    QTest::newRow("keypad Enter on the focused Cancel button")
+        << "CancelBtn"
+        << "keypad enter" << int(QDialog::Rejected);
+    QTest::newRow("keypad Enter on the focused OK button")
+        << "OKBtn"
+        << "keypad enter" << int(QDialog::Accepted);
     QTest::newRow("Space on the focused Cancel button") << "CancelBtn"
                                                         << "space" << int(QDialog::Rejected);
 }

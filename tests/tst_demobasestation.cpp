@@ -31,7 +31,7 @@ private Q_SLOTS:
         QVERIFY(lobby);
         QCOMPARE(lobby->childCount(), 3);
         tree->setCurrentItem(lobby->child(0));
-        Q_EMIT tree->itemActivated(lobby->child(0), 0);
+        QTest::keyClick(tree, Qt::Key_Return);
         QTRY_COMPARE(window.findChild<QLineEdit *>(QStringLiteral("Edit2"))->text(),
                      QStringLiteral("192.0.2.7"));
         QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("Edit5"))->text(),

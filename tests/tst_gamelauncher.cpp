@@ -1,10 +1,14 @@
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "games/GameLauncher.h"
 #include "games/TSettingsModel.h"
+#include "games/WindowsCommandLine.h"
 #include "tests/support/RecordingProgram.h"
 
 class TestGameLauncher : public QObject
@@ -20,8 +24,11 @@ private Q_SLOTS:
     void setsButtons_data();
     void setsButtons();
 
+    void splitsArgumentsAsWindowsDoes_data();
+    void splitsArgumentsAsWindowsDoes();
     void startsProgramWithItsArguments_data();
     void startsProgramWithItsArguments();
+    void gameReceivesEmptyPassword();
     void neverRunsAShell_data();
     void neverRunsAShell();
     void reportsWhatCannotStart_data();
@@ -185,6 +192,40 @@ void TestGameLauncher::setsButtons()
     }
 }
 
+void TestGameLauncher::splitsArgumentsAsWindowsDoes_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("expected");
+
+    // Command lines with the arguments a Windows C runtime gave main() for them.
+    QFile file(QStringLiteral(TARNBY_TEST_DATA_DIR "/windows-command-lines.jsonl"));
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    int number = 0;
+    while (!file.atEnd()) {
+        const QByteArray text = file.readLine().trimmed();
+        ++number;
+        if (text.isEmpty())
+            continue;
+        QJsonParseError error;
+        const QJsonObject record = QJsonDocument::fromJson(text, &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+        QStringList expected;
+        for (const QJsonValue &argument : record.value(QLatin1String("crt")).toArray())
+            expected += argument.toString();
+        const QString line = record.value(QLatin1String("line")).toString();
+        QTest::addRow("%d: %s", number, qPrintable(line)) << line << expected;
+    }
+    QVERIFY(number > 0);
+}
+
+void TestGameLauncher::splitsArgumentsAsWindowsDoes()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, expected);
+
+    QCOMPARE(SplitWindowsArguments(line), expected);
+}
+
 void TestGameLauncher::startsProgramWithItsArguments_data()
 {
     QTest::addColumn<QString>("programName");
@@ -206,9 +247,25 @@ void TestGameLauncher::startsProgramWithItsArguments_data()
                                                              << "{}" << QStringList{};
     QTest::newRow("quoted argument") << "game"
                                      << "{} -name \"Big Bob\"" << QStringList{"-name", "Big Bob"};
-    // Qt drops an empty word, where the Windows command line would keep it.
-    QTest::newRow("empty quotes give no argument") << "game"
-                                                   << "{} \"\" -x" << QStringList{"-x"};
+    QTest::newRow("empty quotes are an empty argument") << "game"
+                                                        << "{} \"\" -x" << QStringList{"", "-x"};
+    QTest::newRow("empty argument last") << "game"
+                                         << "{} -x \"\"" << QStringList{"-x", ""};
+    QTest::newRow("empty argument after a quoted path with blanks")
+        << "my games/the game"
+        << "\"{}\" -password \"\" -name bob" << QStringList{"-password", "", "-name", "bob"};
+    QTest::newRow("empty argument after an unquoted path with blanks")
+        << "my games/the game"
+        << "{} \"\" -x" << QStringList{"", "-x"};
+    QTest::newRow("backslashes before quotes")
+        << "game"
+        << "{} -dir \"C:\\Games\\\\\" -say \\\"hi\\\""
+        << QStringList{"-dir", "C:\\Games\\", "-say", "\"hi\""};
+    QTest::newRow("quotes inside a word")
+        << "game"
+        << "{} -name=\"Big Bob\" a\"\"b" << QStringList{"-name=Big Bob", "ab"};
+    QTest::newRow("tab separates") << "game"
+                                   << "{}\t-x\t\t-y" << QStringList{"-x", "-y"};
     QTest::newRow("unbalanced quote runs to the end")
         << "game"
         << "{} \"-name Bob  -x" << QStringList{"-name Bob  -x"};
@@ -226,6 +283,18 @@ void TestGameLauncher::startsProgramWithItsArguments()
     const auto arguments = game.waitForArguments();
     QVERIFY(arguments);
     QCOMPARE(*arguments, expected);
+}
+
+void TestGameLauncher::gameReceivesEmptyPassword()
+{
+    RecordingProgram game(m_dir->filePath(QStringLiteral("game")));
+    QVERIFY(game.isValid());
+
+    QVERIFY(LaunchGame({game.path()}, {QStringLiteral("-password \"\" -name %1")}, 0, {},
+                       QStringLiteral("192.0.2.7")));
+    const auto arguments = game.waitForArguments();
+    QVERIFY(arguments);
+    QCOMPARE(*arguments, (QStringList{"-password", "", "-name", "192.0.2.7"}));
 }
 
 void TestGameLauncher::neverRunsAShell_data()

@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 
 #include "app/tarnbyToolUnit.h"
+#include "games/SettingsDlgUnit.h"
 #include "support/LoopbackBasestation.h"
 #include "support/RecordingProgram.h"
 #include "voice/CreateChannelUnit.h"
@@ -31,6 +32,8 @@ private Q_SLOTS:
     void cleanup();
     void joinGameStartsTheGameWithTheMemberAddress();
     void missingGameProgramLeavesTheWindow();
+    void gameBoxFollowsTheChosenGame_data();
+    void gameBoxFollowsTheChosenGame();
     void joinOnMemberJoinsItsChannel_data();
     void joinOnMemberJoinsItsChannel();
     void joinWithoutSelectionStartsNothing();
@@ -40,6 +43,7 @@ private Q_SLOTS:
 private:
     QTreeWidgetItem *node(const QString &channel, const QString &callsign = {}) const;
     void lookUp(const QString &callsign);
+    void inSettingsDialog(const std::function<void(TSettingsDlg *)> &edit);
     template <typename T> T *child(const char *name) const
     {
         return m_window->findChild<T *>(QLatin1String(name));
@@ -153,6 +157,115 @@ void TestLaunchWindow::missingGameProgramLeavesTheWindow()
     QTest::qWait(200);
     QVERIFY(!m_window->isMinimized());
     QVERIFY(m_window->isVisible());
+}
+
+// Opens Options, lets edit act on the dialog, then closes it with Cancel.
+void TestLaunchWindow::inSettingsDialog(const std::function<void(TSettingsDlg *)> &edit)
+{
+    TSettingsDlg *dialog = m_window->SettingsDlg();
+    QTimer::singleShot(0, dialog, [dialog, edit] {
+        QTRY_VERIFY(dialog->isVisible());
+        edit(dialog);
+        dialog->findChild<QPushButton *>(QStringLiteral("CancelBtn"))->click();
+    });
+    m_window->findChild<QAction *>(QStringLiteral("Options1"))->trigger();
+}
+
+void TestLaunchWindow::gameBoxFollowsTheChosenGame_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("shown"); // empty: the box shows no game
+    QTest::addColumn<bool>("join");
+    QTest::addColumn<bool>("host");
+
+    // Games: "Both" (join and host), "Chosen" (join only), "HostOnly"; the user chose "Chosen".
+    QTest::newRow("chosen game removed with -") << "remove Chosen in the dialog"
+                                                << "" << false << false;
+    QTest::newRow("chosen game removed") << "remove 1"
+                                         << "" << false << false;
+    QTest::newRow("last game removed while chosen") << "choose 2, remove 2"
+                                                    << "" << false << false;
+    QTest::newRow("game before it removed") << "remove 0"
+                                            << "Chosen" << true << false;
+    QTest::newRow("game after it removed") << "remove 2"
+                                           << "Chosen" << true << false;
+    QTest::newRow("game added") << "append"
+                                << "Chosen" << true << false;
+    QTest::newRow("chosen game renamed, host command added") << "rename 1"
+                                                             << "Renamed" << true << true;
+    QTest::newRow("join command emptied by Apply") << "empty join in the dialog"
+                                                   << "Chosen" << false << false;
+    QTest::newRow("settings reloaded") << "reload"
+                                       << "" << false << false;
+}
+
+void TestLaunchWindow::gameBoxFollowsTheChosenGame()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, shown);
+    QFETCH(bool, join);
+    QFETCH(bool, host);
+
+    TSettingsModel &settings = m_window->settings();
+    for (int i = 0; i < 3; ++i)
+        settings.appendGame(QString());
+    settings.setGame(0, QStringLiteral("Both"), QStringLiteral("/bin/true"), {},
+                     QStringLiteral("/bin/true"), {});
+    settings.setGame(1, QStringLiteral("Chosen"), QStringLiteral("/bin/true"), {}, {}, {});
+    settings.setGame(2, QStringLiteral("HostOnly"), {}, {}, QStringLiteral("/bin/true"), {});
+    lookUp(QStringLiteral("ACE"));
+    auto *games = child<QComboBox>("GameSelectComboBox");
+    auto *joinButton = child<QPushButton>("JoinGameBtn");
+    auto *hostButton = child<QPushButton>("HostGameBtn");
+    games->setFocus();
+    QTest::keyClick(games, Qt::Key_Down);
+    QTest::keyClick(games, Qt::Key_Down);
+    QCOMPARE(games->currentText(), QStringLiteral("Chosen"));
+    QVERIFY(joinButton->isEnabled());
+    QVERIFY(!hostButton->isEnabled());
+
+    if (change == QLatin1String("remove Chosen in the dialog")) {
+        inSettingsDialog([](TSettingsDlg *dialog) {
+            auto *list = dialog->findChild<QTreeWidget *>(QStringLiteral("TreeNT1"));
+            QTreeWidgetItem *chosen = list->topLevelItem(1);
+            QCOMPARE(chosen->text(0), QStringLiteral("Chosen"));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(chosen).center());
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("Button4")),
+                              Qt::LeftButton);
+        });
+        QCOMPARE(settings.gameCount(), 2);
+    } else if (change == QLatin1String("empty join in the dialog")) {
+        inSettingsDialog([](TSettingsDlg *dialog) {
+            auto *list = dialog->findChild<QTreeWidget *>(QStringLiteral("TreeNT1"));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(list->topLevelItem(1)).center());
+            dialog->findChild<QLineEdit *>(QStringLiteral("JoinCommandEdit"))->clear();
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("ApplyBtn")),
+                              Qt::LeftButton);
+        });
+        QCOMPARE(settings.JoinCommands.value(1), QString());
+    } else if (change == QLatin1String("choose 2, remove 2")) {
+        QTest::keyClick(games, Qt::Key_Down);
+        QCOMPARE(games->currentText(), QStringLiteral("HostOnly"));
+        settings.removeGameAt(2);
+    } else if (change.startsWith(QLatin1String("remove "))) {
+        settings.removeGameAt(change.mid(7).toInt());
+    } else if (change == QLatin1String("append")) {
+        settings.appendGame(QStringLiteral("NewCommand"));
+    } else if (change == QLatin1String("rename 1")) {
+        settings.setGame(1, QStringLiteral("Renamed"), QStringLiteral("/bin/true"), {},
+                         QStringLiteral("/bin/true"), {});
+    } else if (change == QLatin1String("reload")) {
+        m_window->LoadSettings();
+    }
+
+    QCOMPARE(games->currentText(), shown);
+    QCOMPARE(games->currentIndex() == -1, shown.isEmpty());
+    if (!shown.isEmpty())
+        QCOMPARE(settings.gameName(games->currentIndex()), shown);
+    QCOMPARE(joinButton->isEnabled(), join);
+    QCOMPARE(hostButton->isEnabled(), host);
 }
 
 void TestLaunchWindow::joinOnMemberJoinsItsChannel_data()

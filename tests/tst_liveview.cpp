@@ -149,8 +149,8 @@ void TestLiveView::updateKeepsThePlace()
     m_tree->scrollToItem(channel(QStringLiteral("/Room 10")), QAbstractItemView::PositionAtTop);
     QTreeWidgetItem *top = m_tree->itemAt(0, 0);
     QCOMPARE(top->text(0), QStringLiteral("/Room 10"));
-    // Looked up as a double-click does: the fields must stay.
-    Q_EMIT m_tree->itemActivated(bobby, 0);
+    // Looked up with Enter: the fields must stay.
+    QTest::keyClick(m_tree, Qt::Key_Return);
     QTRY_COMPARE(child<QLineEdit>("Edit2")->text(), QStringLiteral("198.51.100.77"));
 
     QSignalSpy applied(m_live, &LiveView::updateApplied);
@@ -194,7 +194,7 @@ void TestLiveView::selectedMemberThatLeftHandsOnToItsChannel()
     startWindow({reportOf(Before), reportOf(After)}, EverySecond);
     QTreeWidgetItem *kestrel = member(QStringLiteral("/Lobby"), QStringLiteral("kestrel"));
     m_tree->setCurrentItem(kestrel);
-    Q_EMIT m_tree->itemActivated(kestrel, 0);
+    QTest::keyClick(m_tree, Qt::Key_Return);
     QTRY_COMPARE(child<QLineEdit>("Edit2")->text(), QStringLiteral("203.0.113.5"));
 
     QSignalSpy applied(m_live, &LiveView::updateApplied);

@@ -26,6 +26,21 @@ QByteArray report(const QList<QByteArray> &lines)
     return lines.join("\r\n") + "\r\n\r\n";
 }
 
+// Whether a label's text fits its contents and no parent cuts the label.
+bool showsWhole(const QLabel *label)
+{
+    const QRect room = label->contentsRect();
+    const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+    if (!room.contains(label->fontMetrics().boundingRect(room, flags, label->text())))
+        return false;
+    for (const QWidget *w = label; !w->isWindow(); w = w->parentWidget()) {
+        const QRect inParent(label->mapTo(w->parentWidget(), QPoint(0, 0)), label->size());
+        if (!w->isVisible() || !w->parentWidget()->rect().contains(inParent))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -41,6 +56,8 @@ private Q_SLOTS:
     void summaryShowsTheReport();
     void truncationStateFollowsEachRefresh();
     void hintsStayOutOfTheStatusBarDuringRefresh();
+    void textsShowWholeAtDesignSize_data();
+    void textsShowWholeAtDesignSize();
     void secondShowingStartsNoRefresh();
     void refreshUsesTheCurrentAddress();
     void exitDuringRefreshEndsAtOnce();
@@ -236,6 +253,49 @@ void TestMainWindow::hintsStayOutOfTheStatusBarDuringRefresh()
     QStatusTipEvent hint(QStringLiteral("short|long form|rest"));
     QCoreApplication::sendEvent(window.get(), &hint);
     QCOMPARE(window->statusBar()->currentMessage(), QStringLiteral("long form|rest"));
+}
+
+void TestMainWindow::textsShowWholeAtDesignSize_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("report state") << "MaxReportLengthLabel"
+                                  << "MAXIMUM REPORT LENGTH EXCEEDED";
+    QTest::newRow("tree hint in the status bar")
+        << "statusTextLabel"
+        << "Double-Click Callsign to retrieve User Information\n"
+           "Right-Click Channel name to join Channel";
+}
+
+void TestMainWindow::textsShowWholeAtDesignSize()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, text);
+    LoopbackBasestation server;
+    server.setResponse(
+        StatusPath,
+        report({"channelcount 0", "<b>MAXIMUM REPORT LENGTH REACHED</b></blockquote><P>"}));
+    auto window = makeWindow(server.port());
+    const QSize designSize = window->size();
+    QSignalSpy finished(window.get(), &TtarnbyToolMain::refreshFinished);
+    window->show();
+    QVERIFY(finished.wait(10000));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCOMPARE(window->size(), designSize);
+
+    // The pointer comes over the tree.
+    auto *tree = window->findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(tree->mapToGlobal(QPoint(5, 5))));
+    QApplication::sendEvent(tree, &enter);
+    QCOMPARE(window->statusBar()->currentMessage(), tree->statusTip());
+
+    auto *label = window->findChild<QLabel *>(where);
+    QVERIFY(label);
+    QTRY_COMPARE(label->text(), text);
+    QVERIFY2(showsWhole(label), qPrintable(QStringLiteral("%1 in %2 x %3")
+                                               .arg(label->text())
+                                               .arg(label->width())
+                                               .arg(label->height())));
 }
 
 void TestMainWindow::secondShowingStartsNoRefresh()

@@ -3,8 +3,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QStringList>
+
+#include "games/WindowsCommandLine.h"
 
 namespace {
 
@@ -47,17 +50,73 @@ QString unescapeDesktopString(const QString &value)
     return result;
 }
 
-// Splits an Exec value into its words by the desktop entry quoting rules; field codes
-// (%u, %f, ...) are dropped and "%%" is a percent sign.
-QStringList splitDesktopExec(const QString &exec)
+struct DesktopEntry
 {
+    QString path;
+    QString exec;
+    QString tryExec;
+    QString name;
+    QString icon;
+    bool hidden = false;
+};
+
+// Splits an Exec value (its string escapes already resolved) into words by the desktop entry
+// rules: blanks separate words, double quotes group them, and inside quotes a backslash
+// escapes '"', '`', '$' and '\'. Field codes are expanded: %% is a percent sign, %c the
+// name, %k the entry's path, %i "--icon" and the icon; the file and URL codes give nothing,
+// since the client is handed no files, and so do the deprecated ones. A word made of
+// codes that give nothing is dropped. Empty when the value is invalid: an unclosed quote or
+// an unknown field code, which the rules forbid to run.
+std::optional<QStringList> splitDesktopExec(const DesktopEntry &entry)
+{
+    const QString &exec = entry.exec;
     QStringList words;
     QString word;
     bool inWord = false;
     bool quoted = false;
+    const auto append = [&](const QString &text) {
+        word += text;
+        inWord = inWord || !text.isEmpty();
+    };
     for (qsizetype i = 0; i < exec.size(); ++i) {
         const QChar c = exec.at(i);
-        if (quoted) {
+        if (c == QLatin1Char('%')) {
+            if (++i == exec.size())
+                return std::nullopt;
+            switch (exec.at(i).unicode()) {
+            case '%':
+                append(QStringLiteral("%"));
+                break;
+            case 'c':
+                append(entry.name);
+                break;
+            case 'k':
+                append(entry.path);
+                break;
+            case 'i':
+                if (!entry.icon.isEmpty()) {
+                    if (inWord)
+                        words += word;
+                    words += QStringLiteral("--icon");
+                    word = entry.icon;
+                    inWord = true;
+                }
+                break;
+            case 'f':
+            case 'F':
+            case 'u':
+            case 'U':
+            case 'd':
+            case 'D':
+            case 'n':
+            case 'N':
+            case 'v':
+            case 'm':
+                break;
+            default:
+                return std::nullopt;
+            }
+        } else if (quoted) {
             if (c == QLatin1Char('"')) {
                 quoted = false;
             } else if (c == QLatin1Char('\\') && i + 1 < exec.size() &&
@@ -74,16 +133,12 @@ QStringList splitDesktopExec(const QString &exec)
         } else if (c == QLatin1Char('"')) {
             quoted = true;
             inWord = true;
-        } else if (c == QLatin1Char('%') && i + 1 < exec.size()) {
-            if (exec.at(++i) == QLatin1Char('%')) {
-                word += QLatin1Char('%');
-                inWord = true;
-            }
         } else {
-            word += c;
-            inWord = true;
+            append(QString(c));
         }
     }
+    if (quoted)
+        return std::nullopt;
     if (inWord)
         words += word;
     return words;
@@ -102,19 +157,15 @@ QString executableFile(const QString &program)
     return {};
 }
 
-// The program a desktop entry starts, or empty when the entry is hidden or its program is
-// not installed (the desktop ignores such an entry too).
-QString programOfDesktopEntry(const QString &entryPath)
+std::optional<DesktopEntry> readDesktopEntry(const QString &entryPath)
 {
     QFile file(entryPath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    QString tryExec;
-    QString exec;
-    bool hidden = false;
+        return std::nullopt;
+    DesktopEntry entry;
+    entry.path = entryPath;
+    QSet<QString> seen;
     bool inMainGroup = false;
-    bool seenTryExec = false;
-    bool seenExec = false;
     while (!file.atEnd()) {
         const QString line = QString::fromUtf8(file.readLine()).trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
@@ -130,23 +181,42 @@ QString programOfDesktopEntry(const QString &entryPath)
         if (!inMainGroup || equals < 0)
             continue;
         const QString key = line.left(equals).trimmed();
-        const QString value = unescapeDesktopString(line.mid(equals + 1).trimmed());
         // A key given twice is an error in the file; the first one counts.
-        if (key == QLatin1String("TryExec") && !seenTryExec) {
-            tryExec = value;
-            seenTryExec = true;
-        } else if (key == QLatin1String("Exec") && !seenExec) {
-            exec = value;
-            seenExec = true;
-        } else if (key == QLatin1String("Hidden")) {
-            hidden = value == QLatin1String("true");
-        }
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        const QString value = unescapeDesktopString(line.mid(equals + 1).trimmed());
+        if (key == QLatin1String("Exec"))
+            entry.exec = value;
+        else if (key == QLatin1String("TryExec"))
+            entry.tryExec = value;
+        else if (key == QLatin1String("Name"))
+            entry.name = value;
+        else if (key == QLatin1String("Icon"))
+            entry.icon = value;
+        else if (key == QLatin1String("Hidden"))
+            entry.hidden = value == QLatin1String("true");
     }
-    if (hidden)
-        return {};
-    if (!tryExec.isEmpty())
-        return executableFile(tryExec);
-    return executableFile(splitDesktopExec(exec).value(0));
+    return entry;
+}
+
+// What a desktop entry starts, or empty when the entry is not usable: hidden, its TryExec
+// program not installed, its Exec invalid or naming a program that is not installed (the
+// desktop ignores such an entry too). TryExec only decides this; Exec names what runs.
+std::optional<VoiceClientCommand> commandOfDesktopEntry(const QString &entryPath)
+{
+    const auto entry = readDesktopEntry(entryPath);
+    if (!entry || entry->hidden)
+        return std::nullopt;
+    if (!entry->tryExec.isEmpty() && executableFile(entry->tryExec).isEmpty())
+        return std::nullopt;
+    const auto words = splitDesktopExec(*entry);
+    if (!words || words->isEmpty())
+        return std::nullopt;
+    const QString program = executableFile(words->first());
+    if (program.isEmpty())
+        return std::nullopt;
+    return VoiceClientCommand{program, words->mid(1)};
 }
 
 } // namespace
@@ -163,26 +233,29 @@ QString ChannelNameOfNode(const QString &nodeText)
     return nodeText.mid(1);
 }
 
-QString LocateVoiceClient()
+std::optional<VoiceClientCommand> LocateVoiceClient()
 {
     const QString entry = QStandardPaths::locate(QStandardPaths::ApplicationsLocation,
                                                  clientName + QLatin1String(".desktop"));
     if (!entry.isEmpty()) {
-        const QString program = programOfDesktopEntry(entry);
-        if (!program.isEmpty())
-            return program;
+        if (auto command = commandOfDesktopEntry(entry))
+            return command;
     }
-    return QStandardPaths::findExecutable(clientName);
+    const QString program = QStandardPaths::findExecutable(clientName);
+    if (program.isEmpty())
+        return std::nullopt;
+    return VoiceClientCommand{program, {}};
 }
 
 bool StartVoiceClient(const QString &arguments)
 {
-    const QString program = LocateVoiceClient();
-    if (program.isEmpty())
+    const auto client = LocateVoiceClient();
+    if (!client)
         return false;
-    // The path is the program as it stands, blanks and all. The client's window is not asked
-    // to start hidden: a Linux process start has no such request.
-    return QProcess::startDetached(program, QProcess::splitCommand(arguments));
+    // The client's window is not asked to start hidden: a Linux process start has no such
+    // request. On Windows the client would read our text with its runtime's rules.
+    return QProcess::startDetached(client->program,
+                                   client->arguments + SplitWindowsArguments(arguments));
 }
 
 bool JoinVoiceChannel(const QString &address, const QString &channel, const QString &password)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 // The voice client's argument text: "/join1 " + address + "/" + channel + " " + password,
 // nothing quoted or trimmed. The channel "DEFAULT" (exactly) stands for the empty name.
@@ -9,14 +12,23 @@ QString JoinVoiceArguments(const QString &address, const QString &channel, const
 // The channel name of a channel tree node: its text without the leading "/".
 QString ChannelNameOfNode(const QString &nodeText);
 
-// The voice client's executable: from the first quillet.desktop in the XDG applications
-// folders (XDG_DATA_HOME, then XDG_DATA_DIRS), its TryExec or else the program of its Exec;
-// else quillet on PATH. Empty when none of them names an executable file.
-QString LocateVoiceClient();
+// How the voice client is started: its program and the arguments that come before ours.
+struct VoiceClientCommand
+{
+    QString program;
+    QStringList arguments;
+};
 
-// Starts the voice client detached, never through a shell, with the arguments split as a
-// command line (blanks separate words, double quotes group them). False when no client is
-// found or it could not be started.
+// The voice client. From the first quillet.desktop in the XDG applications folders
+// (XDG_DATA_HOME, then XDG_DATA_DIRS) when that entry is usable: not hidden, its TryExec (if
+// any) an installed program, its Exec valid by the desktop entry rules and naming an installed
+// program. Its Exec gives the program and the program's own arguments (field codes expanded,
+// no files or URLs). Else quillet on PATH, with no arguments. Empty when neither is usable.
+std::optional<VoiceClientCommand> LocateVoiceClient();
+
+// Starts the voice client detached, never through a shell: its own arguments, then ours,
+// split as the client's runtime splits a Windows command line (SplitWindowsArguments).
+// False when no client is found or it could not be started.
 bool StartVoiceClient(const QString &arguments);
 
 bool JoinVoiceChannel(const QString &address, const QString &channel, const QString &password);
