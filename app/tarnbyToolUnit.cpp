@@ -121,8 +121,8 @@ QString longHint(const QString &hint)
 
 } // namespace
 
-TtarnbyToolMain::TtarnbyToolMain(const QString &settingsPath, QWidget *parent)
-    : QMainWindow(parent), ui(new Ui::TtarnbyToolMain), m_settings(settingsPath)
+TtarnbyToolMain::TtarnbyToolMain(const SettingsFiles &settingsFiles, QWidget *parent)
+    : QMainWindow(parent), ui(new Ui::TtarnbyToolMain), m_settings(settingsFiles)
 {
     ui->setupUi(this);
     // The form is laid out in pixels for an 11-pixel font; a larger desktop font would clip it.

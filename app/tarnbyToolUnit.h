@@ -29,8 +29,13 @@ class TtarnbyToolMain final : public QMainWindow, public TReportDelivery
     Q_OBJECT
 
 public:
-    explicit TtarnbyToolMain(const QString &settingsPath = TSettingsModel::defaultSettingsPath(),
-                             QWidget *parent = nullptr);
+    explicit TtarnbyToolMain(
+        const SettingsFiles &settingsFiles = TSettingsModel::defaultSettingsFiles(),
+        QWidget *parent = nullptr);
+    // Settings read from and saved to this one file.
+    explicit TtarnbyToolMain(const QString &settingsPath, QWidget *parent = nullptr)
+        : TtarnbyToolMain(SettingsFiles{settingsPath, {}}, parent)
+    {}
     ~TtarnbyToolMain() override;
 
     TSettingsModel &settings() { return m_settings; }

@@ -1,7 +1,8 @@
 // The settings loader on any file bytes. A save over a damaged file keeps every loaded setting
 // (the games it adds back under their numbers are the loaded ones), and once the game sections
 // are rewritten the file is a fixed point: a load, a save and a second load give the same model.
-// Written values are one line without blanks at their ends, so a value compares as it reads back.
+// Written values are one line without blanks (blank, tab, vertical tab, form feed, ^Z) at their
+// ends, so a value compares as it reads back.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -46,7 +47,7 @@ QString asWritten(const QString &value)
     qsizetype begin = 0;
     qsizetype end = line.size();
     const auto blank = [&](qsizetype at) {
-        return line.at(at) == QLatin1Char(' ') || line.at(at) == QLatin1Char('\t');
+        return QStringView(u" \t\v\f\x1a").contains(line.at(at));
     };
     while (begin < end && blank(begin))
         ++begin;

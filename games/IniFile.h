@@ -16,12 +16,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// An INI file held in memory with the Windows profile functions' rules: section and key names
-// compare case-insensitively, a section's keys come in file order (duplicates included), a read
-// takes the first occurrence, a write replaces the first occurrence in place or adds the key
-// after the section's last key (a missing section at the end of the file). Lines that no write
-// touches are written back byte for byte. Changes reach the disk only through save(), which
-// replaces the file atomically.
+// An INI file held in memory, read as the Windows profile functions read it: CR, LF and any run
+// of them end a line; section and key names compare case-insensitively (ASCII letters only);
+// only the first copy of a section that stands twice counts; a section's keys come in file order
+// (duplicates included) and a read takes the first occurrence; blanks, tabs, form feeds, vertical
+// tabs and ^Z around names and values are not part of them. A write replaces the first occurrence
+// in place or adds the key after the last key of the section's first copy (a missing section at
+// the end of the file). Lines that no write touches are written back byte for byte. Text is UTF-8;
+// bytes that are not are Windows-1252, and a file that holds such bytes gets its new text in
+// Windows-1252 too. Changes reach the disk only through save(), which replaces the file
+// atomically.
 class IniFile final
 {
 public:
@@ -42,7 +46,9 @@ public:
 
     // Writes the whole file through a temporary file renamed over the old one.
     // Throws EIniFileError("Unable to write to <full path>") when that fails.
-    void save() const;
+    void save() const { save(m_path); }
+    // The same, to another file: the settings read from one file and saved to another.
+    void save(const QString &path) const;
 
     // The bytes save() would write.
     QByteArray toBytes() const;
@@ -51,7 +57,7 @@ private:
     struct Line
     {
         QByteArray text; // without its line break
-        QByteArray eol;  // "\n", "\r\n" or empty for a last line without one
+        QByteArray eol;  // the run of CR and LF behind it (blank lines included); empty at the end
         QString key;     // the key's name as written, for key lines
         QString foldedKey;
         bool isKey = false;
@@ -74,12 +80,17 @@ private:
     static Line makeLine(const QByteArray &text, const QByteArray &eol);
     static void indexBlock(Block &block);
     Position find(const QString &section, const QString &key) const;
+    int blockOf(const QString &section) const;
+    QByteArray encode(const QString &text) const;
+    QByteArray firstBreak(const QByteArray &run) const;
+    // Takes a key line out; true when nothing of it is left to keep.
+    bool removeKeyLine(Line &line) const;
     void ensureLastLineEnds();
-    const QList<int> *blocksOf(const QString &section) const;
 
     QString m_path;
     QByteArray m_bom;
     QByteArray m_eol = "\n";
+    bool m_windows1252 = false; // no byte-order mark, and bytes that are not UTF-8
     std::vector<Block> m_blocks;
-    QHash<QString, QList<int>> m_sections; // folded section name -> blocks in file order
+    QHash<QString, int> m_sections; // folded section name -> the block of its first copy
 };

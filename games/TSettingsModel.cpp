@@ -22,13 +22,22 @@ const QString hostOptionsSection = QStringLiteral("host-options");
 
 } // namespace
 
-TSettingsModel::TSettingsModel(const QString &settingsPath, const QString &keyFilePath)
-    : m_settingsPath(settingsPath), m_keyFilePath(keyFilePath)
+QString SettingsFiles::readPath() const
+{
+    return fallbackPath.isEmpty() || QFileInfo::exists(savePath) ? savePath : fallbackPath;
+}
+
+TSettingsModel::TSettingsModel(const SettingsFiles &files, const QString &keyFilePath)
+    : m_files(files), m_keyFilePath(keyFilePath)
 {}
 
-QString TSettingsModel::defaultSettingsPath()
+TSettingsModel::TSettingsModel(const QString &settingsPath, const QString &keyFilePath)
+    : TSettingsModel(SettingsFiles{settingsPath, {}}, keyFilePath)
+{}
+
+SettingsFiles TSettingsModel::defaultSettingsFiles()
 {
-    return settingsPathFor(QCoreApplication::applicationFilePath());
+    return settingsFilesFor(QCoreApplication::applicationFilePath());
 }
 
 QString TSettingsModel::defaultKeyFilePath()
@@ -42,18 +51,32 @@ QString TSettingsModel::userConfigFolder()
            QStringLiteral("/tarnbytool");
 }
 
-QString TSettingsModel::settingsPathFor(const QString &executablePath)
+bool TSettingsModel::folderTakesSaves(const QString &folder)
+{
+    const QFileInfo info(folder);
+    return info.absoluteFilePath() != QStringLiteral(TARNBY_INSTALL_BINDIR) && info.isDir() &&
+           info.isWritable();
+}
+
+SettingsFiles TSettingsModel::settingsFilesFor(const QString &executablePath,
+                                               const QString &userFolder)
+{
+    return settingsFilesFor(executablePath,
+                            folderTakesSaves(QFileInfo(executablePath).absolutePath()), userFolder);
+}
+
+SettingsFiles TSettingsModel::settingsFilesFor(const QString &executablePath, bool takesSaves,
+                                               const QString &userFolder)
 {
     const QFileInfo executable(executablePath);
     const QString fileName =
         (executable.suffix().isEmpty() ? executable.fileName() : executable.completeBaseName()) +
         QStringLiteral(".ini");
-    const QString folder = executable.absolutePath();
-    // An installed copy keeps per-user settings even when its folder is writable (as for root).
-    const bool installed = folder == QStringLiteral(TARNBY_INSTALL_BINDIR);
-    if (!installed && QFileInfo(folder).isDir() && QFileInfo(folder).isWritable())
-        return folder + QLatin1Char('/') + fileName;
-    return userConfigFolder() + QLatin1Char('/') + fileName;
+    const QString beside = executable.absolutePath() + QLatin1Char('/') + fileName;
+    if (takesSaves)
+        return {beside, {}};
+    // A settings file that came with a read-only copy still counts until the user saves.
+    return {userFolder + QLatin1Char('/') + fileName, beside};
 }
 
 QString TSettingsModel::gameName(int index) const
@@ -100,7 +123,7 @@ void TSettingsModel::removeGameAt(int index)
 
 void TSettingsModel::LoadSettings()
 {
-    const IniFile ini(m_settingsPath);
+    const IniFile ini(m_files.readPath());
     BasestationAddress =
         ini.ReadString(hostSection, QStringLiteral("address"), QStringLiteral("127.0.0.1"));
     BasestationPassword =
@@ -143,25 +166,27 @@ void TSettingsModel::writeModel(IniFile &ini) const
 
 void TSettingsModel::saveIni(const IniFile &ini) const
 {
-    // The per-user fallback folder is ours to create; any other missing folder is a failure.
-    const QString folder = QFileInfo(m_settingsPath).absolutePath();
-    if (folder == userConfigFolder() && !QFileInfo::exists(folder)) {
+    // The per-user folder is ours to create; any other missing folder is a failure.
+    const QString folder = QFileInfo(m_files.savePath).absolutePath();
+    if (!m_files.fallbackPath.isEmpty() && !QFileInfo::exists(folder)) {
         QDir().mkpath(QFileInfo(folder).absolutePath());
         ::mkdir(QFile::encodeName(folder).constData(), 0700);
     }
-    ini.save();
+    // The first save of a read-only copy's settings carries the whole file over, lines the
+    // model does not know included.
+    ini.save(m_files.savePath);
 }
 
 void TSettingsModel::SaveSettings()
 {
-    IniFile ini(m_settingsPath);
+    IniFile ini(m_files.readPath());
     writeModel(ini);
     saveIni(ini);
 }
 
 void TSettingsModel::rewriteGameSections()
 {
-    IniFile ini(m_settingsPath);
+    IniFile ini(m_files.readPath());
     for (const QString &section : {programsSection, joinCommandsSection, hostCommandsSection,
                                    joinOptionsSection, hostOptionsSection})
         ini.deleteKeys(section);

@@ -6,24 +6,44 @@
 
 #include "games/IniFile.h"
 
+// Where the settings file is read from and saved to.
+struct SettingsFiles
+{
+    QString savePath;
+    // Read while savePath does not exist yet: the file beside a program whose folder takes no
+    // saves. Empty when the settings live in savePath alone.
+    QString fallbackPath;
+
+    QString readPath() const;
+};
+
 // The user's settings in memory: the basestation and the game program list, five parallel
 // lists with one game per index. GameNames is the model behind the main window's game box.
 class TSettingsModel final
 {
 public:
-    explicit TSettingsModel(const QString &settingsPath = defaultSettingsPath(),
+    explicit TSettingsModel(const SettingsFiles &files = defaultSettingsFiles(),
+                            const QString &keyFilePath = defaultKeyFilePath());
+    // Settings read from and saved to this one file.
+    explicit TSettingsModel(const QString &settingsPath,
                             const QString &keyFilePath = defaultKeyFilePath());
     TSettingsModel(const TSettingsModel &) = delete;
     TSettingsModel &operator=(const TSettingsModel &) = delete;
 
-    // The executable's path with ".ini"; the per-user config folder when that folder is read-only.
-    static QString defaultSettingsPath();
+    static SettingsFiles defaultSettingsFiles();
     static QString defaultKeyFilePath();
-    static QString settingsPathFor(const QString &executablePath);
+    // The executable's path with ".ini". Where the program's folder takes no saves, saves go to
+    // the same name in userFolder, and the file beside the executable is read until they do.
+    static SettingsFiles settingsFilesFor(const QString &executablePath,
+                                          const QString &userFolder = userConfigFolder());
+    static SettingsFiles settingsFilesFor(const QString &executablePath, bool takesSaves,
+                                          const QString &userFolder);
+    // Not for an installed copy, even where it could write there (as root).
+    static bool folderTakesSaves(const QString &folder);
     // GenericConfigLocation/tarnbytool: the application name may not be set yet.
     static QString userConfigFolder();
 
-    QString settingsPath() const { return m_settingsPath; }
+    SettingsFiles files() const { return m_files; }
 
     int gameCount() const { return GameNames.rowCount(); }
     QString gameName(int index) const;
@@ -52,6 +72,6 @@ private:
     void writeModel(IniFile &ini) const;
     void saveIni(const IniFile &ini) const;
 
-    QString m_settingsPath;
+    SettingsFiles m_files;
     QString m_keyFilePath;
 };

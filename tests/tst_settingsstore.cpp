@@ -94,6 +94,10 @@ private Q_SLOTS:
         QTest::newRow("a key twice in programs")
             << QByteArray("[programs]\n0=One\n0=Other\n[join-commands]\n0=x\n0=y\n") << "127.0.0.1"
             << QStringList({"One", "One"}) << QStringList({"x", "x"}) << QStringList({"", ""});
+        QTest::newRow("a later copy of programs is not read")
+            << QByteArray("[programs]\n0=A\n[host]\naddress=h\n[programs]\n1=B\n"
+                          "[join-commands]\n0=a\n1=b\n")
+            << "h" << QStringList({"A"}) << QStringList({"a"}) << QStringList({""});
         QTest::newRow("missing join command")
             << QByteArray("[programs]\n0=G\n[host-options]\n0=-h\n") << "127.0.0.1"
             << QStringList({"G"}) << QStringList({""}) << QStringList({"-h"});
@@ -437,33 +441,113 @@ private Q_SLOTS:
                  QStringLiteral("Unable to write to ") + m_path);
     }
 
-    void settingsPath_data()
+    void settingsFiles_data()
     {
         QTest::addColumn<QString>("executable");
-        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("savePath");
+        QTest::addColumn<QString>("fallbackPath");
         const QString dir = QDir::tempPath();
         const QString user = TSettingsModel::userConfigFolder();
-        QTest::newRow("no extension") << dir + "/tarnbytool" << dir + "/tarnbytool.ini";
-        QTest::newRow("extension replaced") << dir + "/tarnbytool.exe" << dir + "/tarnbytool.ini";
-        QTest::newRow("last extension only")
-            << dir + "/tarnby.tool.bin" << dir + "/tarnby.tool.ini";
+        QTest::newRow("no extension") << dir + "/tarnbytool" << dir + "/tarnbytool.ini"
+                                      << "";
+        QTest::newRow("extension replaced") << dir + "/tarnbytool.exe" << dir + "/tarnbytool.ini"
+                                            << "";
+        QTest::newRow("last extension only") << dir + "/tarnby.tool.bin" << dir + "/tarnby.tool.ini"
+                                             << "";
         QTest::newRow("folder not writable")
-            << QStringLiteral("/nonexistent-folder/tarnbytool") << user + "/tarnbytool.ini";
+            << QStringLiteral("/nonexistent-folder/tarnbytool") << user + "/tarnbytool.ini"
+            << "/nonexistent-folder/tarnbytool.ini";
         QTest::newRow("installed copy, even where its folder is writable")
-            << QStringLiteral(TARNBY_INSTALL_BINDIR "/tarnbytool") << user + "/tarnbytool.ini";
+            << QStringLiteral(TARNBY_INSTALL_BINDIR "/tarnbytool") << user + "/tarnbytool.ini"
+            << TARNBY_INSTALL_BINDIR "/tarnbytool.ini";
     }
 
-    void settingsPath()
+    void settingsFiles()
     {
         QFETCH(QString, executable);
-        QFETCH(QString, expected);
-        QCOMPARE(TSettingsModel::settingsPathFor(executable), expected);
+        QFETCH(QString, savePath);
+        QFETCH(QString, fallbackPath);
+        const SettingsFiles files = TSettingsModel::settingsFilesFor(executable);
+        QCOMPARE(files.savePath, savePath);
+        QCOMPARE(files.fallbackPath, fallbackPath);
+    }
+
+    // Root may write anywhere, so the folder's writability is given here, not made.
+    void readAndSaveOrder_data()
+    {
+        QTest::addColumn<bool>("folderTakesSaves");
+        QTest::addColumn<QByteArray>("beside");
+        QTest::addColumn<QByteArray>("perUser");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("savedBeside");
+        QTest::addColumn<QByteArray>("saved");
+
+        const QByteArray beside = "; from the package\n[host]\naddress=beside\n[window]\nleft=1\n";
+        const QByteArray perUser = "[host]\naddress=user\n";
+        QTest::newRow("ordinary build") << true << beside << perUser << "beside" << true
+                                        << QByteArray("; from the package\n[host]\naddress=saved\n"
+                                                      "password=\n[window]\nleft=1\n");
+        QTest::newRow("read-only copy, its own file carried over at the first save")
+            << false << beside << QByteArray() << "beside" << false
+            << QByteArray("; from the package\n[host]\naddress=saved\npassword=\n"
+                          "[window]\nleft=1\n");
+        QTest::newRow("read-only copy after a save")
+            << false << beside << perUser << "user" << false
+            << QByteArray("[host]\naddress=saved\npassword=\n");
+        QTest::newRow("read-only copy without a file")
+            << false << QByteArray() << QByteArray() << "127.0.0.1" << false
+            << QByteArray("[host]\naddress=saved\npassword=\n");
+    }
+
+    void readAndSaveOrder()
+    {
+        QFETCH(bool, folderTakesSaves);
+        QFETCH(QByteArray, beside);
+        QFETCH(QByteArray, perUser);
+        QFETCH(QString, address);
+        QFETCH(bool, savedBeside);
+        QFETCH(QByteArray, saved);
+
+        const QDir dir(m_dir->path());
+        QVERIFY(dir.mkpath(QStringLiteral("program")));
+        const QString userFolder = dir.filePath(QStringLiteral("home/config/tarnbytool"));
+        const SettingsFiles files = TSettingsModel::settingsFilesFor(
+            dir.filePath(QStringLiteral("program/tarnbytool")), folderTakesSaves, userFolder);
+        const QString besidePath = dir.filePath(QStringLiteral("program/tarnbytool.ini"));
+        const QString userPath = userFolder + QStringLiteral("/tarnbytool.ini");
+        if (!beside.isNull())
+            QVERIFY(writeFileBytes(besidePath, beside));
+        if (!perUser.isNull()) {
+            QVERIFY(QDir().mkpath(userFolder));
+            QVERIFY(writeFileBytes(userPath, perUser));
+        }
+
+        TSettingsModel model(files, m_keyPath);
+        model.LoadSettings();
+        QCOMPARE(model.BasestationAddress, address);
+        model.BasestationAddress = QStringLiteral("saved");
+        model.SaveSettings();
+
+        QCOMPARE(readFileBytes(savedBeside ? besidePath : userPath), saved);
+        // The other file stays as it was, or absent.
+        QCOMPARE(readFileBytes(savedBeside ? userPath : besidePath),
+                 savedBeside ? perUser : beside);
+        if (!savedBeside && perUser.isNull()) {
+            struct stat folder
+            {};
+            QCOMPARE(stat(QFile::encodeName(userFolder).constData(), &folder), 0);
+            QCOMPARE(folder.st_mode & 07777, mode_t(0700));
+        }
+        TSettingsModel again(files, m_keyPath);
+        again.LoadSettings();
+        QCOMPARE(again.BasestationAddress, QStringLiteral("saved"));
     }
 
     void defaultPaths()
     {
         const QString exe = QCoreApplication::applicationFilePath();
-        QCOMPARE(TSettingsModel::defaultSettingsPath(), exe + QStringLiteral(".ini"));
+        QCOMPARE(TSettingsModel::defaultSettingsFiles().savePath, exe + QStringLiteral(".ini"));
+        QCOMPARE(TSettingsModel::defaultSettingsFiles().fallbackPath, QString());
         QVERIFY(TSettingsModel::defaultKeyFilePath().startsWith(
             QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
             QStringLiteral("/tarnbytool/")));
