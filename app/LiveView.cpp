@@ -54,7 +54,7 @@ template <typename At> int sortedPosition(const QTreeWidgetItem &node, int count
 LiveView::LiveView(TtarnbyToolMain &window, QTreeWidget &tree, QStatusBar &statusBar,
                    QMenu &serverMenu, QMenu &popupMenu)
     : QObject(&window), m_window(window), m_tree(tree), m_statusBar(statusBar),
-      m_settings(window.settings().settingsPath())
+      m_settings(window.settings().files())
 {
     m_settings.load();
     m_notifier = new DesktopNotifier(&statusBar, this);

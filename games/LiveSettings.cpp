@@ -32,25 +32,25 @@ QString callsignOf(const QString &value)
     return value;
 }
 
-// The per-user fallback folder is ours to create, as the settings store does.
-void save(const IniFile &ini, const QString &settingsPath)
+// As the settings store saves: the per-user folder is ours to create, and the first save of a
+// read-only copy's settings carries the whole file over.
+void save(const IniFile &ini, const SettingsFiles &files)
 {
-    const QString folder = QFileInfo(settingsPath).absolutePath();
-    if (folder == TSettingsModel::userConfigFolder() && !QFileInfo::exists(folder)) {
+    const QString folder = QFileInfo(files.savePath).absolutePath();
+    if (!files.fallbackPath.isEmpty() && !QFileInfo::exists(folder)) {
         QDir().mkpath(QFileInfo(folder).absolutePath());
         ::mkdir(QFile::encodeName(folder).constData(), 0700);
     }
-    ini.save();
+    ini.save(files.savePath);
 }
 
 } // namespace
 
-LiveSettings::LiveSettings(const QString &settingsPath) : m_settingsPath(settingsPath)
-{}
+LiveSettings::LiveSettings(const SettingsFiles &files) : m_files(files) {}
 
 void LiveSettings::load()
 {
-    const IniFile ini(m_settingsPath);
+    const IniFile ini(m_files.readPath());
     autoRefresh =
         ini.ReadString(autoRefreshSection, enabledKey, QString()).trimmed() == QStringLiteral("1");
     bool ok = false;
@@ -67,18 +67,18 @@ void LiveSettings::load()
 
 void LiveSettings::saveAutoRefresh() const
 {
-    IniFile ini(m_settingsPath);
+    IniFile ini(m_files.readPath());
     ini.WriteString(autoRefreshSection, enabledKey,
                     autoRefresh ? QStringLiteral("1") : QStringLiteral("0"));
     ini.WriteString(autoRefreshSection, intervalKey, QString::number(intervalSeconds));
-    save(ini, m_settingsPath);
+    save(ini, m_files);
 }
 
 void LiveSettings::saveWatchList() const
 {
-    IniFile ini(m_settingsPath);
+    IniFile ini(m_files.readPath());
     ini.deleteKeys(watchSection);
     for (int i = 0; i < watched.size(); ++i)
         ini.WriteString(watchSection, QString::number(i), stored(watched.at(i)));
-    save(ini, m_settingsPath);
+    save(ini, m_files);
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "games/TSettingsModel.h"
+
 // The live view's settings, each in a section of its own that is written only when the user
 // changes it, so a file from before stays as it was: [auto-refresh] (on or off, the interval)
 // and [watch] (the callsigns watched, as the tree shows them).
@@ -11,7 +13,7 @@ class LiveSettings final
 public:
     static constexpr int DefaultIntervalSeconds = 30;
 
-    explicit LiveSettings(const QString &settingsPath);
+    explicit LiveSettings(const SettingsFiles &files);
 
     void load();
     // Each writes its section into the file as it is on disk now, atomically. Throw
@@ -26,5 +28,5 @@ public:
     QStringList watched;
 
 private:
-    QString m_settingsPath;
+    SettingsFiles m_files;
 };
