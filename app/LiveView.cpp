@@ -17,6 +17,7 @@
 #include "app/DesktopNotifier.h"
 #include "app/ImageList.h"
 #include "app/tarnbyToolUnit.h"
+#include "query/MemberLookup.h"
 
 namespace {
 
@@ -261,7 +262,9 @@ void LiveView::startFetch()
         m_fetching = false;
         fetched(generation, watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run([=] {
+    // On the lookups' pool: the program's exit knows to leave a thread there that still waits on
+    // the basestation.
+    watcher->setFuture(QtConcurrent::run(lookupThreadPool(), [=] {
         Outcome outcome;
         outcome.report = FetchLiveReport(address, 10000, port);
         outcome.tree = MergeReport(mirror, outcome.report.Channels, outcome.report.Ok);

@@ -273,6 +273,21 @@ void TtarnbyToolMain::LoadSettings()
 {
     m_settings.LoadSettings();
     ui->GameSelectComboBox->setCurrentIndex(-1);
+    // Told once, not at every load that finds the same problem.
+    if (m_settings.passwordProblem() != m_toldPasswordProblem) {
+        m_toldPasswordProblem = m_settings.passwordProblem();
+        m_waitingNotice = m_toldPasswordProblem;
+        showWaitingNotice();
+    }
+}
+
+void TtarnbyToolMain::showWaitingNotice()
+{
+    // A refresh, and the first one that is still to come, would cover it at once.
+    if (m_waitingNotice.isEmpty() || FirstShow || m_worker)
+        return;
+    ui->StatusBar1->showMessage(m_waitingNotice);
+    m_waitingNotice.clear();
 }
 
 void TtarnbyToolMain::showEvent(QShowEvent *event)
@@ -371,6 +386,7 @@ void TtarnbyToolMain::RefreshDone()
     ui->TreeView1->setCurrentItem(ui->TreeView1->topLevelItem(0));
     ui->TreeView1->setUpdatesEnabled(true);
     ui->StatusBar1->clearMessage();
+    showWaitingNotice();
     m_hintAttached = true;
     ui->RefreshInfo1->setEnabled(true);
     m_live->refreshFinished(m_reportComplete);
@@ -435,8 +451,9 @@ void TtarnbyToolMain::TreeView1DblClick()
         showLookupResult(serial, watcher->result());
         watcher->deleteLater();
     });
-    watcher->setFuture(
-        QtConcurrent::run([=] { return LookupUserInfo(callsign, address, channel, 10000, port); }));
+    watcher->setFuture(QtConcurrent::run(lookupThreadPool(), [=] {
+        return LookupUserInfo(callsign, address, channel, 10000, port);
+    }));
 }
 
 void TtarnbyToolMain::showLookupResult(quint64 serial, const TTarnbyUserInfo &info)

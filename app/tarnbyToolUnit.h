@@ -103,6 +103,7 @@ private:
     void showLookupResult(quint64 serial, const TTarnbyUserInfo &info);
     void expandOrCollapseAll(bool expand);
     void sortTree();
+    void showWaitingNotice();
 
     Ui::TtarnbyToolMain *ui;
     TSettingsModel m_settings;
@@ -123,6 +124,10 @@ private:
     // The refresh running or last ended got its report and parsed it to the end.
     bool m_reportComplete = false;
     quint64 m_joinAfterLookup = 0;
+    // Why the stored password could not be read, as last told, and a notice that waits for the
+    // status bar to be free.
+    QString m_toldPasswordProblem;
+    QString m_waitingNotice;
     // The game the box shows by the user's choice. The box shares the settings' list, and Qt
     // would pick a neighbour by itself when the shown game is removed.
     QPersistentModelIndex m_chosenGame;

@@ -77,13 +77,14 @@ void benchParse()
     for (const QByteArray &line : lines)
         bytes += line.size() + 2;
 
+    const PackedLines packed(lines);
     qsizetype delivered = 0;
     qsizetype counted = 0;
     const PairedMedians times = pairedCpuMedians(
         kRuns,
         [&] {
             TStatusReport report;
-            report.ReportLines = lines;
+            report.ReportLines = packed;
             NoDelivery delivery;
             if (!ParseReport(report, delivery))
                 qFatal("parse failed");

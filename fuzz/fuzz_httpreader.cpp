@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     qsizetype lineBytes = 0;
-    for (const QByteArray &line : whole.headerLines()) {
+    for (QByteArrayView view : whole.headerLines()) {
+        const QByteArray line = view.toByteArray();
         check(!line.isEmpty() && !line.contains('\n'));
         check(line.size() < HttpResponseReader::MaxLineBytes);
         if (line.startsWith("HTTP/1.0") || line.startsWith("HTTP/1.1")) {

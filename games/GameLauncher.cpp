@@ -111,9 +111,13 @@ qsizetype unquotedProgramLength(const QString &line)
     return isExecutableFile(whole) ? whole.size() : 0;
 }
 
-} // namespace
+struct ProgramStart
+{
+    QString program;
+    QString arguments;
+};
 
-bool StartGameProgram(const QString &commandLine)
+ProgramStart splitProgram(const QString &commandLine)
 {
     qsizetype start = 0;
     while (start < commandLine.size() && commandLine.at(start).isSpace())
@@ -125,11 +129,24 @@ bool StartGameProgram(const QString &commandLine)
         word = {line.left(length), length};
     else
         word = programWord(line);
-    if (word.program.isEmpty())
+    return {word.program, line.mid(word.end)};
+}
+
+} // namespace
+
+QString GameProgram(const QString &commandLine)
+{
+    return splitProgram(commandLine).program;
+}
+
+bool StartGameProgram(const QString &commandLine)
+{
+    const ProgramStart start = splitProgram(commandLine);
+    if (start.program.isEmpty())
         return false;
     // False also when the program is missing or cannot be executed: the child reports a
     // failed exec to the parent before startDetached returns.
-    return QProcess::startDetached(word.program, SplitWindowsArguments(line.mid(word.end)));
+    return QProcess::startDetached(start.program, SplitWindowsArguments(start.arguments));
 }
 
 bool LaunchGame(const QStringList &commands, const QStringList &options, int index,

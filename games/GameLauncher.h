@@ -36,6 +36,8 @@ std::optional<GameButtonStates> GameButtonStatesFor(const TSettingsModel &settin
 // as the game's own runtime would split it on Windows (SplitWindowsArguments). False when
 // nothing was started (empty line, program missing or not executable).
 bool StartGameProgram(const QString &commandLine);
+// The program StartGameProgram takes from a command line, as written there; empty for none.
+QString GameProgram(const QString &commandLine);
 
 // Builds the command line of the game at index from one role's parallel lists and starts
 // it. False when index names no game or the start failed.

@@ -1,6 +1,7 @@
 #include "games/PasswordProtector.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,19 +67,48 @@ QString PasswordProtector::marker()
     return QStringLiteral("tarnby:secretbox:v1:");
 }
 
-PasswordProtector::KeyState PasswordProtector::readKey(unsigned char *key) const
+PasswordProtector::KeyRead PasswordProtector::readKey(unsigned char *key) const
 {
+    const auto refused = [this](const QString &what) {
+        return KeyRead{KeyState::Refused,
+                       QStringLiteral("the key file %1 %2").arg(m_keyFilePath, what)};
+    };
+    const auto systemError = [](int error) {
+        return QString::fromLocal8Bit(::strerror(error));
+    };
+
     const QByteArray path = QFile::encodeName(m_keyFilePath);
     const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? KeyState::Missing : KeyState::Refused;
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return {KeyState::Missing,
+                    QStringLiteral("the key file %1 is missing").arg(m_keyFilePath)};
+        if (error == ELOOP)
+            return refused(QStringLiteral("is a symbolic link"));
+        return refused(QStringLiteral("cannot be opened (%1)").arg(systemError(error)));
+    }
     struct stat info
     {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
-              (info.st_mode & (S_IRWXG | S_IRWXO)) == 0 && info.st_size == keySize &&
-              readAll(fd, key, keySize);
+    KeyRead result;
+    if (::fstat(fd, &info) != 0) {
+        result = refused(QStringLiteral("cannot be read (%1)").arg(systemError(errno)));
+    } else if (!S_ISREG(info.st_mode)) {
+        result = refused(QStringLiteral("is not a regular file"));
+    } else if (info.st_uid != ::geteuid()) {
+        result = refused(QStringLiteral("belongs to another user"));
+    } else if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        result =
+            refused(QStringLiteral("is open to other users (mode %1); it must be 0600")
+                        .arg(QString::number(info.st_mode & 07777, 8).rightJustified(4, u'0')));
+    } else if (info.st_size != keySize) {
+        result = refused(
+            QStringLiteral("holds %1 bytes, not a key of %2").arg(info.st_size).arg(keySize));
+    } else if (!readAll(fd, key, keySize)) {
+        result = refused(QStringLiteral("cannot be read"));
+    }
     ::close(fd);
-    return ok ? KeyState::Ok : KeyState::Refused;
+    return result;
 }
 
 void PasswordProtector::createKey(unsigned char *key) const
@@ -95,7 +125,7 @@ void PasswordProtector::createKey(unsigned char *key) const
         ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         // Another copy of the program may have created it a moment ago: use that one.
-        if (errno == EEXIST && readKey(key) == KeyState::Ok)
+        if (errno == EEXIST && readKey(key).state == KeyState::Ok)
             return;
         fail(unableToWrite);
     }
@@ -114,16 +144,15 @@ QString PasswordProtector::protect(const QString &password) const
         fail(QStringLiteral("Unable to protect the password: libsodium failed to start"));
 
     KeyBuffer key;
-    switch (readKey(key.bytes)) {
+    const KeyRead read = readKey(key.bytes);
+    switch (read.state) {
     case KeyState::Ok:
         break;
     case KeyState::Missing:
         createKey(key.bytes);
         break;
     case KeyState::Refused:
-        fail(QStringLiteral("Refusing the key file %1: it must be a regular file of this user "
-                            "that no one else can read")
-                 .arg(m_keyFilePath));
+        fail(QStringLiteral("Unable to protect the password: %1").arg(read.problem));
     }
 
     QByteArray clear = password.toUtf8();
@@ -138,32 +167,41 @@ QString PasswordProtector::protect(const QString &password) const
     return marker() + QString::fromLatin1(sealed.toBase64());
 }
 
-QString PasswordProtector::unprotect(const QString &stored) const
+PasswordProtector::ReadBack PasswordProtector::unprotect(const QString &stored) const
 {
     if (!stored.startsWith(marker()))
-        return stored;
+        return {stored, {}};
+    const auto unreadable = [](const QString &problem) {
+        return ReadBack{{}, problem};
+    };
     const auto decoded = QByteArray::fromBase64Encoding(stored.mid(marker().size()).toLatin1(),
                                                         QByteArray::AbortOnBase64DecodingErrors);
     const QByteArray &sealed = decoded.decoded;
     const qsizetype overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
-    if (!decoded || sealed.size() < overhead || sodium_init() < 0)
-        return {};
+    if (!decoded || sealed.size() < overhead)
+        return unreadable(QStringLiteral("the stored value is damaged"));
+    if (sodium_init() < 0)
+        return unreadable(QStringLiteral("libsodium failed to start"));
 
     KeyBuffer key;
-    if (readKey(key.bytes) != KeyState::Ok)
-        return {};
+    const KeyRead read = readKey(key.bytes);
+    if (read.state != KeyState::Ok)
+        return unreadable(read.problem);
     const auto *nonce = reinterpret_cast<const unsigned char *>(sealed.constData());
     QByteArray clear(sealed.size() - overhead, Qt::Uninitialized);
     const int opened = crypto_secretbox_open_easy(
         reinterpret_cast<unsigned char *>(clear.data()), nonce + crypto_secretbox_NONCEBYTES,
         size_t(sealed.size() - crypto_secretbox_NONCEBYTES), nonce, key.bytes);
-    if (opened != 0)
-        return {};
+    if (opened != 0) {
+        return unreadable(
+            QStringLiteral("it was stored with another key than the one in %1, or is damaged")
+                .arg(m_keyFilePath));
+    }
     // QString::fromUtf8 would drop a leading U+FEFF as a byte-order mark; it belongs to the
     // password.
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
                                                     QStringConverter::Flag::ConvertInitialBom);
     const QString password = utf8(clear);
     sodium_memzero(clear.data(), size_t(clear.size()));
-    return password;
+    return {password, {}};
 }

@@ -17,10 +17,18 @@ public:
     // there is none yet. Throws EIniFileError when no usable key can be had.
     QString protect(const QString &password) const;
 
+    // What a stored value gave: the password, or why it could not be read back.
+    struct ReadBack
+    {
+        QString password;
+        // Empty when the password was read; else what is wrong, naming the file at fault.
+        QString problem;
+    };
+
     // The password of a stored value. A value without the marker is a clear password from an
-    // older file and comes back as it is; a marked value that cannot be opened (damaged, another
-    // user's, no key) gives an empty password.
-    QString unprotect(const QString &stored) const;
+    // older file and comes back as it is. A marked value that cannot be opened (damaged, another
+    // user's, no usable key) gives an empty password and the reason.
+    ReadBack unprotect(const QString &stored) const;
 
 private:
     enum class KeyState
@@ -29,7 +37,12 @@ private:
         Missing,
         Refused
     };
-    KeyState readKey(unsigned char *key) const;
+    struct KeyRead
+    {
+        KeyState state = KeyState::Ok;
+        QString problem; // for Missing and Refused
+    };
+    KeyRead readKey(unsigned char *key) const;
     void createKey(unsigned char *key) const;
 
     QString m_keyFilePath;

@@ -1,18 +1,90 @@
 #include "games/SettingsDlgUnit.h"
 
+#include <limits>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QScrollBar>
+#include <QFileSystemModel>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QShowEvent>
+#include <QSortFilterProxyModel>
+#include <QStandardPaths>
 #include <QStatusTipEvent>
 #include <QStyle>
 
+#include "games/GameLauncher.h"
 #include "games/TSettingsModel.h"
 #include "ui_SettingsDlgUnit.h"
+
+namespace {
+
+const QString programsName = QStringLiteral("Programs and Scripts");
+const QString programsFilter = programsName + QStringLiteral(" (*)");
+const QString allFilesFilter = QStringLiteral("All Files (*)");
+
+bool isExecutableFile(const QFileInfo &file)
+{
+    return file.isFile() && file.isExecutable();
+}
+
+// Scripts are offered also without the execute bit; the icon then warns that they cannot run.
+bool isProgramFile(const QFileInfo &file)
+{
+    static const QStringList scriptSuffixes = {
+        QStringLiteral("sh"),  QStringLiteral("bash"), QStringLiteral("py"),
+        QStringLiteral("pl"),  QStringLiteral("rb"),   QStringLiteral("exe"),
+        QStringLiteral("com"), QStringLiteral("bat"),  QStringLiteral("cmd")};
+    return isExecutableFile(file) ||
+           (file.isFile() && scriptSuffixes.contains(file.suffix(), Qt::CaseInsensitive));
+}
+
+// Name filters are patterns, and most programs here have no extension: under the programs
+// filter, this model lets only folders, executable files and scripts through.
+class ProgramFilterModel final : public QSortFilterProxyModel
+{
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    void setProgramsOnly(bool programsOnly)
+    {
+        if (programsOnly == m_programsOnly)
+            return;
+        m_programsOnly = programsOnly;
+        invalidateFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex &parent) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (!m_programsOnly || !files)
+            return true;
+        const QFileInfo file = files->fileInfo(files->index(row, 0, parent));
+        return file.isDir() || isProgramFile(file);
+    }
+
+private:
+    bool m_programsOnly = true;
+};
+
+// Whether the launcher finds a program to start in a command: an executable file, or a name
+// on the search path.
+bool commandRuns(const QString &command)
+{
+    const QString program = GameProgram(command);
+    if (program.isEmpty())
+        return false;
+    if (program.contains(QLatin1Char('/')))
+        return isExecutableFile(QFileInfo(program));
+    return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+} // namespace
 
 TSettingsDlg::TSettingsDlg(TSettingsModel &model, QWidget *parent)
     : QDialog(parent), ui(new Ui::SettingsDlg), m_model(model)
@@ -51,8 +123,12 @@ TSettingsDlg::TSettingsDlg(TSettingsModel &model, QWidget *parent)
 
     for (QLineEdit *edit :
          {ui->GameNameEdit, ui->JoinCommandEdit, ui->JoinParamsEdit, ui->HostCommandEdit,
-          ui->HostParamsEdit, ui->AddressEdit, ui->PasswordEdit})
+          ui->HostParamsEdit, ui->AddressEdit, ui->PasswordEdit}) {
+        // A field must not cut a stored value (the default limit is 32767 characters), or an
+        // Apply would shorten it in the file.
+        edit->setMaxLength(std::numeric_limits<int>::max());
         connect(edit, &QLineEdit::textChanged, this, &TSettingsDlg::EditChange);
+    }
     // A selection moved by keyboard or mouse loads the fields just as a click does.
     connect(ui->TreeNT1, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (!m_changingTree)
@@ -83,9 +159,16 @@ QFileDialog *TSettingsDlg::openDialog()
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog1->setNameFilters(
-        {QStringLiteral("Applications and Bat Files (*.exe *.com *.bat *.sh *.AppImage)"),
-         QStringLiteral("All Files (*)")});
+    // The filter below needs Qt's own dialog; a native one would ignore it.
+    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    OpenDialog1->setOption(QFileDialog::HideNameFilterDetails);
+    auto *programs = new ProgramFilterModel(OpenDialog1);
+    OpenDialog1->setProxyModel(programs);
+    OpenDialog1->setNameFilters({programsFilter, allFilesFilter});
+    // The filter comes as shown, without its pattern.
+    connect(OpenDialog1, &QFileDialog::filterSelected, programs, [programs](const QString &filter) {
+        programs->setProgramsOnly(filter == programsName || filter == programsFilter);
+    });
     OpenDialog1->setDirectory(QCoreApplication::applicationDirPath());
     return OpenDialog1;
 }
@@ -99,6 +182,21 @@ bool TSettingsDlg::event(QEvent *event)
         return true;
     }
     return QDialog::event(event);
+}
+
+void TSettingsDlg::keyPressEvent(QKeyEvent *event)
+{
+    // A focused button takes Enter. The dialog has no default button, so Enter in a field
+    // closes nothing; buttons are not auto-default either, which would make the first of them
+    // the default one.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto *button = qobject_cast<QPushButton *>(focusWidget())) {
+            if (button->isEnabled())
+                button->click();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TSettingsDlg::showEvent(QShowEvent *event)
@@ -116,12 +214,14 @@ QTreeWidgetItem *TSettingsDlg::selectedNode() const
 
 QTreeWidgetItem *TSettingsDlg::topVisibleNode() const
 {
-    const int count = ui->TreeNT1->topLevelItemCount();
-    if (count == 0)
+    if (ui->TreeNT1->topLevelItemCount() == 0)
         return nullptr;
-    // The tree scrolls per item and has no child nodes: the scroll value is the top row.
-    return ui->TreeNT1->topLevelItem(
-        qBound(0, ui->TreeNT1->verticalScrollBar()->value(), count - 1));
+    // A removal only schedules the new layout; until it runs, the scroll position and the rows
+    // under the top of the viewport are those of the old list.
+    ui->TreeNT1->doItemsLayout();
+    if (QTreeWidgetItem *top = ui->TreeNT1->itemAt(QPoint(0, 0)))
+        return top;
+    return ui->TreeNT1->topLevelItem(0);
 }
 
 void TSettingsDlg::selectNode(QTreeWidgetItem *node)
@@ -203,7 +303,10 @@ void TSettingsDlg::ApplyBtnClick()
                         ui->HostParamsEdit->text());
     }
     m_model.BasestationAddress = ui->AddressEdit->text();
-    m_model.BasestationPassword = ui->PasswordEdit->text();
+    // Unless the user typed in it, the field holds the model's password, which may stand for a
+    // stored one that could not be read and must be kept.
+    if (ui->PasswordEdit->isModified())
+        m_model.setBasestationPassword(ui->PasswordEdit->text());
     if (m_model.gameCount() > 0) {
         if (QTreeWidgetItem *node = selectedNode())
             node->setText(0, ui->GameNameEdit->text());
@@ -318,15 +421,21 @@ void TSettingsDlg::RebuildGameIcons()
 
 QIcon TSettingsDlg::ExtractGameIcon(const QString &command) const
 {
-    // The whole command is taken as a file name: one with arguments or quotes names no file.
+    const QIcon generic = QIcon::fromTheme(QStringLiteral("application-x-executable"),
+                                           style()->standardIcon(QStyle::SP_FileIcon));
+    if (!GameCommandUsable(command))
+        return generic;
+    // The whole command naming a program: that file's own icon.
     const QFileInfo file(command);
-    if (!command.isEmpty() && file.isFile()) {
+    if (isExecutableFile(file)) {
         const QIcon icon = QFileIconProvider().icon(file);
-        if (!icon.isNull())
-            return icon;
+        return icon.isNull() ? generic : icon;
     }
-    return QIcon::fromTheme(QStringLiteral("application-x-executable"),
-                            style()->standardIcon(QStyle::SP_FileIcon));
+    if (commandRuns(command))
+        return generic;
+    // Nothing this command names can run: it must not look like a working program.
+    return QIcon::fromTheme(QStringLiteral("dialog-warning"),
+                            style()->standardIcon(QStyle::SP_MessageBoxWarning));
 }
 
 int TSettingsDlg::AddGameIcon(const QIcon &icon)

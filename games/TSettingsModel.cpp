@@ -121,14 +121,31 @@ void TSettingsModel::removeGameAt(int index)
     GameNames.removeRows(index, 1);
 }
 
+void TSettingsModel::setBasestationPassword(const QString &password)
+{
+    BasestationPassword = password;
+    m_unreadablePassword.clear();
+    m_passwordProblem.clear();
+}
+
 void TSettingsModel::LoadSettings()
 {
     const IniFile ini(m_files.readPath());
     BasestationAddress =
         ini.ReadString(hostSection, QStringLiteral("address"), QStringLiteral("127.0.0.1"));
-    BasestationPassword =
-        PasswordProtector(m_keyFilePath)
-            .unprotect(ini.ReadString(hostSection, QStringLiteral("password"), QString()));
+    const QString storedPassword = ini.ReadString(hostSection, QStringLiteral("password"), {});
+    const PasswordProtector::ReadBack password =
+        PasswordProtector(m_keyFilePath).unprotect(storedPassword);
+    BasestationPassword = password.password;
+    if (password.problem.isEmpty()) {
+        m_unreadablePassword.clear();
+        m_passwordProblem.clear();
+    } else {
+        m_unreadablePassword = storedPassword;
+        m_passwordProblem = QStringLiteral("The stored password in %1 could not be read: %2. It "
+                                           "is kept until you enter a new one.")
+                                .arg(ini.path(), password.problem);
+    }
 
     const QStringList keys = ini.ReadSection(programsSection);
     const auto readAll = [&](const QString &section) {
@@ -149,8 +166,12 @@ void TSettingsModel::LoadSettings()
 void TSettingsModel::writeModel(IniFile &ini) const
 {
     ini.WriteString(hostSection, QStringLiteral("address"), BasestationAddress);
+    // Writing the empty password in place of one that could not be read would lose it for
+    // good; it may be readable again once its key is put right.
+    const bool keep = !m_unreadablePassword.isEmpty() && BasestationPassword.isEmpty();
     ini.WriteString(hostSection, QStringLiteral("password"),
-                    PasswordProtector(m_keyFilePath).protect(BasestationPassword));
+                    keep ? m_unreadablePassword
+                         : PasswordProtector(m_keyFilePath).protect(BasestationPassword));
 
     const QStringList names = GameNames.stringList();
     const auto writeAll = [&](const QString &section, const QStringList &values) {

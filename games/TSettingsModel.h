@@ -53,6 +53,13 @@ public:
                  const QString &hostOptions);
     void removeGameAt(int index);
 
+    // The password the user entered. It replaces a stored password that could not be read,
+    // which every save keeps until then.
+    void setBasestationPassword(const QString &password);
+    // Why the stored password could not be read at the last load, naming the file at fault;
+    // empty when it was read.
+    QString passwordProblem() const { return m_passwordProblem; }
+
     void LoadSettings();
     void SaveSettings();
     void RemoveGame(int index);
@@ -74,4 +81,7 @@ private:
 
     SettingsFiles m_files;
     QString m_keyFilePath;
+    // The stored form of a password that could not be read back, written again as it is.
+    QString m_unreadablePassword;
+    QString m_passwordProblem;
 };

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
 #include <QString>
+
+#include "query/PackedLines.h"
 
 struct THttpResponse
 {
-    bool Ok = false; // false: resolution, connection, status >= 400, limits, time limit
-    QList<QByteArray> HeaderLines; // the header part's lines, status line and fields included
+    bool Ok = false;         // false: resolution, connection, status >= 400, limits, time limit
+    PackedLines HeaderLines; // the header part's lines, status line and fields included
     QByteArray Body;
     QString ServerAddress; // first IPv4 address the host resolved to; empty if not resolved
 };

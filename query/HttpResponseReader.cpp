@@ -20,14 +20,14 @@ bool isAllDigits(QByteArrayView text)
     return true;
 }
 
-bool isZeroContentLength(const QByteArray &line)
+bool isZeroContentLength(QByteArrayView line)
 {
     const qsizetype colon = line.indexOf(':');
     if (colon <= 0)
         return false;
     if (line.first(colon).trimmed().compare("Content-Length", Qt::CaseInsensitive) != 0)
         return false;
-    const QByteArray value = line.sliced(colon + 1).trimmed();
+    const QByteArray value = line.sliced(colon + 1).toByteArray().trimmed();
     return isAllDigits(value) && value.count('0') == value.size();
 }
 
@@ -107,21 +107,22 @@ void HttpResponseReader::feedBody(QByteArrayView bytes)
 
 void HttpResponseReader::takeHeaderLine()
 {
-    QByteArray line = std::exchange(m_pending, {});
+    QByteArrayView line(m_pending);
     const qsizetype rawSize = line.size() + 1;
     if (line.endsWith('\r'))
         line.chop(1);
     if (line.isEmpty()) {
+        m_pending.clear();
         m_state = m_contentLengthZero ? State::Complete : State::Body;
         return;
     }
-    m_headerBytes += rawSize + LineOverheadBytes;
+    m_headerBytes += rawSize;
     if (m_headerBytes > MaxPartBytes) {
         fail(Failure::HeaderTooLarge);
         return;
     }
     if (line.startsWith("HTTP/1.0") || line.startsWith("HTTP/1.1")) {
-        const QByteArrayView code = line.size() >= 12 ? QByteArrayView(line).sliced(9, 3) : "";
+        const QByteArrayView code = line.size() >= 12 ? line.sliced(9, 3) : "";
         if (!isAllDigits(code)) {
             fail(Failure::BadStatus);
             return;
@@ -133,7 +134,9 @@ void HttpResponseReader::takeHeaderLine()
     }
     if (isZeroContentLength(line))
         m_contentLengthZero = true;
-    m_headerLines.append(std::move(line));
+    m_headerLines.append(line);
+    // Keeps its room for the next line.
+    m_pending.resize(0);
 }
 
 void HttpResponseReader::enterBody(const QByteArray &firstBytes)

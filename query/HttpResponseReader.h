@@ -2,7 +2,8 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QList>
+
+#include "query/PackedLines.h"
 
 // Reads a basestation's HTTP response from bytes fed in chunks of any size; the result does not
 // depend on how the bytes were split. No sockets: a transport feeds it and stops reading once
@@ -10,8 +11,10 @@
 //
 // The header part is every line up to the first empty line or the first line that begins with
 // "<HTML>" (any case); everything after it is the body. A header-part line holding a status
-// code of 400 or more, a header-part line over 8192 bytes, a header part or body over 16 MiB,
-// and a connection that ends inside the header part all fail the response.
+// code of 400 or more, a header-part line over 8192 bytes, a header part or body over 16 MiB
+// (the header part counted with its line ends), and a connection that ends inside the header
+// part all fail the response. The header part's lines are kept in one buffer, so its memory
+// stays near its size however short its lines are.
 class HttpResponseReader final
 {
 public:
@@ -28,9 +31,6 @@ public:
 
     static constexpr qsizetype MaxLineBytes = 8192;
     static constexpr qsizetype MaxPartBytes = 16 * 1024 * 1024;
-    // What a stored header line costs beyond its bytes; counted against MaxPartBytes so that
-    // millions of tiny lines cannot take far more memory than the limit says.
-    static constexpr qsizetype LineOverheadBytes = 32;
 
     void feed(QByteArrayView bytes);
     // The peer closed the connection: no more bytes will come.
@@ -43,7 +43,7 @@ public:
     Failure failure() const { return m_failure; }
 
     // Empty after a failure.
-    const QList<QByteArray> &headerLines() const { return m_headerLines; }
+    const PackedLines &headerLines() const { return m_headerLines; }
     const QByteArray &body() const { return m_body; }
 
 private:
@@ -63,7 +63,7 @@ private:
 
     State m_state = State::Header;
     Failure m_failure = Failure::None;
-    QList<QByteArray> m_headerLines;
+    PackedLines m_headerLines;
     QByteArray m_pending; // the header-part line being received, without its LF
     QByteArray m_body;
     qsizetype m_headerBytes = 0;

@@ -3,6 +3,8 @@
 #include <exception>
 #include <limits>
 
+#include <QThreadPool>
+
 #include "query/HttpExchange.h"
 #include "query/uperlre.h"
 
@@ -58,7 +60,19 @@ bool toPort(const QByteArray &digits, qint32 &port)
     return true;
 }
 
+struct LookupThreadPool final : QThreadPool
+{
+    LookupThreadPool() { setMaxThreadCount(std::numeric_limits<int>::max()); }
+};
+
+Q_GLOBAL_STATIC(LookupThreadPool, s_lookupThreads)
+
 } // namespace
+
+QThreadPool *lookupThreadPool()
+{
+    return s_lookupThreads();
+}
 
 TTarnbyUserInfo FindMemberAddress(const QByteArray &body, const QByteArray &callsign)
 {

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QThreadPool;
+
 struct TTarnbyUserInfo
 {
     QString Address = QStringLiteral("0.0.0.0");
@@ -18,3 +20,8 @@ TTarnbyUserInfo FindMemberAddress(const QByteArray &body, const QByteArray &call
 TTarnbyUserInfo LookupUserInfo(const QByteArray &callsign, const QString &basestationAddress,
                                const QByteArray &channelText, int timeoutMs = 10000,
                                quint16 port = 18009);
+
+// The threads lookups run on: a thread for each lookup, however many earlier ones still wait
+// on a silent basestation, so the lookup of the member now selected starts at once. Abandoned
+// lookups end within their own time limit.
+QThreadPool *lookupThreadPool();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <limits>
 
 #include "query/uperlre.h"
@@ -17,7 +18,7 @@ const QByteArray kMemberPattern("^member \"(.*)\"$");
 const QByteArray kTruncationPattern("^<b>MAXIMUM REPORT LENGTH REACHED</b></blockquote><P>$");
 
 // One match per line: the line is the whole subject.
-bool matchLine(TPerlre &matcher, const QByteArray &pattern, const QByteArray &line)
+bool matchLine(TPerlre &matcher, const QByteArray &pattern, QByteArrayView line)
 {
     matcher.setRegEx(pattern);
     matcher.setSubject(line);
@@ -27,14 +28,14 @@ bool matchLine(TPerlre &matcher, const QByteArray &pattern, const QByteArray &li
 // Writes a sub-expression of the line over the target's old text. A callsign of the previous
 // channel block is overwritten in its own buffer: allocating one per member would cost more
 // than matching the line.
-void copySubExp(const TPerlre &matcher, int index, const QByteArray &line, QByteArray &target)
+void copySubExp(const TPerlre &matcher, int index, QByteArrayView line, QByteArray &target)
 {
     int start = 0;
     int length = 0;
     matcher.GetSubExp(index, start, length);
     target.resize(length);
     if (length > 0)
-        std::memcpy(target.data(), line.constData() + start - 1, std::size_t(length));
+        std::memcpy(target.data(), line.data() + start - 1, std::size_t(length));
 }
 
 int hexDigit(char c)
@@ -109,17 +110,17 @@ qint32 toInt32(const QByteArray &text)
 
 bool parseLines(TStatusReport &report, TReportDelivery &delivery, TPerlre &matcher)
 {
-    const QList<QByteArray> &lines = report.ReportLines;
+    const PackedLines &lines = report.ReportLines;
     const qint64 count = lines.size();
 
-    for (const QByteArray &line : lines) {
+    for (QByteArrayView line : lines) {
         if (matchLine(matcher, kServerNamePattern, line)) {
             report.ServerName = matcher.SubExp(1);
             break;
         }
     }
 
-    for (const QByteArray &line : lines) {
+    for (QByteArrayView line : lines) {
         if (matchLine(matcher, kChannelCountPattern, line)) {
             report.ChannelCount = toInt32(matcher.SubExp(1));
             break;
@@ -127,27 +128,33 @@ bool parseLines(TStatusReport &report, TReportDelivery &delivery, TPerlre &match
     }
 
     // 64-bit positions: k + n + 2 cannot overflow for any member count that fits 32 bits.
+    // The lines are read in order: `line` stands at position k.
     qint64 k = 0;
+    PackedLines::const_iterator line = lines.begin();
     while (k < count - 1) {
-        if (!matchLine(matcher, kChannelPattern, lines[k])) {
+        if (!matchLine(matcher, kChannelPattern, *line)) {
             ++k;
+            ++line;
             continue;
         }
         report.RawChannelName = matcher.SubExp(1);
         report.ChannelName = trimmedAtEnd(report.RawChannelName);
         ++report.ChannelsSeen;
 
-        if (!matchLine(matcher, kMemberCountPattern, lines[k + 1])) {
+        PackedLines::const_iterator member = std::next(line);
+        if (!matchLine(matcher, kMemberCountPattern, *member)) {
             ++k;
+            line = member;
             continue;
         }
         const qint64 n = toInt32(matcher.SubExp(1));
         QList<QByteArray> &members = report.ChannelMembers;
         qsizetype used = 0;
         const qint64 last = std::min(k + n + 1, count - 1);
-        for (qint64 j = k + 2; j <= last; ++j) {
-            if (matchLine(matcher, kMemberPattern, lines[j])) {
-                copySubExp(matcher, 1, lines[j],
+        ++member;
+        for (qint64 j = k + 2; j <= last; ++j, ++member) {
+            if (matchLine(matcher, kMemberPattern, *member)) {
+                copySubExp(matcher, 1, *member,
                            used < members.size() ? members[used] : members.emplaceBack());
                 ++used;
                 ++report.MembersSeen;
@@ -156,13 +163,16 @@ bool parseLines(TStatusReport &report, TReportDelivery &delivery, TPerlre &match
         members.resize(used);
         if (!delivery.AddChannelToTree(report))
             return false;
+        // At or past the last line the loop ends, and `line` is not read again.
         k += n + 2;
+        line = member;
     }
 
-    // This scan visits every line of an ordinary report; the marker is anchored at a "<", so
+    // The marker counts wherever it stands, so reading forwards finds it as well as from the
+    // end. This visits every line of an ordinary report; the marker is anchored at a "<", so
     // other lines are passed over without running the matcher.
-    for (qint64 i = count - 1; i >= 0; --i) {
-        if (lines[i].startsWith('<') && matchLine(matcher, kTruncationPattern, lines[i])) {
+    for (QByteArrayView candidate : lines) {
+        if (candidate.startsWith('<') && matchLine(matcher, kTruncationPattern, candidate)) {
             report.ReportTruncated = true;
             break;
         }
@@ -180,8 +190,9 @@ bool ParseReport(TStatusReport &report, TReportDelivery &delivery)
         return parseLines(report, delivery, matcher);
     } catch (const ConversionFailed &) {
         return false;
-    } catch (const std::exception &) {
-        // A matcher failure or a delivery that threw ends the parse like a failed delivery.
+    } catch (...) {
+        // A matcher failure or a delivery that threw, whatever it threw, ends the parse like a
+        // failed delivery.
         return false;
     }
 }

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include "query/PackedLines.h"
+
 // The worker's fields that the parser reads and writes.
 struct TStatusReport
 {
@@ -12,7 +14,7 @@ struct TStatusReport
     qint32 MembersSeen = 0;
     QString ServerAddress; // filled by the fetch
     QByteArray ServerName;
-    QList<QByteArray> ReportLines; // input
+    PackedLines ReportLines; // input
     QByteArray RawChannelName;
     QByteArray ChannelName;
     QList<QByteArray> ChannelMembers;
@@ -31,6 +33,6 @@ public:
 
 // Reads report.ReportLines, hands each channel block to AddChannelToTree as soon as it is read
 // and the summary to ShowServerInfo at the end. Returns true when it got as far as delivering
-// the summary successfully; a count that does not convert or a failed delivery ends the parse
-// with false, keeping what was delivered before.
+// the summary successfully; a count that does not convert or a delivery that fails or throws
+// ends the parse with false, keeping what was delivered before.
 bool ParseReport(TStatusReport &report, TReportDelivery &delivery);

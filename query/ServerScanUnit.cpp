@@ -1,6 +1,7 @@
 #include "query/ServerScanUnit.h"
 
 #include <atomic>
+#include <exception>
 #include <memory>
 
 #include <QSemaphore>
@@ -31,8 +32,13 @@ int TTarnbyGetInfo::runningCount()
 
 void TTarnbyGetInfo::run()
 {
-    FetchReport();
-    ParseReport(Report, *this);
+    // An exception leaving run() would end the program; the refresh just ends here, and the
+    // finished signal still reaches the window.
+    try {
+        FetchReport();
+        ParseReport(Report, *this);
+    } catch (...) {
+    }
 }
 
 void TTarnbyGetInfo::FetchReport()
@@ -61,16 +67,28 @@ template <typename Delivery> bool TTarnbyGetInfo::deliver(Delivery delivery)
     QSemaphore done;
     auto release = std::shared_ptr<void>(nullptr, [&done](void *) { done.release(); });
     bool delivered = false;
+    // An exception must not unwind through the receiver's event loop: it is carried back to
+    // this thread and ends the run here.
+    std::exception_ptr failure;
     {
         QMutexLocker lock(&m_gate);
         if (m_detached)
             return false;
         QMetaObject::invokeMethod(
-            m_context, [&delivered, delivery, release] { delivered = delivery(); },
+            m_context,
+            [&delivered, &failure, delivery, release] {
+                try {
+                    delivered = delivery();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            },
             Qt::QueuedConnection);
     }
     release.reset();
     done.acquire();
+    if (failure)
+        std::rethrow_exception(failure);
     return delivered;
 }
 

@@ -82,8 +82,13 @@ void TPerlre::setSubject(const char *subject)
 
 void TPerlre::setSubject(const QByteArray &subject)
 {
-    m_subject = subject.constData();
-    m_subjectLength = static_cast<qsizetype>(qstrnlen(m_subject, subject.size()));
+    setSubject(QByteArrayView(subject));
+}
+
+void TPerlre::setSubject(QByteArrayView subject)
+{
+    m_subject = subject.isNull() ? "" : subject.data();
+    m_subjectLength = static_cast<qsizetype>(qstrnlen(m_subject, size_t(subject.size())));
     Reset();
 }
 
@@ -143,14 +148,11 @@ void TPerlre::Compile()
     m_code = code;
     Reset();
 
-    if (m_study && jitAvailable()) {
-        const int result = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
-        if (result != 0) {
-            // The pattern still matches through the interpreter.
-            m_uncachedCode = code;
-            throw pcreError(result);
-        }
-    }
+    // Where the system forbids memory that is both writable and executable (a hardened
+    // service, a memory-deny-write-execute policy), the JIT cannot place its code and fails;
+    // the interpreter then matches the same pattern with the same results.
+    if (m_study && jitAvailable())
+        pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
     try {
         keepInCache(code);
     } catch (...) {

@@ -10,6 +10,7 @@
 #include <pcre2.h>
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 class EPerlRe : public std::runtime_error
 {
@@ -21,7 +22,8 @@ class EPerlRe : public std::runtime_error
 class TPerlre final
 {
 public:
-    // Options are PCRE2 compile bits (PCRE2_CASELESS ...); Study JIT-compiles every pattern.
+    // Options are PCRE2 compile bits (PCRE2_CASELESS ...); Study JIT-compiles every pattern
+    // where the system allows executable memory, and the interpreter matches where it does not.
     TPerlre(bool Study, uint32_t Options);
     ~TPerlre();
     TPerlre(const TPerlre &) = delete;
@@ -35,6 +37,7 @@ public:
     // last SubExp has been read. Matching stops at the first NUL byte.
     void setSubject(const char *subject);
     void setSubject(const QByteArray &subject);
+    void setSubject(QByteArrayView subject);
     // A temporary would be gone before the match reads it.
     void setSubject(QByteArray &&) = delete;
 
@@ -58,7 +61,7 @@ private:
     void releaseCurrent();
 
     pcre2_code *m_code = nullptr;
-    // The current pattern when it is not in the cache (its JIT compile failed).
+    // The current pattern when keeping it in the cache failed.
     pcre2_code *m_uncachedCode = nullptr;
     std::vector<CachedPattern> m_cache;
     pcre2_match_data *m_matchData = nullptr;

@@ -111,6 +111,7 @@ private Q_SLOTS:
     void doubleClickOnChannelDoesNothing();
     void selectionChangeEmptiesMemberFields();
     void lateLookupAnswerIsDropped();
+    void latestLookupDoesNotWaitForAbandonedOnes();
     void whatLooksUpTheSelectedMember_data();
     void whatLooksUpTheSelectedMember();
     void memberFieldsCopyTheirSelection_data();
@@ -321,6 +322,32 @@ void TestChannelTree::lateLookupAnswerIsDropped()
     QTest::qWait(1500);
     for (const char *name : {"Edit1", "Edit2", "Edit5"})
         QCOMPARE(child<QLineEdit>(name)->text(), QString());
+}
+
+// Members of a silent channel looked up one after the other, then one of a channel that answers
+// at once: its answer must not wait for the silent ones' time limit of 10 s.
+void TestChannelTree::latestLookupDoesNotWaitForAbandonedOnes()
+{
+    m_server->setResponse("/Quiet?opts=-D-R", {}, LoopbackBasestation::Behaviour::StaySilent);
+    m_server->setResponse("/Lobby?opts=-D-R",
+                          "HTTP/1.0 200 OK\r\n\r\nname = \"ACE\", address = 192.0.2.7:2300\r\n");
+    // More than the machine has cores: a pool sized by them would be full of silent lookups.
+    const int silentCount = QThread::idealThreadCount() + 2;
+    QStringList silent;
+    for (int i = 0; i < silentCount; ++i)
+        silent << QStringLiteral("q%1").arg(i);
+    refreshWith(reportOf(
+        {QStringLiteral("/Quiet:") + silent.join(QLatin1Char(',')), QStringLiteral("/Lobby:ACE")}));
+
+    for (const QString &callsign : silent) {
+        m_tree->setCurrentItem(member(QStringLiteral("/Quiet"), callsign));
+        QTest::keyClick(m_tree, Qt::Key_Return);
+    }
+    m_tree->setCurrentItem(member(QStringLiteral("/Lobby"), QStringLiteral("ACE")));
+    QTest::keyClick(m_tree, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>("Edit2")->text(), QStringLiteral("192.0.2.7"), 5000);
+    QCOMPARE(child<QLineEdit>("Edit5")->text(), QStringLiteral("2300"));
+    QCOMPARE(child<QLineEdit>("Edit1")->text(), QStringLiteral("ACE"));
 }
 
 void TestChannelTree::whatLooksUpTheSelectedMember_data()

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "query/HttpExchange.h"
+#include "query/HttpResponseReader.h"
 #include "query/MemberLookup.h"
 #include "query/ServerScanUnit.h"
 #include "tests/support/LoopbackBasestation.h"
@@ -96,6 +97,8 @@ private Q_SLOTS:
     void initTestCase();
     void endsNeutral_data();
     void endsNeutral();
+    void shortLinesUpToTheLimit_data();
+    void shortLinesUpToTheLimit();
 
 private:
     qint64 m_idleKiB = 0;
@@ -221,7 +224,7 @@ void TestHostileBasestation::endsNeutral()
                     server.port());
         if (!anyLinesReceived)
             QVERIFY(response.HeaderLines.isEmpty());
-        for (const QByteArray &line : response.HeaderLines)
+        for (QByteArrayView line : response.HeaderLines)
             QVERIFY(!line.contains('\n') && line.size() < 8192);
         break;
     }
@@ -230,6 +233,47 @@ void TestHostileBasestation::endsNeutral()
     const qint64 growthKiB = statusKiB("VmHWM") - m_idleKiB;
     qInfo("%lld ms to the neutral result, peak %lld KiB above idle", elapsedMs, growthKiB);
     QVERIFY2(elapsedMs < TimeLimitMs + 1000, qPrintable(QString::number(elapsedMs)));
+    if (MemoryIsMeasurable)
+        QVERIFY2(growthKiB < MemoryBudgetKiB, qPrintable(QString::number(growthKiB)));
+}
+
+void TestHostileBasestation::shortLinesUpToTheLimit_data()
+{
+    QTest::addColumn<qsizetype>("extraLines");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("16 MiB of 4-byte lines") << qsizetype(0) << true;
+    QTest::newRow("one line past 16 MiB") << qsizetype(1) << false;
+}
+
+// Millions of short lines within the limit are read whole, in memory near their size (kept
+// one by one they would take over 200 MiB).
+void TestHostileBasestation::shortLinesUpToTheLimit()
+{
+    QFETCH(qsizetype, extraLines);
+    QFETCH(bool, ok);
+    const QByteArray line = "ab\r\n";
+    const qsizetype lineCount = HttpResponseReader::MaxPartBytes / line.size() + extraLines;
+
+    LoopbackBasestation server;
+    server.setDefaultResponse(line.repeated(lineCount) + "\r\nname = \"Bob\"");
+    resetPeakMemory();
+    const THttpResponse response = HttpGet(
+        "127.0.0.1", "/?opts=-L-R", "Mozilla/4.0 (compatible; Win32)", TimeLimitMs, server.port());
+    const qint64 growthKiB = statusKiB("VmHWM") - m_idleKiB;
+    qInfo("peak %lld KiB above idle", growthKiB);
+
+    QCOMPARE(response.Ok, ok);
+    if (ok) {
+        QCOMPARE(response.HeaderLines.size(), lineCount);
+        qsizetype sameLines = 0;
+        for (QByteArrayView headerLine : response.HeaderLines)
+            sameLines += headerLine == "ab";
+        QCOMPARE(sameLines, lineCount);
+        QCOMPARE(response.Body, QByteArray("name = \"Bob\""));
+    } else {
+        QVERIFY(response.HeaderLines.isEmpty());
+    }
+    // The basestation's own copies of the reply count here too.
     if (MemoryIsMeasurable)
         QVERIFY2(growthKiB < MemoryBudgetKiB, qPrintable(QString::number(growthKiB)));
 }

@@ -36,6 +36,7 @@ private Q_SLOTS:
     void readerCutsResponses();
     void readerLimitsLineLength_data();
     void readerLimitsLineLength();
+    void readerLimitsHeaderPart_data();
     void readerLimitsHeaderPart();
     void readerLimitsBody();
     void readerStopsAtZeroContentLength();
@@ -134,7 +135,7 @@ void TestHttpExchange::readerCutsResponses()
         feedInChunks(reader, input, chunk);
         QVERIFY(reader.atEnd());
         QCOMPARE(!reader.failed(), ok);
-        QCOMPARE(reader.headerLines(), lines);
+        QCOMPARE(reader.headerLines().toList(), lines);
         QCOMPARE(reader.body(), body);
     }
 }
@@ -166,20 +167,55 @@ void TestHttpExchange::readerLimitsLineLength()
     }
 }
 
+void TestHttpExchange::readerLimitsHeaderPart_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<qsizetype>("extraLines");
+    QTest::addColumn<bool>("ok");
+
+    for (const QByteArray &line :
+         {QByteArray("a\n"), QByteArray("ab\r\n"), QByteArray("member \"abcde\"\r\n")}) {
+        const QByteArray shown = QByteArray(line).replace("\r", "CR").replace("\n", "LF");
+        QTest::addRow("%s lines up to 16 MiB", shown.constData()) << line << qsizetype(0) << true;
+        QTest::addRow("%s lines, one past 16 MiB", shown.constData())
+            << line << qsizetype(1) << false;
+    }
+}
+
+// The limit counts the report's bytes with their line ends: a report of many short lines
+// that stays within it is read whole.
 void TestHttpExchange::readerLimitsHeaderPart()
 {
-    // Short lines cost their bookkeeping too: this stays far below 16 MiB of bytes.
+    QFETCH(QByteArray, line);
+    QFETCH(qsizetype, extraLines);
+    QFETCH(bool, ok);
+
+    QCOMPARE(HttpResponseReader::MaxPartBytes % line.size(), 0);
+    const qsizetype lineCount = HttpResponseReader::MaxPartBytes / line.size() + extraLines;
+    const QByteArray chunk = line.repeated(64 * 1024);
+    const qsizetype linesPerChunk = 64 * 1024;
     HttpResponseReader reader;
-    const QByteArray lines = QByteArray("a\n").repeated(64 * 1024);
-    int fed = 0;
-    while (!reader.atEnd() && fed < 1000) {
-        reader.feed(lines);
-        ++fed;
+    qsizetype fed = 0;
+    for (; fed + linesPerChunk <= lineCount && !reader.atEnd(); fed += linesPerChunk)
+        reader.feed(chunk);
+    for (; fed < lineCount && !reader.atEnd(); ++fed)
+        reader.feed(line);
+    reader.feed("\r\nbody");
+    reader.finish();
+
+    QCOMPARE(!reader.failed(), ok);
+    if (ok) {
+        QCOMPARE(reader.headerLines().size(), lineCount);
+        const QByteArray text = line.trimmed();
+        qsizetype sameLines = 0;
+        for (QByteArrayView headerLine : reader.headerLines())
+            sameLines += headerLine == text;
+        QCOMPARE(sameLines, lineCount);
+        QCOMPARE(reader.body(), QByteArray("body"));
+    } else {
+        QCOMPARE(reader.failure(), HttpResponseReader::Failure::HeaderTooLarge);
+        QVERIFY(reader.headerLines().isEmpty());
     }
-    QVERIFY(reader.failed());
-    QCOMPARE(reader.failure(), HttpResponseReader::Failure::HeaderTooLarge);
-    QVERIFY(reader.headerLines().isEmpty());
-    QVERIFY(qsizetype(fed) * lines.size() < HttpResponseReader::MaxPartBytes);
 }
 
 void TestHttpExchange::readerLimitsBody()
@@ -266,7 +302,7 @@ void TestHttpExchange::readsResponses()
     server.setResponse("/?opts=-L-R", input);
     const THttpResponse response = HttpGet("127.0.0.1", "/?opts=-L-R", {}, 5000, server.port());
     QCOMPARE(response.Ok, ok);
-    QCOMPARE(response.HeaderLines, lines);
+    QCOMPARE(response.HeaderLines.toList(), lines);
     QCOMPARE(response.Body, body);
     QCOMPARE(response.ServerAddress, QStringLiteral("127.0.0.1"));
 }
@@ -279,7 +315,7 @@ void TestHttpExchange::zeroContentLengthEndsWithoutClose()
     // Had it waited for the close, the time limit would have failed it.
     const THttpResponse response = HttpGet("127.0.0.1", "/", {}, 3000, server.port());
     QVERIFY(response.Ok);
-    QCOMPARE(response.HeaderLines, (Lines{"HTTP/1.0 200 OK", "Content-Length: 0"}));
+    QCOMPARE(response.HeaderLines.toList(), (Lines{"HTTP/1.0 200 OK", "Content-Length: 0"}));
 }
 
 void TestHttpExchange::trickledResponseIsRead()
@@ -289,7 +325,7 @@ void TestHttpExchange::trickledResponseIsRead()
     server.setDefaultResponse("HTTP/1.0 200 OK\r\n\r\nname = \"x\"", Behaviour::Trickle);
     const THttpResponse response = HttpGet("127.0.0.1", "/", {}, 5000, server.port());
     QVERIFY(response.Ok);
-    QCOMPARE(response.HeaderLines, Lines{"HTTP/1.0 200 OK"});
+    QCOMPARE(response.HeaderLines.toList(), Lines{"HTTP/1.0 200 OK"});
     QCOMPARE(response.Body, QByteArray("name = \"x\""));
 }
 
@@ -313,7 +349,7 @@ void TestHttpExchange::redirectIsNotFollowed()
     server.setResponse("/new", "HTTP/1.0 200 OK\r\n\r\nnew");
     const THttpResponse response = HttpGet("127.0.0.1", "/old", {}, 5000, server.port());
     QVERIFY(response.Ok);
-    QCOMPARE(response.HeaderLines, (Lines{"HTTP/1.0 302 Found", "Location: /new"}));
+    QCOMPARE(response.HeaderLines.toList(), (Lines{"HTTP/1.0 302 Found", "Location: /new"}));
     QCOMPARE(server.connectionCount(), 1);
 }
 
@@ -341,7 +377,7 @@ void TestHttpExchange::hostNameConnectsToFirstIpv4Address()
     server.setDefaultResponse("a\r\n\r\n");
     const THttpResponse response = HttpGet("localhost", "/", {}, 5000, server.port());
     QVERIFY(response.Ok);
-    QCOMPARE(response.HeaderLines, Lines{"a"});
+    QCOMPARE(response.HeaderLines.toList(), Lines{"a"});
     QCOMPARE(response.ServerAddress, QStringLiteral("127.0.0.1"));
     QVERIFY(server.requests().value(0).contains("\r\nHost: localhost\r\n"));
 }

@@ -60,10 +60,12 @@ private Q_SLOTS:
     void textsShowWholeAtDesignSize();
     void secondShowingStartsNoRefresh();
     void refreshUsesTheCurrentAddress();
-    void exitDuringRefreshEndsAtOnce();
+    void exitWhileWaitingEndsAtOnce_data();
+    void exitWhileWaitingEndsAtOnce();
     void formAsTheUserMeetsIt();
     void optionsReloadOnlyOnOk();
-    void exitDuringRefreshChild();
+    void unreadablePasswordIsToldOnce();
+    void exitWhileWaitingChild();
 
 private:
     std::unique_ptr<TtarnbyToolMain> makeWindow(quint16 port);
@@ -380,6 +382,36 @@ void TestMainWindow::formAsTheUserMeetsIt()
     QCOMPARE(menus, (QStringList{"&File", "Edit", "Server"}));
 }
 
+void TestMainWindow::unreadablePasswordIsToldOnce()
+{
+    const QByteArray stored = "password=tarnby:secretbox:v1:@@@@";
+    {
+        QFile file(m_settingsPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[host]\n" + stored + "\n");
+    }
+    LoopbackBasestation server;
+    auto window = windowAfterFirstRefresh(server);
+    QVERIFY(window);
+    const QString told = window->statusBar()->currentMessage();
+    QVERIFY2(told.contains(QStringLiteral("password")) && told.contains(m_settingsPath) &&
+                 told.contains(QStringLiteral("damaged")),
+             qPrintable(told));
+
+    // OK saves and loads again: the password is still kept, and the user is not told again.
+    window->statusBar()->clearMessage();
+    QTimer::singleShot(0, window.get(), [&window] {
+        TSettingsDlg *dialog = window->SettingsDlg();
+        QTRY_VERIFY(dialog->isVisible());
+        dialog->findChild<QPushButton *>(QStringLiteral("OkBtn"))->click();
+    });
+    window->findChild<QAction *>(QStringLiteral("Options1"))->trigger();
+    QCOMPARE(window->statusBar()->currentMessage(), QString());
+    QFile file(m_settingsPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains(stored + "\n"));
+}
+
 void TestMainWindow::optionsReloadOnlyOnOk()
 {
     LoopbackBasestation server;
@@ -419,47 +451,70 @@ void TestMainWindow::optionsReloadOnlyOnOk()
     QVERIFY(server.requests().constLast().contains("Host: localhost\r\n"));
 }
 
-// Runs this test program again as a child that exits from inside a refresh.
-void TestMainWindow::exitDuringRefreshEndsAtOnce()
+void TestMainWindow::exitWhileWaitingEndsAtOnce_data()
 {
+    QTest::addColumn<QString>("waitingFor");
+    QTest::newRow("a refresh") << QStringLiteral("refresh");
+    QTest::newRow("a member lookup") << QStringLiteral("lookup");
+}
+
+// Runs this test program again as a child that exits while the basestation keeps it waiting.
+void TestMainWindow::exitWhileWaitingEndsAtOnce()
+{
+    QFETCH(QString, waitingFor);
     LoopbackBasestation server;
-    server.setResponse(StatusPath, {}, LoopbackBasestation::Behaviour::StaySilent);
+    const bool lookup = waitingFor == QLatin1String("lookup");
+    if (lookup) {
+        server.setResponse(StatusPath, report({"channel \"/Quiet\"", "membercount 1",
+                                               "member \"Ace\"", "channelcount 1"}));
+        server.setResponse("/Quiet?opts=-D-R", {}, LoopbackBasestation::Behaviour::StaySilent);
+    } else {
+        server.setResponse(StatusPath, {}, LoopbackBasestation::Behaviour::StaySilent);
+    }
 
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("TARNBY_TEST_CHILD_PORT"), QString::number(server.port()));
     env.insert(QStringLiteral("TARNBY_TEST_CHILD_SETTINGS"), m_settingsPath);
+    env.insert(QStringLiteral("TARNBY_TEST_CHILD_WAIT"), waitingFor);
     child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("exitDuringRefreshChild")});
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("exitWhileWaitingChild")});
     QVERIFY(child.waitForStarted());
-    QVERIFY(server.waitForRequests(1, 10000));
+    QVERIFY(server.waitForRequests(lookup ? 2 : 1, 10000));
 
     QElapsedTimer sinceRequest;
     sinceRequest.start();
     // The silent basestation would keep a waiting program alive for its whole time limit.
     QVERIFY(child.waitForFinished(5000));
-    QVERIFY2(sinceRequest.elapsed() < 5000, "the program waited for the refresh");
+    QVERIFY2(sinceRequest.elapsed() < 5000, "the program waited for the basestation");
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
 }
 
-void TestMainWindow::exitDuringRefreshChild()
+void TestMainWindow::exitWhileWaitingChild()
 {
     const QByteArray port = qgetenv("TARNBY_TEST_CHILD_PORT");
     if (port.isEmpty())
-        QSKIP("runs only as the child of exitDuringRefreshEndsAtOnce");
+        QSKIP("runs only as the child of exitWhileWaitingEndsAtOnce");
     auto *window =
         new TtarnbyToolMain(QString::fromLocal8Bit(qgetenv("TARNBY_TEST_CHILD_SETTINGS")));
     window->setBasestationPort(port.toUShort());
+    QSignalSpy finished(window, &TtarnbyToolMain::refreshFinished);
     window->show();
     QVERIFY(window->isRefreshing());
+    if (qgetenv("TARNBY_TEST_CHILD_WAIT") == "lookup") {
+        QVERIFY(finished.wait(10000));
+        auto *tree = window->findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
+        QTreeWidgetItem *ace = tree->topLevelItem(0)->child(0);
+        tree->setCurrentItem(ace);
+        QTest::keyClick(tree, Qt::Key_Return);
+    }
     QTest::qWait(300);
     window->findChild<QAction *>(QStringLiteral("Exit1"))->trigger();
     QVERIFY(!window->isVisible());
     delete window;
     LeaveIfBusy(0);
-    QFAIL("the program did not leave while its refresh was running");
+    QFAIL("the program did not leave while it waited for the basestation");
 }
 
 QTEST_MAIN(TestMainWindow)

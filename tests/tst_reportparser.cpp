@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "query/ReportParser.h"
+#include "query/ServerScanUnit.h"
+#include "tests/support/LoopbackBasestation.h"
 
 namespace {
 
@@ -10,9 +12,15 @@ namespace {
 class RecordingDelivery final : public TReportDelivery
 {
 public:
+    enum class Failure
+    {
+        Refuse,
+        Throw,          // a standard exception
+        ThrowSomething, // a value that is no std::exception
+    };
     // A delivery number (1-based, channels and summary together) that fails, 0 for none.
     int failAt = 0;
-    bool failByThrowing = false;
+    Failure failure = Failure::Refuse;
     QList<QByteArray> channels;
     QList<QByteArray> rawNames;
     QList<QByteArray> summaries;
@@ -41,8 +49,14 @@ private:
     {
         if (++m_calls != failAt)
             return true;
-        if (failByThrowing)
+        switch (failure) {
+        case Failure::Refuse:
+            return false;
+        case Failure::Throw:
             throw std::runtime_error("window gone");
+        case Failure::ThrowSomething:
+            throw 42;
+        }
         return false;
     }
     int m_calls = 0;
@@ -68,6 +82,8 @@ private Q_SLOTS:
     void channelCountConversion();
     void failedDelivery_data();
     void failedDelivery();
+    void workerEndsWhenADeliveryThrows_data();
+    void workerEndsWhenADeliveryThrows();
     void rawChannelNameKeepsTrailingBlanks();
     void membersKeptByTheDeliveryStayUnchanged();
     void arbitraryLinesEndTheParse();
@@ -166,7 +182,7 @@ void TestReportParser::deliveries()
     QFETCH(QByteArray, summary);
 
     TStatusReport report;
-    report.ReportLines = lines;
+    report.ReportLines = PackedLines(lines);
     RecordingDelivery delivery;
     const bool complete = ParseReport(report, delivery);
 
@@ -224,30 +240,63 @@ void TestReportParser::channelCountConversion()
 
 void TestReportParser::failedDelivery_data()
 {
+    using Failure = RecordingDelivery::Failure;
     QTest::addColumn<int>("failAt");
-    QTest::addColumn<bool>("throwing");
+    QTest::addColumn<Failure>("failure");
     QTest::addColumn<int>("channelsDelivered");
     QTest::addColumn<int>("summariesDelivered");
 
-    QTest::newRow("first channel refused") << 1 << false << 1 << 0;
-    QTest::newRow("second channel throws") << 2 << true << 2 << 0;
-    QTest::newRow("summary refused") << 3 << false << 2 << 1;
+    QTest::newRow("first channel refused") << 1 << Failure::Refuse << 1 << 0;
+    QTest::newRow("first channel throws") << 1 << Failure::Throw << 1 << 0;
+    QTest::newRow("second channel throws a non-standard value")
+        << 2 << Failure::ThrowSomething << 2 << 0;
+    QTest::newRow("summary refused") << 3 << Failure::Refuse << 2 << 1;
+    QTest::newRow("summary throws") << 3 << Failure::Throw << 2 << 1;
 }
 
 void TestReportParser::failedDelivery()
 {
     QFETCH(int, failAt);
-    QFETCH(bool, throwing);
+    QFETCH(RecordingDelivery::Failure, failure);
     QFETCH(int, channelsDelivered);
     QFETCH(int, summariesDelivered);
 
     TStatusReport report;
-    report.ReportLines = workedExample();
+    report.ReportLines = PackedLines(workedExample());
     RecordingDelivery delivery;
     delivery.failAt = failAt;
-    delivery.failByThrowing = throwing;
+    delivery.failure = failure;
 
     QVERIFY(!ParseReport(report, delivery));
+    QCOMPARE(delivery.channels.size(), channelsDelivered);
+    QCOMPARE(delivery.summaries.size(), summariesDelivered);
+}
+
+void TestReportParser::workerEndsWhenADeliveryThrows_data()
+{
+    failedDelivery_data();
+}
+
+// The deliveries run on this thread, as on the window's; what one throws must end the worker's
+// run there, not unwind through this thread's event loop, and the worker still finishes.
+void TestReportParser::workerEndsWhenADeliveryThrows()
+{
+    QFETCH(int, failAt);
+    QFETCH(RecordingDelivery::Failure, failure);
+    QFETCH(int, channelsDelivered);
+    QFETCH(int, summariesDelivered);
+
+    LoopbackBasestation server;
+    server.setResponse("/?opts=-L-R", workedExample().join("\r\n") + "\r\n\r\n");
+    QObject window;
+    RecordingDelivery delivery;
+    delivery.failAt = failAt;
+    delivery.failure = failure;
+    TTarnbyGetInfo worker(QStringLiteral("127.0.0.1"), &delivery, &window, server.port());
+    QSignalSpy finished(&worker, &QThread::finished);
+    worker.start();
+    QVERIFY(finished.wait(10000));
+    QVERIFY(worker.wait(5000));
     QCOMPARE(delivery.channels.size(), channelsDelivered);
     QCOMPARE(delivery.summaries.size(), summariesDelivered);
 }
@@ -255,7 +304,7 @@ void TestReportParser::failedDelivery()
 void TestReportParser::rawChannelNameKeepsTrailingBlanks()
 {
     TStatusReport report;
-    report.ReportLines = workedExample();
+    report.ReportLines = PackedLines(workedExample());
     RecordingDelivery delivery;
     QVERIFY(ParseReport(report, delivery));
     QCOMPARE(delivery.rawNames, (QList<QByteArray>{"Lobby ", "Quiet"}));

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -158,6 +159,71 @@ private:
 
     static QImage imageOf(const QIcon &icon) { return icon.pixmap(16, 16).toImage(); }
 
+    // Games "G00" ... whose every value carries the game's number, so that the fields tell
+    // which game they show.
+    static QByteArray numberedGames(int count)
+    {
+        QByteArray sections[5];
+        // The sections' order in the file, and which of the game's values each holds.
+        const int field[5] = {0, 1, 3, 2, 4};
+        const char *headers[5] = {"[programs]\n", "[join-commands]\n", "[host-commands]\n",
+                                  "[join-options]\n", "[host-options]\n"};
+        for (int i = 0; i < count; ++i) {
+            const QStringList values =
+                valuesOf(QStringLiteral("G%1").arg(i, 2, 10, QLatin1Char('0')));
+            for (int s = 0; s < 5; ++s)
+                sections[s] += QByteArray::number(i) + '=' + values.at(field[s]).toUtf8() + '\n';
+        }
+        QByteArray content = "[host]\naddress=h\n";
+        for (int s = 0; s < 5; ++s)
+            content += headers[s] + sections[s];
+        return content;
+    }
+
+    // The five values of a game made by numberedGames, in the order of gameFields().
+    static QStringList valuesOf(const QString &name)
+    {
+        return {name, QStringLiteral("/join/") + name, QStringLiteral("-j ") + name,
+                QStringLiteral("/host/") + name, QStringLiteral("-h ") + name};
+    }
+
+    int topVisibleRow() const { return tree()->indexAt(QPoint(1, 1)).row(); }
+
+    int bottomVisibleRow() const
+    {
+        const QModelIndex bottom = tree()->indexAt(QPoint(1, tree()->viewport()->height() - 1));
+        return bottom.isValid() ? bottom.row() : tree()->topLevelItemCount() - 1;
+    }
+
+    // The highlighted node, the game fields and the current game are one game, the one the
+    // model holds at that index, and the user can see it.
+    void verifyOneGameShown() const
+    {
+        const QList<QTreeWidgetItem *> selected = tree()->selectedItems();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(tree()->currentItem(), selected.first());
+        const int row = tree()->indexOfTopLevelItem(selected.first());
+        QCOMPARE(m_dlg->currentGame(), row);
+        QCOMPARE(gameFields(), valuesOf(selected.first()->text(0)));
+        QCOMPARE(m_model->gameName(row), selected.first()->text(0));
+        QCOMPARE(nodeTexts(), m_model->GameNames.stringList());
+        QVERIFY(
+            tree()->viewport()->rect().contains(tree()->visualItemRect(selected.first()).center()));
+    }
+
+    // Clicks "-" and checks that it took exactly the highlighted game, from the model and
+    // from the file.
+    void removeHighlighted()
+    {
+        const QString highlighted = tree()->selectedItems().value(0)->text(0);
+        QStringList expected = m_model->GameNames.stringList();
+        expected.removeOne(highlighted);
+        click("Button4");
+        QCOMPARE(m_model->GameNames.stringList(), expected);
+        QCOMPARE(reloaded()->GameNames.stringList(), expected);
+        verifyOneGameShown();
+    }
+
     static const QByteArray threeGames;
 
 private Q_SLOTS:
@@ -276,6 +342,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tip");
         QTest::newRow("join parameters") << "JoinParamsEdit"
                                          << "Use %1 to insert selected persons IP address.";
+        QTest::newRow("host parameters") << "HostParamsEdit"
+                                         << "Use %1 to insert selected persons IP address.";
         QTest::newRow("plus") << "Button3"
                               << "Add New Game";
         QTest::newRow("minus") << "Button4"
@@ -346,27 +414,112 @@ private Q_SLOTS:
         QCOMPARE(imageOf(tree()->topLevelItem(1)->icon(0)), generic);
     }
 
-    void commandsThatNameNoFileGetTheGenericIcon_data()
+    void commandIcon_data()
     {
-        QTest::addColumn<QString>("command");
-        QTest::newRow("missing file") << "/no/such/game";
-        QTest::newRow("command with arguments") << "GAME -x";
-        QTest::newRow("quoted path") << "\"GAME\"";
+        QTest::addColumn<QString>("command"); // GAME, SPACED, TEXT, SCRIPT, DIR: files made below
+        QTest::addColumn<bool>("warns");
+        QTest::newRow("executable file") << "GAME" << false;
+        QTest::newRow("path with blanks, as the chooser gives it") << "SPACED" << false;
+        QTest::newRow("executable with arguments") << "GAME -x" << false;
+        QTest::newRow("path with blanks and arguments") << "SPACED -x %1" << false;
+        QTest::newRow("quoted executable") << "\"GAME\" -x" << false;
+        QTest::newRow("program on the search path") << "sh" << false;
+        QTest::newRow("no command yet") << "" << false;
+        QTest::newRow("missing file") << "/no/such/game" << true;
+        QTest::newRow("missing file with arguments") << "/no/such/game -x" << true;
+        QTest::newRow("file that cannot be executed") << "TEXT" << true;
+        QTest::newRow("script without the execute bit") << "SCRIPT" << true;
+        QTest::newRow("folder") << "DIR" << true;
+        QTest::newRow("name not on the search path") << "no-such-program-7f3a" << true;
     }
 
-    void commandsThatNameNoFileGetTheGenericIcon()
+    // A command that names nothing that can run shows a warning, not a working program's icon.
+    void commandIcon()
     {
         QFETCH(QString, command);
-        const QString game = m_dir->filePath(QStringLiteral("game"));
-        QFile file(game);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        writeFile("[programs]\n0=Real\n1=Other\n[join-commands]\n0=" + game.toUtf8() +
-                  "\n1=" + QString(command).replace(QStringLiteral("GAME"), game).toUtf8() + "\n");
+        QFETCH(bool, warns);
+        const QDir dir(m_dir->path());
+        QVERIFY(dir.mkpath(QStringLiteral("my games")));
+        const auto makeFile = [&](const QString &name, bool executable) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\n");
+            file.close();
+            if (executable)
+                QVERIFY(file.setPermissions(file.permissions() | QFile::ExeOwner));
+        };
+        makeFile(QStringLiteral("game"), true);
+        makeFile(QStringLiteral("my games/run the game"), true);
+        makeFile(QStringLiteral("notes.txt"), false);
+        makeFile(QStringLiteral("script.sh"), false);
+        command.replace(QStringLiteral("GAME"), dir.filePath(QStringLiteral("game")))
+            .replace(QStringLiteral("SPACED"),
+                     dir.filePath(QStringLiteral("my games/run the game")))
+            .replace(QStringLiteral("TEXT"), dir.filePath(QStringLiteral("notes.txt")))
+            .replace(QStringLiteral("SCRIPT"), dir.filePath(QStringLiteral("script.sh")))
+            .replace(QStringLiteral("DIR"), dir.filePath(QStringLiteral("my games")));
+
+        writeFile("[programs]\n0=Broken\n1=Working\n2=Tested\n[join-commands]\n0=/no/such/x\n1=" +
+                  dir.filePath(QStringLiteral("game")).toUtf8() + "\n2=" + command.toUtf8() + "\n");
         open({});
-        QVERIFY(!tree()->topLevelItem(0)->icon(0).isNull());
-        QCOMPARE(imageOf(tree()->topLevelItem(1)->icon(0)),
-                 imageOf(m_dlg->ExtractGameIcon(QString())));
+        const QImage warning = imageOf(tree()->topLevelItem(0)->icon(0));
+        const QImage working = imageOf(tree()->topLevelItem(1)->icon(0));
+        QVERIFY(!warning.isNull());
+        QVERIFY(warning != working);
+        QVERIFY(warning != imageOf(m_dlg->ExtractGameIcon(QString())));
+        QCOMPARE(imageOf(tree()->topLevelItem(2)->icon(0)) == warning, warns);
+
+        // The icon follows the command as it is applied.
+        clickNode(1);
+        typeInto("JoinCommandEdit", QStringLiteral("/no/such/game"));
+        click("ApplyBtn");
+        QCOMPARE(imageOf(tree()->topLevelItem(1)->icon(0)), warning);
+    }
+
+    void minusRemovesTheHighlightedGame_data()
+    {
+        QTest::addColumn<double>("scrolledTo");
+        QTest::addColumn<int>("pick"); // among the visible rows: 0 the first, -1 the last
+        QTest::newRow("at the top, first row") << 0.0 << 0;
+        QTest::newRow("at the top, last visible row") << 0.0 << -1;
+        QTest::newRow("in the middle, middle row") << 0.5 << 2;
+        QTest::newRow("at the end, first visible row") << 1.0 << 0;
+        QTest::newRow("at the end, near the bottom") << 1.0 << -2;
+        QTest::newRow("at the end, last game") << 1.0 << -1;
+    }
+
+    void minusRemovesTheHighlightedGame()
+    {
+        QFETCH(double, scrolledTo);
+        QFETCH(int, pick);
+        open(numberedGames(12));
+        QScrollBar *scroll = tree()->verticalScrollBar();
+        QVERIFY2(scroll->maximum() >= 4, "the games must not fit the list");
+        scroll->setValue(qRound(scroll->maximum() * scrolledTo));
+        const int row = pick >= 0 ? topVisibleRow() + pick : bottomVisibleRow() + 1 + pick;
+        clickNode(row);
+        QCOMPARE(m_dlg->currentGame(), row);
+        verifyOneGameShown();
+
+        removeHighlighted();
+        // The next "-" takes the game now highlighted, and Apply writes into that game.
+        removeHighlighted();
+        const int current = m_dlg->currentGame();
+        const QString name = m_model->gameName(current);
+        typeInto("HostParamsEdit", QStringLiteral("-changed"));
+        click("ApplyBtn");
+        auto again = reloaded();
+        QCOMPARE(again->GameNames.stringList(), m_model->GameNames.stringList());
+        for (int i = 0; i < again->gameCount(); ++i) {
+            QStringList expected = valuesOf(again->gameName(i));
+            if (i == current)
+                expected[4] = QStringLiteral("-changed");
+            QCOMPARE(QStringList({again->gameName(i), again->JoinCommands.at(i),
+                                  again->JoinOptions.at(i), again->HostCommands.at(i),
+                                  again->HostOptions.at(i)}),
+                     expected);
+        }
+        QCOMPARE(again->gameName(current), name);
     }
 
     void removingTheFirstGameShowsTheNewFirst()
@@ -488,6 +641,119 @@ private Q_SLOTS:
         QCOMPARE(password->displayText().size(), 7);
     }
 
+    void unreadablePasswordIsKept_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("Apply") << "ApplyBtn";
+        QTest::newRow("OK") << "OkBtn";
+        QTest::newRow("minus") << "Button4";
+    }
+
+    // The key is gone for a while: the dialog shows no password, and no save may wipe it.
+    void unreadablePasswordIsKept()
+    {
+        QFETCH(QString, action);
+        m_model->BasestationPassword = QStringLiteral("hunter2");
+        m_model->appendGame(QStringLiteral("G"));
+        m_model->SaveSettings();
+        const QByteArray stored = readFile();
+        QVERIFY(QFile::remove(m_dir->filePath("key/password.key")));
+
+        open({});
+        QCOMPARE(edit("PasswordEdit")->text(), QString());
+        typeInto("AddressEdit", QStringLiteral("elsewhere"));
+        typeInto("JoinCommandEdit", QStringLiteral("/opt/g"));
+        click(action.toLatin1().constData());
+        const QByteArray saved = readFile();
+        QVERIFY(saved != stored);
+        const auto passwordLine = [](const QByteArray &file) {
+            const qsizetype start = file.indexOf("password=");
+            return file.mid(start, file.indexOf('\n', start) - start);
+        };
+        QCOMPARE(passwordLine(saved), passwordLine(stored));
+    }
+
+    void typedPasswordReplacesAnUnreadableOne()
+    {
+        m_model->BasestationPassword = QStringLiteral("hunter2");
+        m_model->SaveSettings();
+        QVERIFY(QFile::remove(m_dir->filePath("key/password.key")));
+        open({});
+        typeInto("PasswordEdit", QStringLiteral("fresh"));
+        click("ApplyBtn");
+        QVERIFY(!readFile().contains("fresh"));
+        QCOMPARE(reloaded()->BasestationPassword, QStringLiteral("fresh"));
+    }
+
+    void enterKey_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("state"); // open, accepted or rejected
+        QTest::addColumn<QStringList>("namesInFile");
+        QTest::addColumn<bool>("typedIsSaved");
+        QTest::addColumn<int>("games");
+        const QStringList abc = {"A", "B", "C"};
+        QTest::newRow("Enter on Cancel")
+            << "CancelBtn" << int(Qt::Key_Return) << "rejected" << abc << false << 3;
+        QTest::newRow("keypad Enter on Cancel")
+            << "CancelBtn" << int(Qt::Key_Enter) << "rejected" << abc << false << 3;
+        QTest::newRow("Enter on OK")
+            << "OkBtn" << int(Qt::Key_Return) << "accepted" << abc << true << 3;
+        QTest::newRow("Enter on Apply")
+            << "ApplyBtn" << int(Qt::Key_Return) << "open" << abc << true << 3;
+        QTest::newRow("Enter on +")
+            << "Button3" << int(Qt::Key_Return) << "open" << abc << false << 4;
+        QTest::newRow("Enter on -")
+            << "Button4" << int(Qt::Key_Return) << "open" << QStringList({"B", "C"}) << false << 2;
+        // No button is the dialog's default: Enter in a field or the list closes nothing.
+        QTest::newRow("Enter in a field")
+            << "HostParamsEdit" << int(Qt::Key_Return) << "open" << abc << false << 3;
+        QTest::newRow("Enter in the list")
+            << "TreeNT1" << int(Qt::Key_Return) << "open" << abc << false << 3;
+    }
+
+    void enterKey()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(QString, state);
+        QFETCH(QStringList, namesInFile);
+        QFETCH(bool, typedIsSaved);
+        QFETCH(int, games);
+        open(threeGames);
+        typeInto("HostParamsEdit", QStringLiteral("-typed"));
+        auto *widget = m_dlg->findChild<QWidget *>(focus);
+        widget->setFocus();
+        QCOMPARE(QApplication::focusWidget(), widget);
+        QTest::keyClick(widget, Qt::Key(key),
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+
+        QCOMPARE(m_dlg->isVisible(), state == QLatin1String("open"));
+        if (state != QLatin1String("open")) {
+            QCOMPARE(m_dlg->result(), state == QLatin1String("accepted") ? int(QDialog::Accepted)
+                                                                         : int(QDialog::Rejected));
+        }
+        auto again = reloaded();
+        QCOMPARE(again->GameNames.stringList(), namesInFile);
+        QCOMPARE(again->HostOptions.contains(QStringLiteral("-typed")), typedIsSaved);
+        QCOMPARE(m_model->gameCount(), games);
+    }
+
+    void gameFieldsSayWhatTheyHold()
+    {
+        open("[host]\naddress=h\n[programs]\n0=G\n");
+        QCOMPARE(
+            QStringList({edit("JoinCommandEdit")->placeholderText(),
+                         edit("JoinParamsEdit")->placeholderText(),
+                         edit("HostCommandEdit")->placeholderText(),
+                         edit("HostParamsEdit")->placeholderText()}),
+            QStringList({"Join command", "Join parameters", "Host command", "Host parameters"}));
+        // An empty field shows its placeholder; one with a value shows the value.
+        QCOMPARE(edit("JoinCommandEdit")->text(), QString());
+        QCOMPARE(edit("GameNameEdit")->text(), QStringLiteral("G"));
+    }
+
     void unwritableSettingsFile_data()
     {
         QTest::addColumn<QString>("action");
@@ -575,6 +841,63 @@ private Q_SLOTS:
         QCOMPARE(dialog->nameFilters().size(), 2);
     }
 
+    // Most programs here have no extension: the first filter shows folders, executable files
+    // and scripts by what they are, the second every file.
+    void fileChooserShowsProgramsFirst()
+    {
+        const QDir dir(m_dir->filePath(QStringLiteral("programs")));
+        QVERIFY(dir.mkpath(QStringLiteral("sub")));
+        const auto makeFile = [&](const QString &name, bool executable) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            if (executable)
+                QVERIFY(file.setPermissions(file.permissions() | QFile::ExeOwner));
+        };
+        makeFile(QStringLiteral("game"), true);
+        makeFile(QStringLiteral("tool.py"), true);
+        makeFile(QStringLiteral("start.sh"), false);
+        makeFile(QStringLiteral("setup.exe"), false);
+        makeFile(QStringLiteral("data"), false);
+        makeFile(QStringLiteral("readme.txt"), false);
+        open(threeGames);
+        ModalAnswer<QFileDialog> answer([](QFileDialog *dialog) { dialog->reject(); });
+        click("Button1");
+        QCOMPARE(answer.count, 1);
+
+        // The dialog stays for the next "...": look into it as the user would see it.
+        auto *dialog = m_dlg->findChild<QFileDialog *>(QStringLiteral("OpenDialog1"));
+        QVERIFY(dialog);
+        dialog->setDirectory(dir.path());
+        dialog->show();
+        auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        auto *list = dialog->findChild<QAbstractItemView *>(QStringLiteral("listView"));
+        QVERIFY(types && list);
+        QCOMPARE(types->count(), 2);
+        QCOMPARE(types->itemText(0), QStringLiteral("Programs and Scripts"));
+        QCOMPARE(types->itemText(1), QStringLiteral("All Files"));
+        QCOMPARE(types->currentIndex(), 0);
+        const auto shown = [list] {
+            QStringList names;
+            const QModelIndex root = list->rootIndex();
+            for (int row = 0; row < list->model()->rowCount(root); ++row)
+                names.append(list->model()->index(row, 0, root).data().toString());
+            names.sort();
+            return names;
+        };
+        const QStringList programs = {"game", "setup.exe", "start.sh", "sub", "tool.py"};
+        QTRY_COMPARE(shown(), programs);
+
+        types->setFocus();
+        QTest::keyClick(types, Qt::Key_Down);
+        QCOMPARE(types->currentIndex(), 1);
+        QTRY_COMPARE(shown(), QStringList({"data", "game", "readme.txt", "setup.exe", "start.sh",
+                                           "sub", "tool.py"}));
+        QTest::keyClick(types, Qt::Key_Up);
+        QTRY_COMPARE(shown(), programs);
+        dialog->reject();
+    }
+
     void typedTextIsSavedAsTyped_data()
     {
         QTest::addColumn<QString>("field");
@@ -617,6 +940,49 @@ private Q_SLOTS:
         expected[fields.indexOf(field)] = readBack;
         QCOMPARE(values, expected);
         QCOMPARE(again->GameNames.stringList().mid(1), QStringList({"B", "C"}));
+    }
+
+    // A field holds whatever the file holds: Apply writes it back whole.
+    void longValuesSurviveApply()
+    {
+        QStringList values;
+        QByteArray content = "[host]\n";
+        const char *keys[7] = {"address",       "password",     "programs",    "join-commands",
+                               "host-commands", "join-options", "host-options"};
+        for (int i = 0; i < 7; ++i) {
+            values.append(QString(32768 + i, QLatin1Char('a' + char(i))));
+            if (i >= 2)
+                content += '[' + QByteArray(keys[i]) + "]\n0";
+            else
+                content += keys[i];
+            content += '=' + values.last().toLatin1() + '\n';
+        }
+        // Without the main window: painting its game box with such a name takes seconds.
+        writeFile(content);
+        m_model->LoadSettings();
+        m_dlg->show();
+        QCOMPARE(edit("AddressEdit")->text(), values.at(0));
+        QCOMPARE(edit("PasswordEdit")->text(), values.at(1));
+        QCOMPARE(gameFields(), QStringList({values.at(2), values.at(3), values.at(5), values.at(4),
+                                            values.at(6)}));
+        click("ApplyBtn");
+
+        auto again = reloaded();
+        QCOMPARE(
+            QStringList({again->BasestationAddress, again->BasestationPassword, again->gameName(0),
+                         again->JoinCommands.value(0), again->HostCommands.value(0),
+                         again->JoinOptions.value(0), again->HostOptions.value(0)}),
+            values);
+
+        // Typed or pasted, a long value goes in whole as well.
+        QLineEdit *name = edit("GameNameEdit");
+        name->setFocus();
+        name->selectAll();
+        QGuiApplication::clipboard()->setText(QString(70000, QLatin1Char('z')));
+        QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(name, Qt::Key_Y);
+        click("ApplyBtn");
+        QCOMPARE(reloaded()->gameName(0), QString(70000, QLatin1Char('z')) + QLatin1Char('y'));
     }
 
     void pastedLineBreakStaysInItsKey()

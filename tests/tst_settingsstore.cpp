@@ -25,6 +25,14 @@ private:
 
     QByteArray readFile() const { return readFileBytes(m_path); }
 
+    // The line of [host] password, as the file holds it.
+    static QByteArray passwordLine(const QByteArray &file)
+    {
+        const qsizetype start = file.indexOf("\npassword=");
+        return start < 0 ? QByteArray()
+                         : file.mid(start + 1, file.indexOf('\n', start + 1) - start - 1);
+    }
+
     std::unique_ptr<TSettingsModel> loaded()
     {
         auto model = std::make_unique<TSettingsModel>(m_path, m_keyPath);
@@ -319,30 +327,57 @@ private Q_SLOTS:
         QCOMPARE(loaded()->BasestationPassword, password);
     }
 
-    void unreadableProtectedPasswordGivesEmpty_data()
+    void unreadableProtectedPasswordIsKept_data()
     {
         QTest::addColumn<QString>("damage");
-        QTest::newRow("not Base64") << QStringLiteral("not base64!");
-        QTest::newRow("too short") << QStringLiteral("short");
-        QTest::newRow("ciphertext changed") << QStringLiteral("flip");
-        QTest::newRow("another user's key") << QStringLiteral("other key");
-        QTest::newRow("key file gone") << QStringLiteral("no key");
-        QTest::newRow("key file readable by others") << QStringLiteral("open key");
+        // What the user is told is wrong; KEY stands for the key file's path.
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<bool>("readableOnceKeyIsBack");
+        QTest::newRow("not Base64") << "not base64!"
+                                    << "the stored value is damaged" << false;
+        QTest::newRow("too short") << "short"
+                                   << "the stored value is damaged" << false;
+        QTest::newRow("ciphertext changed")
+            << "flip"
+            << "it was stored with another key than the one in KEY" << false;
+        QTest::newRow("another user's key")
+            << "other key"
+            << "it was stored with another key than the one in KEY" << true;
+        QTest::newRow("key file gone") << "no key"
+                                       << "the key file KEY is missing" << true;
+        QTest::newRow("key file readable by others")
+            << "open key"
+            << "the key file KEY is open to other users (mode 0644)" << true;
+        QTest::newRow("key file is a folder") << "key folder"
+                                              << "the key file KEY is not a regular file" << true;
+        QTest::newRow("key file cut short")
+            << "short key"
+            << "the key file KEY holds 5 bytes, not a key of 32" << true;
+        QTest::newRow("key file is a link") << "key link"
+                                            << "the key file KEY is a symbolic link" << true;
     }
 
-    void unreadableProtectedPasswordGivesEmpty()
+    // Until the user enters a new password, every save writes the stored one back as it was, so
+    // that it reads again once its key is put right; the user learns why it could not be read.
+    void unreadableProtectedPasswordIsKept()
     {
         QFETCH(QString, damage);
+        QFETCH(QString, problem);
+        QFETCH(bool, readableOnceKeyIsBack);
         TSettingsModel model(m_path, m_keyPath);
         model.BasestationAddress = QStringLiteral("kept");
         model.BasestationPassword = QStringLiteral("secret");
         model.appendGame(QStringLiteral("G"));
+        model.appendGame(QStringLiteral("H"));
         model.SaveSettings();
+        const QByteArray keyBytes = readFileBytes(m_keyPath);
+        QCOMPARE(keyBytes.size(), 32);
 
         const QString marker = PasswordProtector::marker();
         QByteArray file = readFile();
         const qsizetype start = file.indexOf("password=") + 9 + marker.size();
         const qsizetype end = file.indexOf('\n', start);
+        const QByteArray keyPath = QFile::encodeName(m_keyPath);
         if (damage == QLatin1String("not base64!")) {
             file.replace(start, end - start, "@@@@");
         } else if (damage == QLatin1String("short")) {
@@ -356,15 +391,64 @@ private Q_SLOTS:
             PasswordProtector(m_keyPath).protect(QStringLiteral("x")); // a new random key
         } else if (damage == QLatin1String("no key")) {
             QVERIFY(QFile::remove(m_keyPath));
+        } else if (damage == QLatin1String("open key")) {
+            QVERIFY(chmod(keyPath.constData(), 0644) == 0);
+        } else if (damage == QLatin1String("key folder")) {
+            QVERIFY(QFile::remove(m_keyPath));
+            QVERIFY(QDir().mkdir(m_keyPath));
+        } else if (damage == QLatin1String("short key")) {
+            QVERIFY(QFile::resize(m_keyPath, 5));
         } else {
-            QVERIFY(chmod(QFile::encodeName(m_keyPath).constData(), 0644) == 0);
+            QVERIFY(QFile::rename(m_keyPath, m_keyPath + QStringLiteral(".real")));
+            QVERIFY(QFile::link(m_keyPath + QStringLiteral(".real"), m_keyPath));
         }
         writeFile(file);
+        const QByteArray stored = passwordLine(file);
 
         auto again = loaded();
         QCOMPARE(again->BasestationPassword, QString());
         QCOMPARE(again->BasestationAddress, QStringLiteral("kept"));
-        QCOMPARE(again->GameNames.stringList(), QStringList({"G"}));
+        QCOMPARE(again->GameNames.stringList(), QStringList({"G", "H"}));
+        const QString told = again->passwordProblem();
+        QVERIFY2(told.contains(m_path), qPrintable(told));
+        QVERIFY2(told.contains(QString(problem).replace(QStringLiteral("KEY"), m_keyPath)),
+                 qPrintable(told));
+
+        again->BasestationAddress = QStringLiteral("changed");
+        again->SaveSettings();
+        QCOMPARE(passwordLine(readFile()), stored);
+        again->RemoveGame(0);
+        QCOMPARE(passwordLine(readFile()), stored);
+        QCOMPARE(loaded()->BasestationAddress, QStringLiteral("changed"));
+
+        // The key put right: the password is back, unless the value itself was damaged.
+        QFile::remove(m_keyPath);
+        QDir(m_keyPath).removeRecursively();
+        QVERIFY(writeFileBytes(m_keyPath, keyBytes));
+        QVERIFY(chmod(keyPath.constData(), 0600) == 0);
+        auto repaired = loaded();
+        QCOMPARE(repaired->BasestationPassword,
+                 readableOnceKeyIsBack ? QStringLiteral("secret") : QString());
+        QCOMPARE(repaired->passwordProblem().isEmpty(), readableOnceKeyIsBack);
+
+        // A new password replaces the stored one.
+        repaired->setBasestationPassword(QStringLiteral("brand new"));
+        QVERIFY(repaired->passwordProblem().isEmpty());
+        repaired->SaveSettings();
+        QVERIFY(!readFile().contains("brand new"));
+        QCOMPARE(loaded()->BasestationPassword, QStringLiteral("brand new"));
+        QVERIFY(loaded()->passwordProblem().isEmpty());
+    }
+
+    void unreadablePasswordCanBeClearedOnPurpose()
+    {
+        writeFile("[host]\npassword=" + PasswordProtector::marker().toLatin1() + "@@@@\n");
+        auto model = loaded();
+        QVERIFY(!model->passwordProblem().isEmpty());
+        model->setBasestationPassword(QString());
+        model->SaveSettings();
+        QCOMPARE(readFile(), QByteArray("[host]\npassword=\naddress=127.0.0.1\n"));
+        QVERIFY(loaded()->passwordProblem().isEmpty());
     }
 
     void keyFileIsPrivate()

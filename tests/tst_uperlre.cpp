@@ -1,8 +1,31 @@
 #include <QtTest>
 
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+
+#include "query/MemberLookup.h"
+#include "query/ReportParser.h"
 #include "query/uperlre.h"
 
+// Older C library headers lack the memory-deny-write-execute policy of Linux 6.3.
+#ifndef PR_SET_MDWE
+#define PR_SET_MDWE 65
+#endif
+#ifndef PR_MDWE_REFUSE_EXEC_GAIN
+#define PR_MDWE_REFUSE_EXEC_GAIN 1
+#endif
+
 namespace {
+
+const char ForbidExecVariable[] = "TARNBY_TEST_FORBID_EXEC";
 
 QByteArray bytes(const char *text, qsizetype size)
 {
@@ -18,6 +41,84 @@ QString thrownMessage(const std::function<void()> &action)
     }
     return QString();
 }
+
+#if defined(__x86_64__)
+constexpr quint32 AuditArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr quint32 AuditArch = AUDIT_ARCH_AARCH64;
+#else
+constexpr quint32 AuditArch = 0;
+#endif
+
+// A seccomp filter that fails every mapping or protection change asking for PROT_EXEC, as a
+// system forbidding executable memory does where the kernel has no policy of its own for it.
+QString denyExecutableMappings()
+{
+    if (AuditArch == 0)
+        return QStringLiteral("no seccomp filter written for this architecture");
+    // The low half of the protection argument, on these little-endian machines.
+    constexpr quint32 protOffset = offsetof(seccomp_data, args) + 2 * sizeof(quint64);
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AuditArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_mmap, 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_mprotect, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_pkey_mprotect, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, protOffset),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, PROT_EXEC, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EACCES & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1L, 0L, 0L, 0L) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0L, 0L) != 0)
+        return QStringLiteral("seccomp filter refused: %1")
+            .arg(QString::fromLocal8Bit(strerror(errno)));
+    return {};
+}
+
+// Forbids this process memory that is writable and executable; empty when done, else why not.
+QString forbidExecutableMemory(const QByteArray &how)
+{
+    if (how == "seccomp")
+        return denyExecutableMappings();
+    if (prctl(PR_SET_MDWE, PR_MDWE_REFUSE_EXEC_GAIN, 0L, 0L, 0L) != 0)
+        return QStringLiteral("prctl(PR_SET_MDWE) refused: %1")
+            .arg(QString::fromLocal8Bit(strerror(errno)));
+    return {};
+}
+
+// Whether PCRE2 can place JIT code in this process now.
+bool jitWorks()
+{
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code *code =
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>("a+b"), 3, 0, &error, &offset, nullptr);
+    const bool works = code && pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
+    pcre2_code_free(code);
+    return works;
+}
+
+class ChannelRecorder final : public TReportDelivery
+{
+public:
+    bool AddChannelToTree(const TStatusReport &report) override
+    {
+        channels.append(report.ChannelName + '|' + report.ChannelMembers.join('|'));
+        return true;
+    }
+    bool ShowServerInfo(const TStatusReport &report) override
+    {
+        summaries.append(report.ServerName);
+        return true;
+    }
+    QList<QByteArray> channels;
+    QList<QByteArray> summaries;
+};
 
 } // namespace
 
@@ -41,6 +142,9 @@ private Q_SLOTS:
     void escapeRegEx_data();
     void escapeRegEx();
     void escapedTextMatchesOnlyItself();
+    void matchesWhereMemoryCannotBeExecutable_data();
+    void matchesWhereMemoryCannotBeExecutable();
+    void executableMemoryForbiddenChild();
 };
 
 // Each row runs with study on and off: the JIT and the interpreter must agree.
@@ -353,6 +457,73 @@ void TestUperlre::escapedTextMatchesOnlyItself()
         matcher.setSubject(changed);
         QVERIFY2(!matcher.Match(), changed.constData());
     }
+}
+
+void TestUperlre::matchesWhereMemoryCannotBeExecutable_data()
+{
+    QTest::addColumn<QByteArray>("how");
+    QTest::newRow("memory-deny-write-execute policy") << QByteArray("mdwe");
+    QTest::newRow("seccomp filter on executable mappings") << QByteArray("seccomp");
+}
+
+// The policy cannot be lifted once set, so a child process (this program again) lives under it.
+void TestUperlre::matchesWhereMemoryCannotBeExecutable()
+{
+    QFETCH(QByteArray, how);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(ForbidExecVariable), QString::fromLatin1(how));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("executableMemoryForbiddenChild")});
+    QVERIFY(child.waitForFinished(30000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    const QRegularExpressionMatch skipped =
+        QRegularExpression(
+            QStringLiteral("SKIP   : TestUperlre::executableMemoryForbiddenChild\\(\\) (.*)"))
+            .match(output);
+    if (skipped.hasMatch())
+        QSKIP(qPrintable(skipped.captured(1)));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             qPrintable(output));
+    QVERIFY2(
+        output.contains(QLatin1String("PASS   : TestUperlre::executableMemoryForbiddenChild()")),
+        qPrintable(output));
+}
+
+void TestUperlre::executableMemoryForbiddenChild()
+{
+    const QByteArray how = qgetenv(ForbidExecVariable);
+    if (how.isEmpty())
+        QSKIP("runs only as the child of matchesWhereMemoryCannotBeExecutable");
+    uint32_t jit = 0;
+    if (pcre2_config(PCRE2_CONFIG_JIT, &jit) < 0 || jit == 0)
+        QSKIP("this PCRE2 has no JIT: it always matches with the interpreter");
+    const QString refused = forbidExecutableMemory(how);
+    if (!refused.isEmpty())
+        QSKIP(qPrintable(refused));
+    QVERIFY2(!jitWorks(), "the policy left the JIT working");
+
+    TPerlre matcher(true, PCRE2_CASELESS);
+    matcher.setRegEx("member \"(.*)\"$");
+    const QByteArray subject = "MEMBER \"Ace\"";
+    matcher.setSubject(subject);
+    QVERIFY(matcher.Match());
+    QCOMPARE(matcher.SubExp(1), QByteArray("Ace"));
+
+    TStatusReport report;
+    report.ReportLines = {"tarnbyname \"Alpha\"", "channelcount 1", "channel \"/Lobby\"",
+                          "membercount 2",        "member \"ACE\"", "member \"BOB\""};
+    ChannelRecorder recorder;
+    QVERIFY(ParseReport(report, recorder));
+    QCOMPARE(recorder.channels, QList<QByteArray>{"/Lobby|ACE|BOB"});
+    QCOMPARE(recorder.summaries, QList<QByteArray>{"Alpha"});
+
+    const TTarnbyUserInfo info =
+        FindMemberAddress("name = \"Bob\", address = 1.2.3.4:5\r\n", "Bob");
+    QCOMPARE(info.Address, QStringLiteral("1.2.3.4"));
+    QCOMPARE(info.Port, 5);
 }
 
 QTEST_GUILESS_MAIN(TestUperlre)
