@@ -23,6 +23,12 @@ QLineEdit *TFindDlg::Callsign() const
     return ui->Callsign;
 }
 
+TreeSearch TFindDlg::search() const
+{
+    return TreeSearch{ui->Callsign->text(), ui->matchCaseBox->isChecked(),
+                      ui->wholeNameBox->isChecked()};
+}
+
 void TFindDlg::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);

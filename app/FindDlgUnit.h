@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include "app/TreeSearch.h"
+
 namespace Ui {
 class TFindDlg;
 }
@@ -17,6 +19,8 @@ public:
     ~TFindDlg() override;
 
     QLineEdit *Callsign() const;
+    // The typed text with the two check boxes; both on by default, which finds the exact text.
+    TreeSearch search() const;
 
 protected:
     void showEvent(QShowEvent *event) override;

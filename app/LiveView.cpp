@@ -73,7 +73,10 @@ LiveView::~LiveView() = default;
 
 void LiveView::buildMenus(QMenu &serverMenu, QMenu &popupMenu)
 {
-    m_autoRefreshAction = serverMenu.addAction(tr("Refresh Automatically"));
+    // Beside Refresh, ahead of whatever else the menu holds.
+    QAction *afterRefresh = serverMenu.actions().value(1);
+    m_autoRefreshAction = new QAction(tr("Refresh Automatically"), &serverMenu);
+    serverMenu.insertAction(afterRefresh, m_autoRefreshAction);
     m_autoRefreshAction->setObjectName(QStringLiteral("RefreshAutomatically"));
     m_autoRefreshAction->setStatusTip(
         tr("Refresh the Channel/Callsign list at the chosen interval"));
@@ -81,7 +84,8 @@ void LiveView::buildMenus(QMenu &serverMenu, QMenu &popupMenu)
     m_autoRefreshAction->setChecked(m_settings.autoRefresh);
     connect(m_autoRefreshAction, &QAction::toggled, this, &LiveView::setAutoRefresh);
 
-    QMenu *intervalMenu = serverMenu.addMenu(tr("Refresh Interval"));
+    auto *intervalMenu = new QMenu(tr("Refresh Interval"), &serverMenu);
+    serverMenu.insertMenu(afterRefresh, intervalMenu);
     intervalMenu->setObjectName(QStringLiteral("RefreshInterval"));
     m_intervals = new QActionGroup(this);
     for (const Interval &interval : Intervals) {

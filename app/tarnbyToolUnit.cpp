@@ -1,9 +1,12 @@
 #include "app/tarnbyToolUnit.h"
 
+#include <QClipboard>
 #include <QCollator>
 #include <QFutureWatcher>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QShowEvent>
 #include <QStatusTipEvent>
@@ -18,6 +21,7 @@
 #include "app/LiveView.h"
 #include "app/RepaintThrottle.h"
 #include "games/GameLauncher.h"
+#include "games/LaunchResult.h"
 #include "games/SettingsDlgUnit.h"
 #include "query/MemberLookup.h"
 #include "query/ServerScanUnit.h"
@@ -118,6 +122,36 @@ QString longHint(const QString &hint)
     const qsizetype bar = hint.indexOf(QLatin1Char('|'));
     return bar < 0 ? hint : hint.mid(bar + 1);
 }
+
+// The copy key in the tree copies its current node's text. It claims the key before any
+// shortcut of the window sees it, and only while the tree has the focus: the member fields
+// keep their own copy.
+class TreeCopyKey final : public QObject
+{
+public:
+    TreeCopyKey(QTreeWidget *tree, std::function<void()> copy)
+        : QObject(tree), m_copy(std::move(copy))
+    {
+        tree->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const bool override = event->type() == QEvent::ShortcutOverride;
+        if ((override || event->type() == QEvent::KeyPress) &&
+            static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
+            event->accept();
+            if (!override)
+                m_copy();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_copy;
+};
 
 } // namespace
 
@@ -238,6 +272,7 @@ TtarnbyToolMain::TtarnbyToolMain(const SettingsFiles &settingsFiles, QWidget *pa
 
     m_repaintThrottle = new RepaintThrottle(this);
     m_findDlg = new TFindDlg(this);
+    addConveniences();
     m_live = new LiveView(*this, *ui->TreeView1, *ui->StatusBar1, *ui->Server1, *m_popupMenu);
 }
 
@@ -465,6 +500,8 @@ void TtarnbyToolMain::showLookupResult(quint64 serial, const TTarnbyUserInfo &in
     ui->Edit5->setText(QString::number(info.Port));
     if (ui->GameSelectComboBox->currentIndex() != -1)
         updateGameButtons();
+    if (serial == m_copyAddressSerial)
+        finishCopyAddress(info);
     if (serial == m_joinAfterLookup && ui->JoinGameBtn->isEnabled())
         ui->JoinGameBtn->click();
 }
@@ -478,20 +515,34 @@ void TtarnbyToolMain::TreeView1ContextMenu(const QPoint &pos)
 
 void TtarnbyToolMain::Find1Click()
 {
-    if (m_findDlg->exec() == QDialog::Accepted)
-        SelectMatchingNodes(m_findDlg->Callsign()->text());
+    if (m_findDlg->exec() != QDialog::Accepted)
+        return;
+    const TreeSearch search = m_findDlg->search();
+    const qsizetype count = selectMatches(search);
+    m_lastSearch = search;
+    m_findNextAction->setEnabled(true);
+    m_findPreviousAction->setEnabled(true);
+    ui->StatusBar1->showMessage(search.resultText(count));
 }
 
 void TtarnbyToolMain::SelectMatchingNodes(const QString &Text)
 {
+    selectMatches(TreeSearch{Text});
+}
+
+qsizetype TtarnbyToolMain::selectMatches(const TreeSearch &search)
+{
+    qsizetype count = 0;
     for (QTreeWidgetItemIterator it(ui->TreeView1); *it; ++it) {
-        if ((*it)->text(0) == Text) {
+        if (search.matches((*it)->text(0))) {
+            ++count;
             if (QTreeWidgetItem *parent = (*it)->parent())
                 parent->setExpanded(true);
             ui->TreeView1->setCurrentItem(*it);
             ui->TreeView1->scrollToItem(*it);
         }
     }
+    return count;
 }
 
 void TtarnbyToolMain::ExpandAll1Click()
@@ -544,7 +595,9 @@ void TtarnbyToolMain::CreateChannel1Click()
 
 void TtarnbyToolMain::JoinChannel(const QString &channel)
 {
-    JoinVoiceChannel(m_settings.BasestationAddress, channel, m_settings.BasestationPassword);
+    showLaunchFailure(
+        JoinVoiceChannel(m_settings.BasestationAddress, channel, m_settings.BasestationPassword),
+        tr("the voice client"));
 }
 
 void TtarnbyToolMain::GameSelectComboBoxChange()
@@ -582,17 +635,172 @@ void TtarnbyToolMain::updateGameButtons()
 void TtarnbyToolMain::GameBtnClick()
 {
     const int game = ui->GameSelectComboBox->currentIndex();
-    bool started = false;
+    LaunchResult result;
     switch (sender()->property("tag").toInt()) {
     case 0:
-        started = HostGame(m_settings, game, ui->Edit3->text(), ui->Edit2->text());
+        result = HostGame(m_settings, game, ui->Edit3->text(), ui->Edit2->text());
         break;
     case 1:
-        started = JoinGame(m_settings, game, ui->Edit3->text(), ui->Edit2->text());
+        result = JoinGame(m_settings, game, ui->Edit3->text(), ui->Edit2->text());
         break;
     }
-    if (started)
+    if (result)
         showMinimized();
+    else
+        showLaunchFailure(result, ui->GameSelectComboBox->currentText());
+}
+
+void TtarnbyToolMain::addConveniences()
+{
+    addShortcuts();
+
+    m_findNextAction = new QAction(tr("Find Next"), this);
+    m_findNextAction->setObjectName(QStringLiteral("findNextAction"));
+    m_findNextAction->setShortcut(QKeySequence(Qt::Key_F3));
+    m_findNextAction->setStatusTip(tr("Select the next match of the last search"));
+    m_findPreviousAction = new QAction(tr("Find Previous"), this);
+    m_findPreviousAction->setObjectName(QStringLiteral("findPreviousAction"));
+    m_findPreviousAction->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    m_findPreviousAction->setStatusTip(tr("Select the previous match of the last search"));
+    // Nothing to step through before the first search.
+    m_findNextAction->setEnabled(false);
+    m_findPreviousAction->setEnabled(false);
+    const QList<QAction *> editActions = ui->Edit4->actions();
+    QAction *afterFind = editActions.value(editActions.indexOf(ui->Find1) + 1);
+    ui->Edit4->insertActions(afterFind, {m_findNextAction, m_findPreviousAction});
+    connect(m_findNextAction, &QAction::triggered, this, &TtarnbyToolMain::findNext);
+    connect(m_findPreviousAction, &QAction::triggered, this, &TtarnbyToolMain::findPrevious);
+
+    m_copySeparator = m_popupMenu->addSeparator();
+    m_copyNameAction = m_popupMenu->addAction(tr("Copy Name"));
+    m_copyNameAction->setObjectName(QStringLiteral("copyNameAction"));
+    m_copyAddressAction = m_popupMenu->addAction(tr("Copy Address"));
+    m_copyAddressAction->setObjectName(QStringLiteral("copyAddressAction"));
+    connect(m_copyNameAction, &QAction::triggered, this, &TtarnbyToolMain::copyNodeName);
+    connect(m_copyAddressAction, &QAction::triggered, this, &TtarnbyToolMain::copyMemberAddress);
+    connect(m_popupMenu, &QMenu::aboutToShow, this, &TtarnbyToolMain::updateNodeCommands);
+    new TreeCopyKey(ui->TreeView1, [this] { copyNodeName(); });
+
+    m_recentMenu = new QMenu(tr("Recent Basestations"), this);
+    m_recentMenu->setObjectName(QStringLiteral("recentBasestationsMenu"));
+    m_recentMenu->menuAction()->setStatusTip(tr("Use a basestation used before"));
+    ui->Server1->addMenu(m_recentMenu);
+    connect(ui->Server1, &QMenu::aboutToShow, this, &TtarnbyToolMain::rebuildRecentMenu);
+    connect(ui->RefreshInfo1, &QAction::changed, this, &TtarnbyToolMain::rebuildRecentMenu);
+    rebuildRecentMenu();
+}
+
+void TtarnbyToolMain::addShortcuts()
+{
+    // A disabled command ignores its key too: F5 does nothing during a refresh.
+    ui->RefreshInfo1->setShortcut(QKeySequence(Qt::Key_F5));
+    ui->Find1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    ui->Options1->setShortcuts(QKeySequence::Preferences);
+    ui->Exit1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+void TtarnbyToolMain::findNext()
+{
+    stepToMatch(true);
+}
+
+void TtarnbyToolMain::findPrevious()
+{
+    stepToMatch(false);
+}
+
+void TtarnbyToolMain::stepToMatch(bool forward)
+{
+    if (!m_lastSearch)
+        return;
+    QTreeWidget *tree = ui->TreeView1;
+    QTreeWidgetItem *node = m_lastSearch->nextMatch(tree, tree->currentItem(), forward);
+    if (node) {
+        if (QTreeWidgetItem *parent = node->parent())
+            parent->setExpanded(true);
+        tree->setCurrentItem(node);
+        tree->scrollToItem(node);
+    }
+    ui->StatusBar1->showMessage(m_lastSearch->resultText(m_lastSearch->matchingNodes(tree).size()));
+}
+
+void TtarnbyToolMain::updateNodeCommands()
+{
+    const QTreeWidgetItem *node = ui->TreeView1->currentItem();
+    m_copySeparator->setVisible(node != nullptr);
+    m_copyNameAction->setVisible(node != nullptr);
+    m_copyAddressAction->setVisible(node && node->parent());
+}
+
+void TtarnbyToolMain::copyNodeName()
+{
+    if (const QTreeWidgetItem *node = ui->TreeView1->currentItem())
+        QGuiApplication::clipboard()->setText(node->text(0));
+}
+
+void TtarnbyToolMain::copyMemberAddress()
+{
+    const QTreeWidgetItem *node = ui->TreeView1->currentItem();
+    if (!node || !node->parent())
+        return;
+    // The member fields belong to the current node: a selection change empties them.
+    const QString address = ui->Edit2->text();
+    if (!address.isEmpty() && address != QLatin1String("0.0.0.0")) {
+        QGuiApplication::clipboard()->setText(address + QLatin1Char(':') + ui->Edit5->text());
+        return;
+    }
+    TreeView1DblClick();
+    m_copyAddressSerial = m_lookupSerial;
+}
+
+void TtarnbyToolMain::finishCopyAddress(const TTarnbyUserInfo &info)
+{
+    m_copyAddressSerial = 0;
+    if (info.Address.isEmpty() || info.Address == QLatin1String("0.0.0.0")) {
+        ui->StatusBar1->showMessage(
+            tr("Could not look up the address of %1").arg(ui->Edit1->text()));
+        return;
+    }
+    QGuiApplication::clipboard()->setText(info.Address + QLatin1Char(':') +
+                                          QString::number(info.Port));
+}
+
+void TtarnbyToolMain::rebuildRecentMenu()
+{
+    m_recentMenu->clear();
+    for (const QString &address : std::as_const(m_settings.RecentBasestations)) {
+        QAction *entry = m_recentMenu->addAction(
+            QString(address).replace(QLatin1Char('&'), QLatin1String("&&")));
+        connect(entry, &QAction::triggered, this,
+                [this, address] { useRecentBasestation(address); });
+    }
+    // Choosing one refreshes, so it waits for a running refresh like Refresh does.
+    m_recentMenu->menuAction()->setEnabled(!m_settings.RecentBasestations.isEmpty() &&
+                                           ui->RefreshInfo1->isEnabled());
+}
+
+void TtarnbyToolMain::useRecentBasestation(const QString &address)
+{
+    if (isRefreshing())
+        return;
+    m_settings.BasestationAddress = address;
+    try {
+        m_settings.SaveSettings();
+    } catch (const std::exception &failure) {
+        QMessageBox::critical(this, QStringLiteral("TarnbyTool"),
+                              QString::fromUtf8(failure.what()));
+    }
+    StartRefresh(address);
+}
+
+void TtarnbyToolMain::showLaunchFailure(LaunchResult result, const QString &what)
+{
+    // No reason: nothing was tried (no game chosen), and nothing is said.
+    if (result || result.reason.isEmpty())
+        return;
+    if (result.program.isEmpty())
+        result.program = what;
+    ui->StatusBar1->showMessage(result.message());
 }
 
 QTreeWidgetItem *TtarnbyToolMain::newTreeNode(const QByteArray &wireText, bool channel) const

@@ -4,6 +4,9 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 
+#include <optional>
+
+#include "app/TreeSearch.h"
 #include "games/TSettingsModel.h"
 #include "query/ServerScanUnit.h"
 
@@ -11,6 +14,7 @@ namespace Ui {
 class TtarnbyToolMain;
 }
 class LiveView;
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -20,6 +24,7 @@ class RepaintThrottle;
 class TFindDlg;
 class TCreateChannelDlg;
 class TSettingsDlg;
+struct LaunchResult;
 struct TTarnbyUserInfo;
 
 // The program's main window: the channel tree, the member fields, the game controls and the
@@ -52,6 +57,8 @@ public:
     void StartRefresh(const QString &Address);
     void LoadSettings();
     void SelectMatchingNodes(const QString &Text);
+    // Selects every match in turn, as SelectMatchingNodes does; returns how many there were.
+    qsizetype selectMatches(const TreeSearch &search);
     void JoinChannel(const QString &channel);
 
     bool AddChannelToTree(const TStatusReport &report) override;
@@ -132,4 +139,29 @@ private:
     // would pick a neighbour by itself when the shown game is removed.
     QPersistentModelIndex m_chosenGame;
     bool m_gameListChanging = false;
+
+    // Conveniences beside the form's own commands: find options and stepping, copying, the
+    // standard keys, recent basestations, launch failures in the status bar.
+    void addConveniences();
+    void addShortcuts();
+    void findNext();
+    void findPrevious();
+    void stepToMatch(bool forward);
+    void copyNodeName();
+    void copyMemberAddress();
+    void finishCopyAddress(const TTarnbyUserInfo &info);
+    void updateNodeCommands();
+    void rebuildRecentMenu();
+    void useRecentBasestation(const QString &address);
+    void showLaunchFailure(LaunchResult result, const QString &what);
+
+    QAction *m_findNextAction = nullptr;
+    QAction *m_findPreviousAction = nullptr;
+    QAction *m_copySeparator = nullptr;
+    QAction *m_copyNameAction = nullptr;
+    QAction *m_copyAddressAction = nullptr;
+    QMenu *m_recentMenu = nullptr;
+    std::optional<TreeSearch> m_lastSearch;
+    // The lookup whose answer goes to the clipboard (Copy Address); 0 for none.
+    quint64 m_copyAddressSerial = 0;
 };

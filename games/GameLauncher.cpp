@@ -139,33 +139,34 @@ QString GameProgram(const QString &commandLine)
     return splitProgram(commandLine).program;
 }
 
-bool StartGameProgram(const QString &commandLine)
+LaunchResult StartGameProgram(const QString &commandLine)
 {
     const ProgramStart start = splitProgram(commandLine);
     if (start.program.isEmpty())
-        return false;
-    // False also when the program is missing or cannot be executed: the child reports a
-    // failed exec to the parent before startDetached returns.
-    return QProcess::startDetached(start.program, SplitWindowsArguments(start.arguments));
+        return LaunchResult::failure(QString(),
+                                     commandLine.trimmed().isEmpty()
+                                         ? QStringLiteral("empty command line")
+                                         : QStringLiteral("no program in the command line"));
+    return StartDetachedProgram(start.program, SplitWindowsArguments(start.arguments));
 }
 
-bool LaunchGame(const QStringList &commands, const QStringList &options, int index,
-                const QString &additional, const QString &address)
+LaunchResult LaunchGame(const QStringList &commands, const QStringList &options, int index,
+                        const QString &additional, const QString &address)
 {
     if (index < 0 || index >= commands.size())
-        return false;
+        return {};
     return StartGameProgram(
         BuildGameCommandLine(commands.at(index), options.value(index), additional, address));
 }
 
-bool JoinGame(const TSettingsModel &settings, int index, const QString &additional,
-              const QString &address)
+LaunchResult JoinGame(const TSettingsModel &settings, int index, const QString &additional,
+                      const QString &address)
 {
     return LaunchGame(settings.JoinCommands, settings.JoinOptions, index, additional, address);
 }
 
-bool HostGame(const TSettingsModel &settings, int index, const QString &additional,
-              const QString &address)
+LaunchResult HostGame(const TSettingsModel &settings, int index, const QString &additional,
+                      const QString &address)
 {
     return LaunchGame(settings.HostCommands, settings.HostOptions, index, additional, address);
 }

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+#include "games/LaunchResult.h"
+
 class TSettingsModel;
 
 // The command line of a game: the command, then the options and the additional parameters
@@ -33,17 +35,17 @@ std::optional<GameButtonStates> GameButtonStatesFor(const TSettingsModel &settin
 // Starts the command line as a detached process, never through a shell. The stored lines are
 // Windows command lines: the program is the first word (double quotes group it), or an
 // unquoted path with blanks that names an executable file; the rest is split into arguments
-// as the game's own runtime would split it on Windows (SplitWindowsArguments). False when
-// nothing was started (empty line, program missing or not executable).
-bool StartGameProgram(const QString &commandLine);
+// as the game's own runtime would split it on Windows (SplitWindowsArguments). False, with
+// the reason, when nothing was started (empty line, program missing or not executable).
+LaunchResult StartGameProgram(const QString &commandLine);
 // The program StartGameProgram takes from a command line, as written there; empty for none.
 QString GameProgram(const QString &commandLine);
 
 // Builds the command line of the game at index from one role's parallel lists and starts
-// it. False when index names no game or the start failed.
-bool LaunchGame(const QStringList &commands, const QStringList &options, int index,
-                const QString &additional, const QString &address);
-bool JoinGame(const TSettingsModel &settings, int index, const QString &additional,
-              const QString &address);
-bool HostGame(const TSettingsModel &settings, int index, const QString &additional,
-              const QString &address);
+// it. False when index names no game (no reason given) or the start failed.
+LaunchResult LaunchGame(const QStringList &commands, const QStringList &options, int index,
+                        const QString &additional, const QString &address);
+LaunchResult JoinGame(const TSettingsModel &settings, int index, const QString &additional,
+                      const QString &address);
+LaunchResult HostGame(const TSettingsModel &settings, int index, const QString &additional,
+                      const QString &address);

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 
 #include "games/PasswordProtector.h"
+#include "games/RecentBasestations.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ const QString joinCommandsSection = QStringLiteral("join-commands");
 const QString hostCommandsSection = QStringLiteral("host-commands");
 const QString joinOptionsSection = QStringLiteral("join-options");
 const QString hostOptionsSection = QStringLiteral("host-options");
+const QString defaultAddress = QStringLiteral("127.0.0.1");
 
 } // namespace
 
@@ -131,8 +133,9 @@ void TSettingsModel::setBasestationPassword(const QString &password)
 void TSettingsModel::LoadSettings()
 {
     const IniFile ini(m_files.readPath());
-    BasestationAddress =
-        ini.ReadString(hostSection, QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    m_storedAddress = ini.ReadString(hostSection, QStringLiteral("address"), defaultAddress);
+    BasestationAddress = m_sessionAddress.value_or(*m_storedAddress);
+    RecentBasestations = ReadRecentBasestations(ini);
     const QString storedPassword = ini.ReadString(hostSection, QStringLiteral("password"), {});
     const PasswordProtector::ReadBack password =
         PasswordProtector(m_keyFilePath).unprotect(storedPassword);
@@ -165,7 +168,7 @@ void TSettingsModel::LoadSettings()
 
 void TSettingsModel::writeModel(IniFile &ini) const
 {
-    ini.WriteString(hostSection, QStringLiteral("address"), BasestationAddress);
+    ini.WriteString(hostSection, QStringLiteral("address"), addressToStore());
     // Writing the empty password in place of one that could not be read would lose it for
     // good; it may be readable again once its key is put right.
     const bool keep = !m_unreadablePassword.isEmpty() && BasestationPassword.isEmpty();
@@ -183,6 +186,43 @@ void TSettingsModel::writeModel(IniFile &ini) const
     writeAll(hostCommandsSection, HostCommands);
     writeAll(joinOptionsSection, JoinOptions);
     writeAll(hostOptionsSection, HostOptions);
+
+    // A file that never had the list gets none until an address change starts it.
+    if (m_storedAddress && addressToStore() != *m_storedAddress)
+        WriteRecentBasestations(ini, recentToStore());
+}
+
+QString TSettingsModel::addressToStore() const
+{
+    if (m_sessionAddress && BasestationAddress == *m_sessionAddress)
+        return m_storedAddress.value_or(defaultAddress);
+    return BasestationAddress;
+}
+
+QStringList TSettingsModel::recentToStore() const
+{
+    const QString address = addressToStore();
+    if (!m_storedAddress || address == *m_storedAddress)
+        return RecentBasestations;
+    return WithRecentBasestation(WithRecentBasestation(RecentBasestations, *m_storedAddress),
+                                 address);
+}
+
+void TSettingsModel::noteSaved()
+{
+    RecentBasestations = recentToStore();
+    m_storedAddress = addressToStore();
+    if (m_sessionAddress && BasestationAddress != *m_sessionAddress)
+        m_sessionAddress.reset();
+}
+
+void TSettingsModel::setSessionAddress(const QString &address)
+{
+    if (!m_storedAddress)
+        m_storedAddress = IniFile(m_files.readPath())
+                              .ReadString(hostSection, QStringLiteral("address"), defaultAddress);
+    m_sessionAddress = address;
+    BasestationAddress = address;
 }
 
 void TSettingsModel::saveIni(const IniFile &ini) const
@@ -203,6 +243,7 @@ void TSettingsModel::SaveSettings()
     IniFile ini(m_files.readPath());
     writeModel(ini);
     saveIni(ini);
+    noteSaved();
 }
 
 void TSettingsModel::rewriteGameSections()
@@ -213,6 +254,7 @@ void TSettingsModel::rewriteGameSections()
         ini.deleteKeys(section);
     writeModel(ini);
     saveIni(ini);
+    noteSaved();
 }
 
 void TSettingsModel::RemoveGame(int index)

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QStringListModel>
 
+#include <optional>
+
 #include "games/IniFile.h"
 
 // Where the settings file is read from and saved to.
@@ -67,6 +69,10 @@ public:
     // atomic write, so a failure leaves the file as it was.
     void rewriteGameSections();
 
+    // For this run only (the command line's --basestation): the address in use is address,
+    // while saves keep the file's own until the user sets another one. Survives LoadSettings.
+    void setSessionAddress(const QString &address);
+
     QStringListModel GameNames;
     QStringList JoinCommands;
     QStringList HostCommands;
@@ -74,9 +80,15 @@ public:
     QStringList HostOptions;
     QString BasestationAddress = QStringLiteral("127.0.0.1");
     QString BasestationPassword;
+    // The addresses used last, newest first. A save that changes the stored address puts the
+    // new one in front and the one it replaces behind it.
+    QStringList RecentBasestations;
 
 private:
     void writeModel(IniFile &ini) const;
+    QString addressToStore() const;
+    QStringList recentToStore() const;
+    void noteSaved();
     void saveIni(const IniFile &ini) const;
 
     SettingsFiles m_files;
@@ -84,4 +96,8 @@ private:
     // The stored form of a password that could not be read back, written again as it is.
     QString m_unreadablePassword;
     QString m_passwordProblem;
+    // The address the file held when this model last read or wrote it; unknown before that,
+    // so a model that never read the file leaves the recent list alone.
+    std::optional<QString> m_storedAddress;
+    std::optional<QString> m_sessionAddress;
 };

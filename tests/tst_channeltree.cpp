@@ -709,8 +709,8 @@ void TestChannelTree::popupMenuCommands()
             result << (action->isSeparator() ? QStringLiteral("-") : action->text());
         return result;
     }();
-    QCOMPARE(captions,
-             (QStringList{"Join", "-", "Create Channel", "-", "Expand All", "Collapse All"}));
+    QCOMPARE(captions, (QStringList{"Join", "-", "Create Channel", "-", "Expand All",
+                                    "Collapse All", "-", "Copy Name", "Copy Address"}));
 }
 
 QTEST_MAIN(TestChannelTree)

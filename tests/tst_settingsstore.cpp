@@ -235,7 +235,9 @@ private Q_SLOTS:
                                         "[join-commands]\r\n0=\r\n"
                                         "[host-commands]\r\n0=\r\n"
                                         "[join-options]\r\n0=\r\n"
-                                        "[host-options]\r\n0=\r\n"));
+                                        "[host-options]\r\n0=\r\n"
+                                        // A changed address starts the recent list.
+                                        "[recent-basestations]\r\n0=new\r\n1=old\r\n"));
     }
 
     void removalLeavesKeysZeroToNMinusOne()
@@ -568,19 +570,23 @@ private Q_SLOTS:
 
         const QByteArray beside = "; from the package\n[host]\naddress=beside\n[window]\nleft=1\n";
         const QByteArray perUser = "[host]\naddress=user\n";
+        // The changed address starts the recent list, the address it replaces behind it.
         QTest::newRow("ordinary build") << true << beside << perUser << "beside" << true
                                         << QByteArray("; from the package\n[host]\naddress=saved\n"
-                                                      "password=\n[window]\nleft=1\n");
+                                                      "password=\n[window]\nleft=1\n"
+                                                      "[recent-basestations]\n0=saved\n1=beside\n");
         QTest::newRow("read-only copy, its own file carried over at the first save")
             << false << beside << QByteArray() << "beside" << false
             << QByteArray("; from the package\n[host]\naddress=saved\npassword=\n"
-                          "[window]\nleft=1\n");
+                          "[window]\nleft=1\n[recent-basestations]\n0=saved\n1=beside\n");
         QTest::newRow("read-only copy after a save")
             << false << beside << perUser << "user" << false
-            << QByteArray("[host]\naddress=saved\npassword=\n");
+            << QByteArray("[host]\naddress=saved\npassword=\n"
+                          "[recent-basestations]\n0=saved\n1=user\n");
         QTest::newRow("read-only copy without a file")
             << false << QByteArray() << QByteArray() << "127.0.0.1" << false
-            << QByteArray("[host]\naddress=saved\npassword=\n");
+            << QByteArray("[host]\naddress=saved\npassword=\n"
+                          "[recent-basestations]\n0=saved\n1=127.0.0.1\n");
     }
 
     void readAndSaveOrder()

@@ -247,18 +247,19 @@ std::optional<VoiceClientCommand> LocateVoiceClient()
     return VoiceClientCommand{program, {}};
 }
 
-bool StartVoiceClient(const QString &arguments)
+LaunchResult StartVoiceClient(const QString &arguments)
 {
     const auto client = LocateVoiceClient();
     if (!client)
-        return false;
+        return LaunchResult::failure(clientName, QStringLiteral("no voice client installed"));
     // The client's window is not asked to start hidden: a Linux process start has no such
     // request. On Windows the client would read our text with its runtime's rules.
-    return QProcess::startDetached(client->program,
-                                   client->arguments + SplitWindowsArguments(arguments));
+    return StartDetachedProgram(client->program,
+                                client->arguments + SplitWindowsArguments(arguments));
 }
 
-bool JoinVoiceChannel(const QString &address, const QString &channel, const QString &password)
+LaunchResult JoinVoiceChannel(const QString &address, const QString &channel,
+                              const QString &password)
 {
     return StartVoiceClient(JoinVoiceArguments(address, channel, password));
 }

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+#include "games/LaunchResult.h"
+
 // The voice client's argument text: "/join1 " + address + "/" + channel + " " + password,
 // nothing quoted or trimmed. The channel "DEFAULT" (exactly) stands for the empty name.
 QString JoinVoiceArguments(const QString &address, const QString &channel, const QString &password);
@@ -28,7 +30,8 @@ std::optional<VoiceClientCommand> LocateVoiceClient();
 
 // Starts the voice client detached, never through a shell: its own arguments, then ours,
 // split as the client's runtime splits a Windows command line (SplitWindowsArguments).
-// False when no client is found or it could not be started.
-bool StartVoiceClient(const QString &arguments);
+// False, with the reason, when no client is found or it could not be started.
+LaunchResult StartVoiceClient(const QString &arguments);
 
-bool JoinVoiceChannel(const QString &address, const QString &channel, const QString &password);
+LaunchResult JoinVoiceChannel(const QString &address, const QString &channel,
+                              const QString &password);

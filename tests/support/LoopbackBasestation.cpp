@@ -104,6 +104,10 @@ void serve(LoopbackBasestation *station, QTcpSocket *socket)
 } // namespace
 
 LoopbackBasestation::LoopbackBasestation(quint16 port)
+    : LoopbackBasestation(QHostAddress(QHostAddress::LocalHost), port)
+{}
+
+LoopbackBasestation::LoopbackBasestation(const QHostAddress &address, quint16 port)
 {
     m_context = new QObject;
     m_context->moveToThread(&m_thread);
@@ -113,7 +117,7 @@ LoopbackBasestation::LoopbackBasestation(quint16 port)
     for (;;) {
         QMetaObject::invokeMethod(
             m_context,
-            [this, port] {
+            [this, address, port] {
                 auto *server = new QTcpServer(m_context);
                 QObject::connect(server, &QTcpServer::newConnection, server, [this, server] {
                     while (QTcpSocket *socket = server->nextPendingConnection()) {
@@ -121,7 +125,7 @@ LoopbackBasestation::LoopbackBasestation(quint16 port)
                         serve(this, socket);
                     }
                 });
-                if (server->listen(QHostAddress::LocalHost, port))
+                if (server->listen(address, port))
                     m_port = server->serverPort();
                 else
                     delete server;

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QHostAddress;
 class QObject;
 
 // A basestation on 127.0.0.1 for tests: reads each request up to its empty line, records the
@@ -35,6 +36,9 @@ public:
     // Port 0 picks a free port. A fixed port (the program's 18009) is retried for a few
     // seconds while another test still holds it.
     explicit LoopbackBasestation(quint16 port = 0);
+    // Listens on another loopback address (127.0.0.2, ...), for a second basestation on the
+    // program's fixed port.
+    LoopbackBasestation(const QHostAddress &address, quint16 port);
     ~LoopbackBasestation();
     LoopbackBasestation(const LoopbackBasestation &) = delete;
     LoopbackBasestation &operator=(const LoopbackBasestation &) = delete;
