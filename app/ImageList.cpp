@@ -45,3 +45,9 @@ QIcon ImageList1::member() const
     static const QIcon icon = twoStateIcon(Member, Hand);
     return icon;
 }
+
+QIcon ImageList1::memberMarked() const
+{
+    static const QIcon icon = twoStateIcon(MemberMarked, Hand);
+    return icon;
+}

@@ -20,5 +20,7 @@ public:
     QIcon channel() const;
     // Member nodes: the walking figure, the hand while selected.
     QIcon member() const;
+    // Watched member nodes: the figure with its mark.
+    QIcon memberMarked() const;
     static QPixmap image(Image index, int size, qreal devicePixelRatio = 1.0);
 };

@@ -18,6 +18,7 @@
 
 #include "app/FindDlgUnit.h"
 #include "app/ImageList.h"
+#include "app/LiveView.h"
 #include "app/RepaintThrottle.h"
 #include "games/GameLauncher.h"
 #include "games/LaunchResult.h"
@@ -281,6 +282,7 @@ TtarnbyToolMain::TtarnbyToolMain(const SettingsFiles &settingsFiles, QWidget *pa
     m_repaintThrottle = new RepaintThrottle(this);
     m_findDlg = new TFindDlg(this);
     addConveniences();
+    m_live = new LiveView(*this, *ui->TreeView1, *ui->StatusBar1, *ui->Server1, *m_popupMenu);
 }
 
 TCreateChannelDlg *TtarnbyToolMain::CreateChannelDlg()
@@ -385,6 +387,7 @@ void TtarnbyToolMain::StartRefresh(const QString &Address)
     ui->TreeView1->clear();
     ui->TreeView1->setUpdatesEnabled(true);
 
+    m_reportComplete = false;
     auto *worker = new TTarnbyGetInfo(Address, this, this, m_port);
     connect(worker, &QThread::finished, this, &TtarnbyToolMain::RefreshDone);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
@@ -411,6 +414,7 @@ bool TtarnbyToolMain::AddChannelToTree(const TStatusReport &report)
 
 bool TtarnbyToolMain::ShowServerInfo(const TStatusReport &report)
 {
+    m_reportComplete = report.Fetched;
     ui->ChannelCountLabel->setText(
         QStringLiteral("%1/%2").arg(report.ChannelsSeen).arg(report.ChannelCount));
     ui->CallsignsLabel->setText(QString::number(report.MembersSeen));
@@ -434,6 +438,7 @@ void TtarnbyToolMain::RefreshDone()
     showWaitingNotice();
     m_hintAttached = true;
     ui->RefreshInfo1->setEnabled(true);
+    m_live->refreshFinished(m_reportComplete);
     Q_EMIT refreshFinished();
 }
 
@@ -511,6 +516,8 @@ void TtarnbyToolMain::showLookupResult(quint64 serial, const TTarnbyUserInfo &in
         updateGameButtons();
     if (serial == m_copyAddressSerial)
         finishCopyAddress(info);
+    if (serial == m_joinAfterLookup && ui->JoinGameBtn->isEnabled())
+        ui->JoinGameBtn->click();
 }
 
 void TtarnbyToolMain::TreeView1ContextMenu(const QPoint &pos)
@@ -808,4 +815,58 @@ void TtarnbyToolMain::showLaunchFailure(LaunchResult result, const QString &what
     if (result.program.isEmpty())
         result.program = what;
     ui->StatusBar1->showMessage(result.message());
+}
+
+QTreeWidgetItem *TtarnbyToolMain::newTreeNode(const QByteArray &wireText, bool channel) const
+{
+    return new TTreeNode(wireText, channel ? ImageList1().channel() : ImageList1().member());
+}
+
+QByteArray TtarnbyToolMain::nodeWireText(const QTreeWidgetItem *node)
+{
+    return wireText(node);
+}
+
+QString TtarnbyToolMain::textFromWire(const QByteArray &wireText)
+{
+    return fromWire(wireText);
+}
+
+void TtarnbyToolMain::showMember(const QByteArray &channel, const QByteArray &callsign)
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    for (int c = 0; c < ui->TreeView1->topLevelItemCount(); ++c) {
+        QTreeWidgetItem *node = ui->TreeView1->topLevelItem(c);
+        if (wireText(node) != channel)
+            continue;
+        for (int m = 0; m < node->childCount(); ++m) {
+            if (wireText(node->child(m)) == callsign) {
+                ui->TreeView1->setCurrentItem(node->child(m));
+                ui->TreeView1->scrollToItem(node->child(m));
+                return;
+            }
+        }
+    }
+}
+
+bool TtarnbyToolMain::canJoinGame() const
+{
+    const int game = ui->GameSelectComboBox->currentIndex();
+    return game >= 0 && !m_settings.JoinCommands.value(game).trimmed().isEmpty();
+}
+
+void TtarnbyToolMain::joinMemberGame(QTreeWidgetItem *member)
+{
+    ui->TreeView1->setCurrentItem(member);
+    TreeView1DblClick();
+    m_joinAfterLookup = m_lookupSerial;
+}
+
+void TtarnbyToolMain::joinMemberChannel(QTreeWidgetItem *member)
+{
+    ui->TreeView1->setCurrentItem(member);
+    Join1Click();
 }

@@ -13,6 +13,7 @@
 namespace Ui {
 class TtarnbyToolMain;
 }
+class LiveView;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -63,6 +64,21 @@ public:
     bool AddChannelToTree(const TStatusReport &report) override;
     bool ShowServerInfo(const TStatusReport &report) override;
 
+    // For the live view: automatic refresh and the watch list.
+    LiveView *liveView() const { return m_live; }
+    quint16 basestationPort() const { return m_port; }
+    QTreeWidgetItem *newTreeNode(const QByteArray &wireText, bool channel) const;
+    static QByteArray nodeWireText(const QTreeWidgetItem *node);
+    static QString textFromWire(const QByteArray &wireText);
+    // Raises the window and selects the member's node, when the tree has it.
+    void showMember(const QByteArray &channel, const QByteArray &callsign);
+    // A game with a join command is chosen.
+    bool canJoinGame() const;
+    // Looks the member up, then joins its game as the Join Game button does.
+    void joinMemberGame(QTreeWidgetItem *member);
+    // Hands the member's channel to the voice client as the popup's Join does.
+    void joinMemberChannel(QTreeWidgetItem *member);
+
 Q_SIGNALS:
     void refreshFinished();
 
@@ -112,6 +128,10 @@ private:
     // Bumped on every selection change and lookup start, so a late lookup answer can tell that
     // the member it was asked for is no longer the one shown.
     quint64 m_lookupSerial = 0;
+    LiveView *m_live = nullptr;
+    // The refresh running or last ended got its report and parsed it to the end.
+    bool m_reportComplete = false;
+    quint64 m_joinAfterLookup = 0;
     // Why the stored password could not be read, as last told, and a notice that waits for the
     // status bar to be free.
     QString m_toldPasswordProblem;

@@ -19,6 +19,7 @@ struct TStatusReport
     QByteArray ChannelName;
     QList<QByteArray> ChannelMembers;
     bool ReportTruncated = false;
+    bool Fetched = false; // the exchange succeeded
 };
 
 class TReportDelivery

@@ -48,6 +48,7 @@ void TTarnbyGetInfo::FetchReport()
     const THttpResponse response =
         HttpGet(Address, QByteArrayLiteral("/?opts=-L-R"),
                 QByteArrayLiteral("Mozilla/4.0 (compatible; Win32)"), 10000, m_port);
+    Report.Fetched = response.Ok;
     if (response.Ok)
         Report.ReportLines = response.HeaderLines;
     Report.ServerAddress = response.ServerAddress;

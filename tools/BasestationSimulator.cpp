@@ -51,6 +51,34 @@ bool BasestationSimulator::listen(const QHostAddress &address, quint16 port)
     return m_server.listen(address, port);
 }
 
+void BasestationSimulator::setStatusReports(const QList<QByteArray> &reports)
+{
+    m_turns = reports;
+    m_turnFiles.clear();
+    m_nextTurn = 0;
+}
+
+void BasestationSimulator::setStatusReportFiles(const QStringList &paths)
+{
+    m_turnFiles = paths;
+    m_turns.clear();
+    m_nextTurn = 0;
+}
+
+QByteArray BasestationSimulator::madeUpReport(int channels, int membersPerChannel,
+                                              int changedPercent)
+{
+    BasestationSimulator simulator(channels, membersPerChannel);
+    if (changedPercent > 0) {
+        int position = 0;
+        for (Channel &channel : simulator.m_channels)
+            for (Member &member : channel.members)
+                if (position++ % 100 < changedPercent)
+                    member.callsign = "Newcomer" + QByteArray::number(position);
+    }
+    return simulator.statusReport();
+}
+
 QByteArray BasestationSimulator::statusReport() const
 {
     if (!m_sampleReport.isEmpty())
@@ -81,14 +109,21 @@ QByteArray BasestationSimulator::memberDetail(const QByteArray &channel) const
     return "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n" + body;
 }
 
-QByteArray BasestationSimulator::response(const QByteArray &request) const
+QByteArray BasestationSimulator::response(const QByteArray &request)
 {
     const QList<QByteArray> words = request.left(request.indexOf('\r')).split(' ');
     if (words.size() < 2)
         return "HTTP/1.0 400 Bad Request\r\n\r\n";
     const QByteArray target = QByteArray::fromPercentEncoding(words.at(1));
-    if (target == "/?opts=-L-R")
+    if (target == "/?opts=-L-R") {
+        if (!m_turnFiles.isEmpty()) {
+            QFile file(m_turnFiles.at(m_nextTurn++ % m_turnFiles.size()));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }
+        if (!m_turns.isEmpty())
+            return m_turns.at(m_nextTurn++ % m_turns.size());
         return statusReport();
+    }
     if (target.endsWith("?opts=-D-R"))
         return memberDetail(target.chopped(10));
     return "HTTP/1.0 404 Not Found\r\n\r\n";

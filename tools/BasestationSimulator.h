@@ -31,9 +31,18 @@ public:
     bool listen(const QHostAddress &address, quint16 port);
     quint16 port() const { return m_server.serverPort(); }
 
+    // Status reports served in turn, one per request, starting again after the last: a
+    // basestation whose members come and go. Each is the header part, up to its empty line.
+    void setStatusReports(const QList<QByteArray> &reports);
+    // The same from files, read anew at every request, so editing one changes the next answer.
+    void setStatusReportFiles(const QStringList &paths);
+    // A made-up report of the given channels and members per channel, with the members of every
+    // hundredth position replaced by others: a report that changed by changedPercent of them.
+    static QByteArray madeUpReport(int channels, int membersPerChannel, int changedPercent = 0);
+
     QByteArray statusReport() const;
     QByteArray memberDetail(const QByteArray &channel) const;
-    QByteArray response(const QByteArray &request) const;
+    QByteArray response(const QByteArray &request);
 
 private:
     void serve(QTcpSocket *socket);
@@ -42,5 +51,8 @@ private:
     QByteArray m_sampleReport;
     QByteArray m_sampleDetails;
     QList<Channel> m_channels;
+    QList<QByteArray> m_turns;
+    QStringList m_turnFiles;
+    qsizetype m_nextTurn = 0;
     QTcpServer m_server;
 };

@@ -21,11 +21,18 @@ int main(int argc, char *argv[])
     const QCommandLineOption membersOption(QStringLiteral("members"),
                                            QStringLiteral("Members per made-up channel."),
                                            QStringLiteral("n"), QStringLiteral("0"));
-    parser.addOptions({portOption, channelsOption, membersOption});
+    const QCommandLineOption reportOption(
+        QStringLiteral("report"),
+        QStringLiteral("A status report file; given more than once, served in turn. Read anew "
+                       "at every request."),
+        QStringLiteral("file"));
+    parser.addOptions({portOption, channelsOption, membersOption, reportOption});
     parser.process(app);
 
     BasestationSimulator simulator(parser.value(channelsOption).toInt(),
                                    parser.value(membersOption).toInt());
+    if (parser.isSet(reportOption))
+        simulator.setStatusReportFiles(parser.values(reportOption));
     const quint16 port = parser.value(portOption).toUShort();
     if (!simulator.listen(QHostAddress::LocalHost, port)) {
         std::fprintf(stderr, "Cannot listen on 127.0.0.1:%u\n", port);

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake g++ make pkg-config git
-    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev dbus
     libpcre2-dev libsodium-dev
     # The password's key in the desktop's keyring; the keyring tests run a bus and a GNOME
     # Keyring of their own.

@@ -1,0 +1,169 @@
+// An automatic update of the main window: 1000 x 20 over loopback with 1% of the members changed
+// (200 leave, 200 come), merged into the tree in place. Its time beside a full refresh of the
+// same tree, and the longest gap between event-loop turns while it runs.
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "app/LiveView.h"
+#include "app/tarnbyToolUnit.h"
+#include "bench/BenchSupport.h"
+#include "tools/BasestationSimulator.h"
+
+namespace {
+
+constexpr int kChannels = 1000;
+constexpr int kMembers = 20;
+constexpr int kRuns = 11;
+
+// The simulator answers from a thread of its own, so its work is not counted against the
+// window's event loop. It serves the two reports in turn.
+class SimulatorThread
+{
+public:
+    SimulatorThread()
+    {
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this] {
+                m_simulator = new BasestationSimulator();
+                m_simulator->setStatusReports(
+                    {BasestationSimulator::madeUpReport(kChannels, kMembers, 0),
+                     BasestationSimulator::madeUpReport(kChannels, kMembers, 1)});
+                if (!m_simulator->listen(QHostAddress::LocalHost, 0))
+                    qFatal("simulator: no port");
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~SimulatorThread()
+    {
+        QMetaObject::invokeMethod(
+            &m_context, [this] { delete m_simulator; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    quint16 port() const { return m_simulator->port(); }
+
+private:
+    QThread m_thread;
+    QObject m_context;
+    BasestationSimulator *m_simulator = nullptr;
+};
+
+// The longest time between two turns of the event loop: a zero-time timer fires once per turn.
+class TurnGapMeter
+{
+public:
+    TurnGapMeter()
+    {
+        m_timer.setInterval(0);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    double stopMs()
+    {
+        m_timer.stop();
+        m_longest = std::max(m_longest, m_clock.nsecsElapsed() - m_last);
+        return double(m_longest) / 1e6;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    SimulatorThread simulator;
+    QTemporaryDir folder;
+    const QString settingsPath = folder.filePath(QStringLiteral("tarnbytool.ini"));
+    QFile(settingsPath).open(QIODevice::WriteOnly);
+
+    TtarnbyToolMain window(settingsPath);
+    window.setBasestationPort(simulator.port());
+    LiveView *live = window.liveView();
+    QTreeWidget *tree = window.findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
+    QEventLoop loop;
+    QObject::connect(&window, &TtarnbyToolMain::refreshFinished, &loop, &QEventLoop::quit);
+    QObject::connect(live, &LiveView::updateApplied, &loop, &QEventLoop::quit);
+
+    window.show();
+    loop.exec();
+    if (tree->topLevelItemCount() != kChannels)
+        qFatal("first refresh: %d channels", int(tree->topLevelItemCount()));
+    // Half the channels open, as a user who looks around would have them.
+    for (int i = 0; i < kChannels; i += 2)
+        tree->topLevelItem(i)->setExpanded(true);
+
+    std::vector<double> updateTimes;
+    std::vector<double> gaps;
+    TurnGapMeter meter;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        meter.start();
+        live->updateNow();
+        loop.exec();
+        gaps.push_back(meter.stopMs());
+        updateTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+
+    std::vector<double> refreshTimes;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        window.StartRefresh(QStringLiteral("127.0.0.1"));
+        loop.exec();
+        refreshTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+
+    const QString input = QStringLiteral("%1 x %2, 1% of members changed, over loopback, offscreen")
+                              .arg(kChannels)
+                              .arg(kMembers);
+    printRow(QStringLiteral("automatic update (floor: a full refresh)"), input, median(updateTimes),
+             median(refreshTimes), 1.0);
+    const double gap = median(gaps);
+    const double worst = *std::max_element(gaps.begin(), gaps.end());
+    printNote(QStringLiteral("longest gap between event-loop turns in an automatic update"), input,
+              QStringLiteral("%1 ms (worst of %2: %3 ms)")
+                  .arg(gap, 0, 'f', 1)
+                  .arg(kRuns)
+                  .arg(worst, 0, 'f', 1),
+              QString(), QStringLiteral("under 16 ms"), verdict(gap < 16.0));
+    return 0;
+}
