@@ -14,8 +14,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "app/LiveView.h"
-#include "app/tarnbyToolUnit.h"
+#include "gui/LiveView.h"
+#include "gui/MainWindow.h"
 #include "bench/BenchSupport.h"
 #include "tools/BasestationSimulator.h"
 
@@ -114,12 +114,12 @@ int main(int argc, char *argv[])
     const QString settingsPath = folder.filePath(QStringLiteral("tarnbytool.ini"));
     QFile(settingsPath).open(QIODevice::WriteOnly);
 
-    TtarnbyToolMain window(settingsPath);
+    MainWindow window(settingsPath);
     window.setBasestationPort(simulator.port());
     LiveView *live = window.liveView();
-    QTreeWidget *tree = window.findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
+    QTreeWidget *tree = window.findChild<QTreeWidget *>(QStringLiteral("channelTree"));
     QEventLoop loop;
-    QObject::connect(&window, &TtarnbyToolMain::refreshFinished, &loop, &QEventLoop::quit);
+    QObject::connect(&window, &MainWindow::refreshFinished, &loop, &QEventLoop::quit);
     QObject::connect(live, &LiveView::updateApplied, &loop, &QEventLoop::quit);
 
     window.show();
@@ -147,7 +147,7 @@ int main(int argc, char *argv[])
     for (int i = 0; i < kRuns; ++i) {
         QElapsedTimer timer;
         timer.start();
-        window.StartRefresh(QStringLiteral("127.0.0.1"));
+        window.startRefresh(QStringLiteral("127.0.0.1"));
         loop.exec();
         refreshTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
     }

@@ -9,23 +9,23 @@
 #include <QCoreApplication>
 
 #include "bench/BenchSupport.h"
-#include "query/MemberLookup.h"
-#include "query/ReportParser.h"
+#include "core/basestation/MemberLookup.h"
+#include "core/basestation/StatusReportParser.h"
 #include "tools/BasestationSimulator.h"
 
 namespace {
 
 constexpr int kRuns = 101;
 
-class NoDelivery final : public TReportDelivery
+class NoDelivery final : public StatusReportSink
 {
 public:
-    bool AddChannelToTree(const TStatusReport &report) override
+    bool addChannel(const StatusReport &report) override
     {
-        m_members += report.ChannelMembers.size();
+        m_members += report.channelMembers.size();
         return true;
     }
-    bool ShowServerInfo(const TStatusReport &) override { return true; }
+    bool showServerSummary(const StatusReport &) override { return true; }
     qsizetype m_members = 0;
 };
 
@@ -83,10 +83,10 @@ void benchParse()
     const PairedMedians times = pairedCpuMedians(
         kRuns,
         [&] {
-            TStatusReport report;
-            report.ReportLines = packed;
+            StatusReport report;
+            report.reportLines = packed;
             NoDelivery delivery;
-            if (!ParseReport(report, delivery))
+            if (!parseStatusReport(report, delivery))
                 qFatal("parse failed");
             delivered = delivery.m_members;
         },
@@ -107,12 +107,12 @@ void benchLookup()
     if (!body.contains("name = \"" + callsign + "\"") || body.indexOf(callsign) < body.size() - 100)
         qFatal("lookup benchmark: the callsign is not at the end");
 
-    TTarnbyUserInfo info;
+    MemberAddress info;
     bool found = false;
     const PairedMedians times = pairedCpuMedians(
-        kRuns, [&] { info = FindMemberAddress(body, callsign); },
+        kRuns, [&] { info = findMemberAddress(body, callsign); },
         [&] { found = searchOnce(body, "name = \"" + callsign + "\""); });
-    if (info.Port == 0 || !found)
+    if (info.port == 0 || !found)
         qFatal("lookup benchmark: the entry was not found");
     printRow(QStringLiteral("member lookup search"),
              QStringLiteral("20,000 entries, %1 KB, callsign at the end").arg(body.size() / 1000),

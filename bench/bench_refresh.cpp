@@ -15,8 +15,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "app/ImageList.h"
-#include "app/tarnbyToolUnit.h"
+#include "gui/TreeIcons.h"
+#include "gui/MainWindow.h"
 #include "bench/BenchSupport.h"
 #include "tools/BasestationSimulator.h"
 
@@ -129,7 +129,7 @@ QList<Channel> channelsOf(const BasestationSimulator &simulator)
 
 void buildNodes(QTreeWidget &tree, const QList<Channel> &channels)
 {
-    const ImageList1 images;
+    const TreeIcons images;
     const QIcon channelIcon = images.channel();
     const QIcon memberIcon = images.member();
     for (const Channel &channel : channels) {
@@ -166,14 +166,14 @@ int main(int argc, char *argv[])
     const QString settingsPath = folder.filePath(QStringLiteral("tarnbytool.ini"));
     QFile(settingsPath).open(QIODevice::WriteOnly);
 
-    TtarnbyToolMain window(settingsPath);
+    MainWindow window(settingsPath);
     window.setBasestationPort(simulator.port());
     QEventLoop loop;
-    QObject::connect(&window, &TtarnbyToolMain::refreshFinished, &loop, &QEventLoop::quit);
-    QTreeWidget *tree = window.findChild<QTreeWidget *>(QStringLiteral("TreeView1"));
+    QObject::connect(&window, &MainWindow::refreshFinished, &loop, &QEventLoop::quit);
+    QTreeWidget *tree = window.findChild<QTreeWidget *>(QStringLiteral("channelTree"));
 
     const auto refresh = [&] {
-        window.StartRefresh(QStringLiteral("127.0.0.1"));
+        window.startRefresh(QStringLiteral("127.0.0.1"));
         loop.exec();
         if (tree->topLevelItemCount() != kChannels)
             qFatal("refresh: %d channels", int(tree->topLevelItemCount()));

@@ -5,7 +5,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "query/HttpResponseReader.h"
+#include "core/basestation/HttpResponseReader.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <QStringList>
 
-#include "query/MemberLookup.h"
+#include "core/basestation/MemberLookup.h"
 
 namespace {
 
@@ -17,23 +17,23 @@ void check(bool condition)
         std::abort();
 }
 
-bool isFallback(const TTarnbyUserInfo &info)
+bool isFallback(const MemberAddress &info)
 {
-    return info.Address == QLatin1String("0.0.0.0") && info.Port == 0;
+    return info.address == QLatin1String("0.0.0.0") && info.port == 0;
 }
 
-void checkWellFormed(const TTarnbyUserInfo &info, const QByteArray &body)
+void checkWellFormed(const MemberAddress &info, const QByteArray &body)
 {
     if (isFallback(info))
         return;
-    check(info.Port >= 0);
-    const QStringList octets = info.Address.split(QLatin1Char('.'));
+    check(info.port >= 0);
+    const QStringList octets = info.address.split(QLatin1Char('.'));
     check(octets.size() == 4);
     for (const QString &octet : octets) {
         bool ok = false;
         check(octet.size() >= 1 && octet.size() <= 3 && octet.toInt(&ok) <= 255 && ok);
     }
-    check(body.contains(info.Address.toLatin1() + ':'));
+    check(body.contains(info.address.toLatin1() + ':'));
 }
 
 } // namespace
@@ -46,13 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray callsign(callsignText.data(), qsizetype(callsignText.size()));
     const QByteArray body(bodyText.data(), qsizetype(bodyText.size()));
 
-    checkWellFormed(FindMemberAddress(body, callsign), body);
+    checkWellFormed(findMemberAddress(body, callsign), body);
 
     const bool plantable = !callsign.contains('\0') && !callsign.contains('\r') &&
                            !callsign.contains('\n') && !body.contains('\0') && !body.contains('"');
     if (plantable) {
         const QByteArray planted = body + "\nname = \"" + callsign + "\", address = 1.2.3.4:5\n";
-        const TTarnbyUserInfo info = FindMemberAddress(planted, callsign);
+        const MemberAddress info = findMemberAddress(planted, callsign);
         checkWellFormed(info, planted);
         check(!isFallback(info));
     }

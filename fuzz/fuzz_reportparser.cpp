@@ -2,7 +2,7 @@
 // parser's invariants, and every parse must end.
 #include <cstdlib>
 
-#include "query/ReportParser.h"
+#include "core/basestation/StatusReportParser.h"
 
 namespace {
 
@@ -12,31 +12,31 @@ void check(bool condition)
         std::abort();
 }
 
-class CheckingDelivery final : public TReportDelivery
+class CheckingDelivery final : public StatusReportSink
 {
 public:
     explicit CheckingDelivery(int failAt) : m_failAt(failAt) {}
 
-    bool AddChannelToTree(const TStatusReport &report) override
+    bool addChannel(const StatusReport &report) override
     {
         ++channels;
-        check(channels <= report.ChannelsSeen);
+        check(channels <= report.channelsSeen);
         check(!summaryDelivered);
-        check(report.RawChannelName.startsWith(report.ChannelName));
-        check(report.ChannelName.isEmpty() ||
-              static_cast<unsigned char>(report.ChannelName.back()) > 32);
-        check(report.ChannelMembers.size() <= report.ReportLines.size());
-        for (const QByteArray &member : report.ChannelMembers)
+        check(report.rawChannelName.startsWith(report.channelName));
+        check(report.channelName.isEmpty() ||
+              static_cast<unsigned char>(report.channelName.back()) > 32);
+        check(report.channelMembers.size() <= report.reportLines.size());
+        for (const QByteArray &member : report.channelMembers)
             check(!member.contains('\0'));
         return ++m_calls != m_failAt;
     }
 
-    bool ShowServerInfo(const TStatusReport &report) override
+    bool showServerSummary(const StatusReport &report) override
     {
         check(!summaryDelivered);
         summaryDelivered = true;
-        check(report.ChannelsSeen <= report.ReportLines.size());
-        check(report.MembersSeen <= report.ReportLines.size());
+        check(report.channelsSeen <= report.reportLines.size());
+        check(report.membersSeen <= report.reportLines.size());
         return ++m_calls != m_failAt;
     }
 
@@ -56,15 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     // The first byte picks a delivery that fails (0: none fails).
     const int failAt = data[0] % 8;
-    TStatusReport report;
+    StatusReport report;
     const QByteArray text(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
     for (QByteArray line : text.split('\n')) {
         if (line.endsWith('\r'))
             line.chop(1);
-        report.ReportLines.append(line);
+        report.reportLines.append(line);
     }
     CheckingDelivery delivery(failAt);
-    const bool complete = ParseReport(report, delivery);
+    const bool complete = parseStatusReport(report, delivery);
     check(complete == (delivery.summaryDelivered && failAt != delivery.channels + 1));
     return 0;
 }

@@ -10,8 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "games/IniFile.h"
-#include "games/TSettingsModel.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/Settings.h"
 
 namespace {
 
@@ -84,24 +84,24 @@ Files &files()
 
 Snapshot load()
 {
-    TSettingsModel model(files().settings, files().key);
-    model.LoadSettings();
-    Snapshot snapshot{model.BasestationAddress, model.BasestationPassword, {}};
+    Settings model(files().settings, files().key);
+    model.load();
+    Snapshot snapshot{model.basestationAddress, model.basestationPassword, {}};
     const int count = model.gameCount();
-    check(model.JoinCommands.size() == count && model.HostCommands.size() == count &&
-          model.JoinOptions.size() == count && model.HostOptions.size() == count);
+    check(model.joinCommands.size() == count && model.hostCommands.size() == count &&
+          model.joinOptions.size() == count && model.hostOptions.size() == count);
     for (int i = 0; i < count; ++i)
-        snapshot.games.append({model.gameName(i), model.JoinCommands.at(i),
-                               model.HostCommands.at(i), model.JoinOptions.at(i),
-                               model.HostOptions.at(i)});
+        snapshot.games.append({model.gameName(i), model.joinCommands.at(i),
+                               model.hostCommands.at(i), model.joinOptions.at(i),
+                               model.hostOptions.at(i)});
     return snapshot;
 }
 
-std::unique_ptr<TSettingsModel> modelOf(const Snapshot &snapshot)
+std::unique_ptr<Settings> modelOf(const Snapshot &snapshot)
 {
-    auto model = std::make_unique<TSettingsModel>(files().settings, files().key);
-    model->BasestationAddress = snapshot.address;
-    model->BasestationPassword = snapshot.password;
+    auto model = std::make_unique<Settings>(files().settings, files().key);
+    model->basestationAddress = snapshot.address;
+    model->basestationPassword = snapshot.password;
     for (const Game &game : snapshot.games) {
         model->appendGame(game.name);
         model->setGame(model->gameCount() - 1, game.name, game.joinCommand, game.joinOptions,
@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     const Snapshot first = load();
-    modelOf(first)->SaveSettings();
+    modelOf(first)->save();
     const Snapshot second = load();
     const Snapshot expected = asWritten(first);
     check(second.address == expected.address && second.password == expected.password);
@@ -134,11 +134,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const Snapshot third = load();
     check(third == asWritten(second));
 
-    modelOf(third)->SaveSettings();
+    modelOf(third)->save();
     check(load() == third);
     // With no password the bytes are fixed too (a password takes a fresh nonce every save).
     const QByteArray bytes = IniFile(files().settings).toBytes();
-    modelOf(third)->SaveSettings();
+    modelOf(third)->save();
     if (third.password.isEmpty())
         check(IniFile(files().settings).toBytes() == bytes);
     return 0;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a bounded time.
 # Usage: fuzz/run.sh [seconds per target, default 60] [extra libFuzzer options...]
-# FUZZ_TARGETS="settings uperlre" limits the run to those targets.
+# FUZZ_TARGETS="settings pcrematcher" limits the run to those targets.
 # New inputs go to build-fuzz/corpus/<target>, crashes to build-fuzz/artifacts/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +11,7 @@ shift || true
 cmake -S fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz -j2
 
-declare -A dictionary=([fuzz_uperlre]=fuzz/regex.dict [fuzz_reportparser]=fuzz/report.dict
+declare -A dictionary=([fuzz_pcrematcher]=fuzz/regex.dict [fuzz_reportparser]=fuzz/report.dict
                        [fuzz_httpreader]=fuzz/http.dict [fuzz_memberlookup]=fuzz/member.dict
                        [fuzz_settings]=fuzz/settings.dict)
 # The settings target saves files many times a second: keep them in memory where possible.
@@ -19,7 +19,7 @@ if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
     export TMPDIR=/dev/shm
 fi
 status=0
-for name in ${FUZZ_TARGETS:-uperlre reportparser httpreader memberlookup settings}; do
+for name in ${FUZZ_TARGETS:-pcrematcher reportparser httpreader memberlookup settings}; do
     target=fuzz_$name
     mkdir -p "build-fuzz/corpus/$name" "build-fuzz/artifacts/$name"
     log="build-fuzz/$target.log"

@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
-#include "app/LiveView.h"
-#include "app/tarnbyToolUnit.h"
+#include "gui/LiveView.h"
+#include "gui/MainWindow.h"
 #include "tools/BasestationSimulator.h"
 
 int main(int argc, char *argv[])
@@ -39,14 +39,14 @@ int main(int argc, char *argv[])
                    "[watch]\n0=Wren\n1=Mira\n");
     settings.close();
 
-    TtarnbyToolMain window(settingsPath);
+    MainWindow window(settingsPath);
     window.setBasestationPort(simulator.port());
-    QSignalSpy finished(&window, &TtarnbyToolMain::refreshFinished);
+    QSignalSpy finished(&window, &MainWindow::refreshFinished);
     QSignalSpy applied(window.liveView(), &LiveView::updateApplied);
     window.show();
     if (!finished.wait(10000))
         return 1;
-    window.findChild<QTreeWidget *>(QStringLiteral("TreeView1"))->expandAll();
+    window.findChild<QTreeWidget *>(QStringLiteral("channelTree"))->expandAll();
     if (!applied.wait(10000))
         return 1;
     QApplication::processEvents();

@@ -12,7 +12,7 @@
 #include <QTest>
 #include <qt6keychain/keychain.h>
 
-#include "games/DesktopKeyring.h"
+#include "core/settings/DesktopKeyring.h"
 
 namespace {
 

@@ -1,0 +1,94 @@
+#include "app/CommandLine.h"
+
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace {
+
+void print(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+QString programVersion()
+{
+    return QStringLiteral(TARNBY_VERSION);
+}
+
+CommandLine::CommandLine()
+    : m_helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                   QStringLiteral("Show this help and exit.")),
+      m_versionOption(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                      QStringLiteral("Show the version and exit.")),
+      m_basestationOption(QStringLiteral("basestation"),
+                          QStringLiteral("Use the basestation HOST for this run; the settings "
+                                         "file keeps its own address."),
+                          QStringLiteral("HOST")),
+      m_settingsOption(QStringLiteral("settings"),
+                       QStringLiteral("Read and write the settings file FILE instead of the "
+                                      "usual one."),
+                       QStringLiteral("FILE"))
+{
+    m_parser.setApplicationDescription(
+        QStringLiteral("Shows the channels and members of a voice-chat basestation and starts "
+                       "your games with them."));
+    m_parser.addOptions({m_helpOption, m_versionOption, m_basestationOption, m_settingsOption});
+}
+
+CommandLine::Outcome CommandLine::parse(const QStringList &arguments)
+{
+    m_mistake.clear();
+    if (!m_parser.parse(arguments)) {
+        m_mistake = m_parser.errorText();
+        return Outcome::Mistake;
+    }
+    if (m_parser.isSet(m_helpOption))
+        return Outcome::ShowHelp;
+    if (m_parser.isSet(m_versionOption))
+        return Outcome::ShowVersion;
+    if (const QStringList extra = m_parser.positionalArguments(); !extra.isEmpty()) {
+        m_mistake = QStringLiteral("Unexpected argument '%1'.").arg(extra.constFirst());
+        return Outcome::Mistake;
+    }
+    return Outcome::Run;
+}
+
+int CommandLine::finish(Outcome outcome) const
+{
+    switch (outcome) {
+    case Outcome::ShowHelp:
+        print(stdout, m_parser.helpText());
+        return 0;
+    case Outcome::ShowVersion:
+        print(stdout, QCoreApplication::applicationName() + QLatin1Char(' ') +
+                          QCoreApplication::applicationVersion() + QLatin1Char('\n'));
+        return 0;
+    case Outcome::Mistake:
+        print(stderr, QCoreApplication::applicationName() + QStringLiteral(": ") + m_mistake +
+                          QStringLiteral("\n\n") + m_parser.helpText());
+        return 2;
+    case Outcome::Run:
+        break;
+    }
+    return 0;
+}
+
+std::optional<QString> CommandLine::basestation() const
+{
+    if (!m_parser.isSet(m_basestationOption))
+        return std::nullopt;
+    return m_parser.value(m_basestationOption);
+}
+
+QString CommandLine::settingsPath() const
+{
+    if (!m_parser.isSet(m_settingsOption))
+        return {};
+    return QFileInfo(m_parser.value(m_settingsOption)).absoluteFilePath();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The version the program reports, from the build.
+QString programVersion();
+
+// The program's options: --help, --version, --basestation HOST, --settings FILE. Anything
+// else is a mistake that prints the usage and ends with status 2.
+class CommandLine final
+{
+public:
+    enum class Outcome
+    {
+        Run,
+        ShowHelp,
+        ShowVersion,
+        Mistake
+    };
+
+    CommandLine();
+
+    Outcome parse(const QStringList &arguments);
+    // Prints what outcome asks for (help and version on standard output, a mistake with the
+    // usage on standard error) and returns the exit status. Not for Outcome::Run.
+    int finish(Outcome outcome) const;
+
+    // The basestation for this run only, when given.
+    std::optional<QString> basestation() const;
+    // The settings file given, as an absolute path; empty when none was given.
+    QString settingsPath() const;
+
+private:
+    QCommandLineParser m_parser;
+    QCommandLineOption m_helpOption;
+    QCommandLineOption m_versionOption;
+    QCommandLineOption m_basestationOption;
+    QCommandLineOption m_settingsOption;
+    QString m_mistake;
+};

@@ -1,0 +1,56 @@
+#include <QApplication>
+
+#include "app/CommandLine.h"
+#include "gui/ProgramExit.h"
+#include "gui/MainWindow.h"
+
+namespace {
+
+QStringList argumentsOf(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication::setApplicationName(QStringLiteral("tarnbytool"));
+    QApplication::setApplicationVersion(programVersion());
+
+    // Help and version need no display, so they come before the GUI starts.
+    CommandLine commandLine;
+    const CommandLine::Outcome early = commandLine.parse(argumentsOf(argc, argv));
+    if (early == CommandLine::Outcome::ShowHelp || early == CommandLine::Outcome::ShowVersion) {
+        QCoreApplication app(argc, argv);
+        return commandLine.finish(early);
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("TarnbyTool"));
+    QApplication::setApplicationDisplayName(QStringLiteral("TarnbyTool"));
+    // Lets the desktop group the window with its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tarnbytool.TarnbyTool"));
+
+    // Parsed again without the options Qt took for itself (-platform, -style, ...).
+    const CommandLine::Outcome outcome = commandLine.parse(QCoreApplication::arguments());
+    if (outcome != CommandLine::Outcome::Run)
+        return commandLine.finish(outcome);
+
+    int result = 0;
+    {
+        const QString settingsPath = commandLine.settingsPath();
+        // A file named on the command line is read and saved where it is.
+        MainWindow window(settingsPath.isEmpty() ? Settings::defaultSettingsFiles()
+                                                      : SettingsFiles{settingsPath, {}});
+        if (const auto basestation = commandLine.basestation())
+            window.settings().setSessionAddress(*basestation);
+        window.show();
+        result = app.exec();
+    }
+    leaveIfBusy(result);
+    return result;
+}

@@ -1,0 +1,146 @@
+#include "core/basestation/HttpExchange.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include "core/basestation/HttpResponseReader.h"
+#include "core/basestation/Protocol.h"
+
+namespace {
+
+constexpr qint64 ReadChunkBytes = 64 * 1024;
+
+// Such a byte in the request line or a header field would end it early and let the text
+// after it pass for more request lines.
+bool hasControlCharacter(QByteArrayView text)
+{
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+int remainingMs(const QDeadlineTimer &deadline)
+{
+    return int(qMax<qint64>(0, deadline.remainingTime()));
+}
+
+// A dotted address stands for itself (no reverse lookup); a name is resolved within the
+// deadline. The connection goes to the first IPv4 address, also where IPv6 ones come first.
+QHostAddress firstIpv4Address(const QString &host, const QDeadlineTimer &deadline)
+{
+    QHostAddress literal;
+    if (literal.setAddress(host))
+        return literal.protocol() == QAbstractSocket::IPv4Protocol ? literal : QHostAddress();
+
+    // A local event loop waits for the lookup, so the caller's thread needs none of its own.
+    QEventLoop loop;
+    QObject context;
+    QHostInfo result;
+    bool resolved = false;
+    const int lookupId = QHostInfo::lookupHost(host, &context, [&](const QHostInfo &info) {
+        result = info;
+        resolved = true;
+        loop.quit();
+    });
+    if (!resolved) {
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timer.start(remainingMs(deadline));
+        loop.exec();
+    }
+    if (!resolved) {
+        QHostInfo::abortHostLookup(lookupId);
+        return {};
+    }
+    for (const QHostAddress &address : result.addresses()) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol)
+            return address;
+    }
+    return {};
+}
+
+QByteArray requestBytes(const QString &host, const QByteArray &pathAndQuery,
+                        const QByteArray &agent)
+{
+    QByteArray request;
+    request += "GET " + pathAndQuery + " HTTP/1.0\r\n";
+    request += "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n";
+    request += "User-Agent: " + (agent.isEmpty() ? QByteArray(Protocol::DefaultAgent) : agent) +
+               "\r\n";
+    request += "Host: " + host.toUtf8() + "\r\n";
+    request += "\r\n";
+    return request;
+}
+
+void readAvailable(QTcpSocket &socket, HttpResponseReader &reader)
+{
+    while (!reader.atEnd() && socket.bytesAvailable() > 0)
+        reader.feed(socket.read(ReadChunkBytes));
+}
+
+// Runs the exchange on a connected socket; false when the time limit ran out first or the
+// request could not be sent.
+bool exchange(QTcpSocket &socket, const QByteArray &request, HttpResponseReader &reader,
+              const QDeadlineTimer &deadline)
+{
+    socket.write(request);
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(remainingMs(deadline)))
+            return false;
+    }
+    for (;;) {
+        readAvailable(socket, reader);
+        if (reader.atEnd())
+            return true;
+        if (socket.state() != QAbstractSocket::ConnectedState) {
+            reader.finish();
+            return true;
+        }
+        if (deadline.hasExpired())
+            return false;
+        socket.waitForReadyRead(remainingMs(deadline));
+    }
+}
+
+} // namespace
+
+HttpResponse httpGet(const QString &host, const QByteArray &pathAndQuery, const QByteArray &agent,
+                      int timeoutMs, quint16 port)
+{
+    HttpResponse response;
+    if (hasControlCharacter(host.toUtf8()) || hasControlCharacter(pathAndQuery) ||
+        hasControlCharacter(agent)) {
+        return response;
+    }
+    // A negative time would make the deadline endless.
+    const QDeadlineTimer deadline(qMax(0, timeoutMs));
+    const QHostAddress address = firstIpv4Address(host, deadline);
+    if (address.isNull())
+        return response;
+    response.serverAddress = address.toString();
+
+    QTcpSocket socket;
+    // Keeps what the socket holds unread small whatever the basestation sends.
+    socket.setReadBufferSize(ReadChunkBytes);
+    socket.connectToHost(address, port);
+    if (!socket.waitForConnected(remainingMs(deadline)))
+        return response;
+
+    HttpResponseReader reader;
+    const bool inTime = exchange(socket, requestBytes(host, pathAndQuery, agent), reader, deadline);
+    socket.abort();
+    if (!inTime || reader.failed())
+        return response;
+    response.ok = true;
+    response.headerLines = reader.headerLines();
+    response.body = reader.body();
+    return response;
+}

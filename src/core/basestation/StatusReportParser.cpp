@@ -1,0 +1,198 @@
+#include "core/basestation/StatusReportParser.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <iterator>
+#include <limits>
+
+#include "core/basestation/PcreMatcher.h"
+
+namespace {
+
+const QByteArray kServerNamePattern("^tarnbyname \"(.*)\"$");
+const QByteArray kChannelCountPattern("^channelcount (.*)$");
+const QByteArray kChannelPattern("^channel \"(.*)\"$");
+const QByteArray kMemberCountPattern("membercount ([0-9]+)$");
+const QByteArray kMemberPattern("^member \"(.*)\"$");
+const QByteArray kTruncationPattern("^<b>MAXIMUM REPORT LENGTH REACHED</b></blockquote><P>$");
+
+// One match per line: the line is the whole subject.
+bool matchLine(PcreMatcher &matcher, const QByteArray &pattern, QByteArrayView line)
+{
+    matcher.setPattern(pattern);
+    matcher.setSubject(line);
+    return matcher.match();
+}
+
+// Writes a sub-expression of the line over the target's old text. A callsign of the previous
+// channel block is overwritten in its own buffer: allocating one per member would cost more
+// than matching the line.
+void copySubExp(const PcreMatcher &matcher, int index, QByteArrayView line, QByteArray &target)
+{
+    int start = 0;
+    int length = 0;
+    matcher.captureRange(index, start, length);
+    target.resize(length);
+    if (length > 0)
+        std::memcpy(target.data(), line.data() + start - 1, std::size_t(length));
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+QByteArray trimmedAtEnd(const QByteArray &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && static_cast<unsigned char>(text[end - 1]) <= 32)
+        --end;
+    return text.left(end);
+}
+
+// Leading spaces, an optional sign, decimal digits or "$" / "0x" and hexadecimal digits,
+// nothing after them, within the signed 32-bit range.
+bool convertReportNumber(const QByteArray &text, qint32 &value)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    int base = 10;
+    if (i < text.size() && text[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < text.size() && text[i] == '0' &&
+               (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i == text.size())
+        return false;
+
+    const qint64 limit = negative ? qint64(std::numeric_limits<qint32>::max()) + 1
+                                  : qint64(std::numeric_limits<qint32>::max());
+    qint64 magnitude = 0;
+    for (; i < text.size(); ++i) {
+        const int digit = hexDigit(text[i]);
+        if (digit < 0 || digit >= base)
+            return false;
+        magnitude = magnitude * base + digit;
+        if (magnitude > limit)
+            return false;
+    }
+    value = static_cast<qint32>(negative ? -magnitude : magnitude);
+    return true;
+}
+
+// Thrown inside the parse for a number that does not convert; caught at its end.
+struct ConversionFailed
+{};
+
+qint32 toInt32(const QByteArray &text)
+{
+    qint32 value = 0;
+    if (!convertReportNumber(text, value))
+        throw ConversionFailed();
+    return value;
+}
+
+bool parseLines(StatusReport &report, StatusReportSink &delivery, PcreMatcher &matcher)
+{
+    const PackedLines &lines = report.reportLines;
+    const qint64 count = lines.size();
+
+    for (QByteArrayView line : lines) {
+        if (matchLine(matcher, kServerNamePattern, line)) {
+            report.serverName = matcher.captured(1);
+            break;
+        }
+    }
+
+    for (QByteArrayView line : lines) {
+        if (matchLine(matcher, kChannelCountPattern, line)) {
+            report.channelCount = toInt32(matcher.captured(1));
+            break;
+        }
+    }
+
+    // 64-bit positions: k + n + 2 cannot overflow for any member count that fits 32 bits.
+    // The lines are read in order: `line` stands at position k.
+    qint64 k = 0;
+    PackedLines::const_iterator line = lines.begin();
+    while (k < count - 1) {
+        if (!matchLine(matcher, kChannelPattern, *line)) {
+            ++k;
+            ++line;
+            continue;
+        }
+        report.rawChannelName = matcher.captured(1);
+        report.channelName = trimmedAtEnd(report.rawChannelName);
+        ++report.channelsSeen;
+
+        PackedLines::const_iterator member = std::next(line);
+        if (!matchLine(matcher, kMemberCountPattern, *member)) {
+            ++k;
+            line = member;
+            continue;
+        }
+        const qint64 n = toInt32(matcher.captured(1));
+        QList<QByteArray> &members = report.channelMembers;
+        qsizetype used = 0;
+        const qint64 last = std::min(k + n + 1, count - 1);
+        ++member;
+        for (qint64 j = k + 2; j <= last; ++j, ++member) {
+            if (matchLine(matcher, kMemberPattern, *member)) {
+                copySubExp(matcher, 1, *member,
+                           used < members.size() ? members[used] : members.emplaceBack());
+                ++used;
+                ++report.membersSeen;
+            }
+        }
+        members.resize(used);
+        if (!delivery.addChannel(report))
+            return false;
+        // At or past the last line the loop ends, and `line` is not read again.
+        k += n + 2;
+        line = member;
+    }
+
+    // The marker counts wherever it stands, so reading forwards finds it as well as from the
+    // end. This visits every line of an ordinary report; the marker is anchored at a "<", so
+    // other lines are passed over without running the matcher.
+    for (QByteArrayView candidate : lines) {
+        if (candidate.startsWith('<') && matchLine(matcher, kTruncationPattern, candidate)) {
+            report.reportTruncated = true;
+            break;
+        }
+    }
+
+    return delivery.showServerSummary(report);
+}
+
+} // namespace
+
+bool parseStatusReport(StatusReport &report, StatusReportSink &delivery)
+{
+    try {
+        PcreMatcher matcher(true, PCRE2_CASELESS);
+        return parseLines(report, delivery, matcher);
+    } catch (const ConversionFailed &) {
+        return false;
+    } catch (...) {
+        // A matcher failure or a delivery that threw, whatever it threw, ends the parse like a
+        // failed delivery.
+        return false;
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include "core/basestation/PackedLines.h"
+
+// The worker's fields that the parser reads and writes.
+struct StatusReport
+{
+    qint32 channelsSeen = 0;
+    qint32 channelCount = 0;
+    qint32 membersSeen = 0;
+    QString serverAddress; // filled by the fetch
+    QByteArray serverName;
+    PackedLines reportLines; // input
+    QByteArray rawChannelName;
+    QByteArray channelName;
+    QList<QByteArray> channelMembers;
+    bool reportTruncated = false;
+    bool fetched = false; // the exchange succeeded
+};
+
+class StatusReportSink
+{
+public:
+    virtual ~StatusReportSink() = default;
+    // Each returns false when the delivery failed; the parse then ends at once.
+    virtual bool addChannel(const StatusReport &report) = 0;
+    virtual bool showServerSummary(const StatusReport &report) = 0;
+};
+
+// Reads report.reportLines, hands each channel block to addChannel as soon as it is read
+// and the summary to showServerSummary at the end. Returns true when it got as far as delivering
+// the summary successfully; a count that does not convert or a delivery that fails or throws
+// ends the parse with false, keeping what was delivered before.
+bool parseStatusReport(StatusReport &report, StatusReportSink &delivery);

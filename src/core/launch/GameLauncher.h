@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "core/launch/LaunchResult.h"
+
+class Settings;
+
+// The command line of a game: the command, then the options and the additional parameters
+// each after one blank (the line trimmed of codes 0 to 32 after each), then every "%1"
+// replaced by the member's address. A command with nothing appended stays as stored.
+QString buildGameCommandLine(const QString &command, const QString &options,
+                             const QString &additional, const QString &address);
+
+// A game offers a button for a command that is neither empty nor exactly "null".
+bool isGameCommandUsable(const QString &command);
+
+struct GameButtonStates
+{
+    bool hostEnabled = false;
+    bool joinEnabled = false;
+};
+
+// The states of Host Game and Join Game for the game at index. Empty while no member
+// address is known (address empty or exactly "0.0.0.0"): the buttons then keep their state.
+std::optional<GameButtonStates> gameButtonStatesFor(const QStringList &joinCommands,
+                                                    const QStringList &hostCommands, int index,
+                                                    const QString &address);
+std::optional<GameButtonStates> gameButtonStatesFor(const Settings &settings, int index,
+                                                    const QString &address);
+
+// Starts the command line as a detached process, never through a shell. The stored lines are
+// Windows command lines: the program is the first word (double quotes group it), or an
+// unquoted path with blanks that names an executable file; the rest is split into arguments
+// as the game's own runtime would split it on Windows (splitWindowsArguments). False, with
+// the reason, when nothing was started (empty line, program missing or not executable).
+LaunchResult startGameProgram(const QString &commandLine);
+// The program startGameProgram takes from a command line, as written there; empty for none.
+QString gameProgram(const QString &commandLine);
+
+// Builds the command line of the game at index from one role's parallel lists and starts
+// it. False when index names no game (no reason given) or the start failed.
+LaunchResult launchGame(const QStringList &commands, const QStringList &options, int index,
+                        const QString &additional, const QString &address);
+LaunchResult launchJoinCommand(const Settings &settings, int index, const QString &additional,
+                      const QString &address);
+LaunchResult launchHostCommand(const Settings &settings, int index, const QString &additional,
+                      const QString &address);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "core/settings/Settings.h"
+
+// The live view's settings, each in a section of its own that is written only when the user
+// changes it, so a file from before stays as it was: [auto-refresh] (on or off, the interval)
+// and [watch] (the callsigns watched, as the tree shows them).
+class LiveSettings final
+{
+public:
+    static constexpr int DefaultIntervalSeconds = 30;
+
+    explicit LiveSettings(const SettingsFiles &files);
+
+    void load();
+    // Each writes its section into the file as it is on disk now, atomically. Throw
+    // IniFileError("Unable to write to <path>") when the file cannot be written.
+    void saveAutoRefresh() const;
+    void saveWatchList() const;
+
+    bool isWatched(const QString &callsign) const { return watched.contains(callsign); }
+
+    bool autoRefresh = false;
+    int intervalSeconds = DefaultIntervalSeconds;
+    QStringList watched;
+
+private:
+    SettingsFiles m_files;
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <optional>
+
+#include <QObject>
+#include <QString>
+
+#include "core/settings/DesktopKeyring.h"
+#include "core/settings/PasswordKey.h"
+#include "core/settings/PasswordProtector.h"
+
+// Which key protects the stored password: the key in the desktop's keyring where one answers,
+// else the key file's. A value from the key-file era still opens with the key file, and the next
+// protect() seals it with the keyring's key. The keyring's answer is kept: a load asks the
+// keyring once, and a save asks it only to store a new key, once.
+class PasswordKeyStore final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Without the desktop's keyring, the key file alone.
+    PasswordKeyStore(const QString &keyFilePath, bool useDesktopKeyring);
+
+    struct Opened
+    {
+        std::optional<QString> password; // nothing when the value cannot be read now
+        QString reason;                  // why not; empty while the keyring's answer is to come
+    };
+    // The password of a stored value: clear text from an older file as it is, a sealed one
+    // opened by the keyring's key or the key file's.
+    Opened open(const QString &stored) const;
+
+    // Whether the keyring has yet to answer.
+    bool waiting() const;
+
+    // The stored form of a password, or nothing while the keyring's key is still to come: then
+    // needKey() and wait for changed(). Throws IniFileError when the key file must serve and
+    // cannot.
+    std::optional<QString> protect(const QString &password) const;
+    // Why protect() uses the key file although the desktop has a keyring; empty when it does not.
+    QString fallbackReason() const;
+
+    // For a load: reads the keyring's key unless it is in hand or on its way.
+    void askKeyring();
+    // For a save that protect() could not serve: stores a new key in a keyring that answered
+    // without one, or does so once the pending read answers so.
+    void needKey();
+
+Q_SIGNALS:
+    // The keyring answered: protect() and open() may now give what they could not.
+    void changed();
+
+private:
+    enum class Keyring
+    {
+        Unasked,
+        Reading,
+        Writing,
+        Found,
+        NoKey,
+        Locked,
+        Absent
+    };
+    void keyRead(const DesktopKeyring::Answer &answer);
+    void keyWritten(const DesktopKeyring::Answer &answer);
+    void take(const DesktopKeyring::Answer &answer);
+    void writeNewKey();
+
+    PasswordProtector m_keyFile;
+    DesktopKeyring *m_desktop = nullptr;
+    Keyring m_keyring = Keyring::Absent;
+    std::optional<PasswordKey> m_key;
+    bool m_keyWanted = false;
+};

@@ -1,0 +1,232 @@
+#include "core/settings/PasswordProtector.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sodium.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include "core/settings/IniFile.h"
+
+namespace {
+
+constexpr int keySize = crypto_secretbox_KEYBYTES;
+
+// Runs a read or write call until size bytes have moved; false on an error or an early end.
+template <typename Buffer, typename Transfer>
+bool transferAll(int fd, Buffer *buffer, size_t size, Transfer transfer)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = transfer(fd, buffer + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+bool readAll(int fd, unsigned char *buffer, size_t size)
+{
+    return transferAll(fd, buffer, size, ::read);
+}
+
+bool writeAll(int fd, const unsigned char *buffer, size_t size)
+{
+    return transferAll(fd, buffer, size, ::write);
+}
+
+[[noreturn]] void fail(const QString &message)
+{
+    throw IniFileError(message.toUtf8().toStdString());
+}
+
+} // namespace
+
+PasswordProtector::PasswordProtector(const QString &keyFilePath) : m_keyFilePath(keyFilePath)
+{}
+
+QString PasswordProtector::marker()
+{
+    return QStringLiteral("tarnby:secretbox:v1:");
+}
+
+PasswordProtector::KeyRead PasswordProtector::readKey(PasswordKey &key) const
+{
+    const auto refused = [this](const QString &what) {
+        return KeyRead{KeyState::Refused,
+                       QStringLiteral("the key file %1 %2").arg(m_keyFilePath, what)};
+    };
+    const auto systemError = [](int error) {
+        return QString::fromLocal8Bit(::strerror(error));
+    };
+
+    const QByteArray path = QFile::encodeName(m_keyFilePath);
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return {KeyState::Missing,
+                    QStringLiteral("the key file %1 is missing").arg(m_keyFilePath)};
+        if (error == ELOOP)
+            return refused(QStringLiteral("is a symbolic link"));
+        return refused(QStringLiteral("cannot be opened (%1)").arg(systemError(error)));
+    }
+    struct stat info
+    {};
+    KeyRead result;
+    if (::fstat(fd, &info) != 0) {
+        result = refused(QStringLiteral("cannot be read (%1)").arg(systemError(errno)));
+    } else if (!S_ISREG(info.st_mode)) {
+        result = refused(QStringLiteral("is not a regular file"));
+    } else if (info.st_uid != ::geteuid()) {
+        result = refused(QStringLiteral("belongs to another user"));
+    } else if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        result =
+            refused(QStringLiteral("is open to other users (mode %1); it must be 0600")
+                        .arg(QString::number(info.st_mode & 07777, 8).rightJustified(4, u'0')));
+    } else if (info.st_size != keySize) {
+        result = refused(
+            QStringLiteral("holds %1 bytes, not a key of %2").arg(info.st_size).arg(keySize));
+    } else if (!readAll(fd, key.data(), keySize)) {
+        result = refused(QStringLiteral("cannot be read"));
+    }
+    ::close(fd);
+    return result;
+}
+
+void PasswordProtector::createKey(PasswordKey &key) const
+{
+    const QString unableToWrite = QStringLiteral("Unable to write to %1").arg(m_keyFilePath);
+    const QString folder = QFileInfo(m_keyFilePath).absolutePath();
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+        fail(unableToWrite);
+
+    key = PasswordKey::random();
+    const QByteArray path = QFile::encodeName(m_keyFilePath);
+    const int fd =
+        ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // Another copy of the program may have created it a moment ago: use that one.
+        if (errno == EEXIST && readKey(key).state == KeyState::Ok)
+            return;
+        fail(unableToWrite);
+    }
+    const bool ok = writeAll(fd, key.data(), keySize) && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !ok) {
+        ::unlink(path.constData());
+        fail(unableToWrite);
+    }
+}
+
+QString PasswordProtector::wrongKeyProblem() const
+{
+    return QStringLiteral("it was stored with another key than the one in %1, or is damaged")
+        .arg(m_keyFilePath);
+}
+
+QString PasswordProtector::seal(const QString &password, const PasswordKey &key)
+{
+    if (sodium_init() < 0)
+        fail(QStringLiteral("Unable to protect the password: libsodium failed to start"));
+    QByteArray clear = password.toUtf8();
+    QByteArray sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + clear.size(),
+                      Qt::Uninitialized);
+    auto *nonce = reinterpret_cast<unsigned char *>(sealed.data());
+    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char *>(clear.constData()),
+                          size_t(clear.size()), nonce, key.data());
+    sodium_memzero(clear.data(), size_t(clear.size()));
+    return marker() + QString::fromLatin1(sealed.toBase64());
+}
+
+namespace {
+
+std::optional<QByteArray> sealedBytes(const QString &stored)
+{
+    if (!stored.startsWith(PasswordProtector::marker()))
+        return std::nullopt;
+    const auto decoded =
+        QByteArray::fromBase64Encoding(stored.mid(PasswordProtector::marker().size()).toLatin1(),
+                                       QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded ||
+        decoded.decoded.size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
+        return std::nullopt;
+    return decoded.decoded;
+}
+
+} // namespace
+
+bool PasswordProtector::isWellFormed(const QString &stored)
+{
+    return sealedBytes(stored).has_value();
+}
+
+std::optional<QString> PasswordProtector::open(const QString &stored, const PasswordKey &key)
+{
+    const std::optional<QByteArray> sealed = sealedBytes(stored);
+    if (!sealed || sodium_init() < 0)
+        return std::nullopt;
+    const qsizetype overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
+    const auto *nonce = reinterpret_cast<const unsigned char *>(sealed->constData());
+    QByteArray clear(sealed->size() - overhead, Qt::Uninitialized);
+    const int opened = crypto_secretbox_open_easy(
+        reinterpret_cast<unsigned char *>(clear.data()), nonce + crypto_secretbox_NONCEBYTES,
+        size_t(sealed->size() - crypto_secretbox_NONCEBYTES), nonce, key.data());
+    if (opened != 0)
+        return std::nullopt;
+    // QString::fromUtf8 would drop a leading U+FEFF as a byte-order mark; it belongs to the
+    // password.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                    QStringConverter::Flag::ConvertInitialBom);
+    const QString password = utf8(clear);
+    sodium_memzero(clear.data(), size_t(clear.size()));
+    return password;
+}
+
+QString PasswordProtector::protect(const QString &password) const
+{
+    if (password.isEmpty())
+        return {};
+    if (sodium_init() < 0)
+        fail(QStringLiteral("Unable to protect the password: libsodium failed to start"));
+
+    PasswordKey key;
+    const KeyRead read = readKey(key);
+    switch (read.state) {
+    case KeyState::Ok:
+        break;
+    case KeyState::Missing:
+        createKey(key);
+        break;
+    case KeyState::Refused:
+        fail(QStringLiteral("Unable to protect the password: %1").arg(read.problem));
+    }
+    return seal(password, key);
+}
+
+PasswordProtector::ReadBack PasswordProtector::unprotect(const QString &stored) const
+{
+    if (!stored.startsWith(marker()))
+        return {stored, {}};
+    if (!isWellFormed(stored))
+        return {{}, QStringLiteral("the stored value is damaged")};
+    PasswordKey key;
+    const KeyRead read = readKey(key);
+    if (read.state != KeyState::Ok)
+        return {{}, read.problem};
+    if (const std::optional<QString> password = open(stored, key))
+        return {*password, {}};
+    return {{}, wrongKeyProblem()};
+}

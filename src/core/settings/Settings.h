@@ -1,0 +1,148 @@
+#pragma once
+
+#include <optional>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QStringListModel>
+
+#include <optional>
+
+#include "core/settings/IniFile.h"
+#include "core/settings/PasswordKeyStore.h"
+
+// Where the settings file is read from and saved to.
+struct SettingsFiles
+{
+    QString savePath;
+    // Read while savePath does not exist yet: the file beside a program whose folder takes no
+    // saves. Empty when the settings live in savePath alone.
+    QString fallbackPath;
+
+    QString readPath() const;
+};
+
+// The user's settings in memory: the basestation and the game program list, five parallel
+// lists with one game per index. gameNames is the model behind the main window's game box.
+//
+// With the desktop's keyring, the stored password may need a key that the keyring gives only
+// later: the password is filled in when it comes (passwordRead), and a save that needs a key
+// still to come writes the file at once with the password it held before, then the password
+// alone once the key is there. Whatever cannot be read is kept as it stands in the file.
+class Settings final : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Keyring
+    {
+        KeyFileOnly,
+        Desktop // the desktop's keyring where one answers, else the key file
+    };
+
+    explicit Settings(const SettingsFiles &files = defaultSettingsFiles(),
+                            const QString &keyFilePath = defaultKeyFilePath(),
+                            Keyring keyring = Keyring::KeyFileOnly);
+    // Settings read from and saved to this one file.
+    explicit Settings(const QString &settingsPath,
+                            const QString &keyFilePath = defaultKeyFilePath(),
+                            Keyring keyring = Keyring::KeyFileOnly);
+    Settings(const Settings &) = delete;
+    Settings &operator=(const Settings &) = delete;
+
+    static SettingsFiles defaultSettingsFiles();
+    static QString defaultKeyFilePath();
+    // The executable's path with ".ini". Where the program's folder takes no saves, saves go to
+    // the same name in userFolder, and the file beside the executable is read until they do.
+    static SettingsFiles settingsFilesFor(const QString &executablePath,
+                                          const QString &userFolder = userConfigFolder());
+    static SettingsFiles settingsFilesFor(const QString &executablePath, bool takesSaves,
+                                          const QString &userFolder);
+    // Not for an installed copy, even where it could write there (as root).
+    static bool folderTakesSaves(const QString &folder);
+    // GenericConfigLocation/tarnbytool: the application name may not be set yet.
+    static QString userConfigFolder();
+
+    SettingsFiles files() const { return m_files; }
+
+    int gameCount() const { return gameNames.rowCount(); }
+    QString gameName(int index) const;
+    void appendGame(const QString &name);
+    void setGame(int index, const QString &name, const QString &joinCommand,
+                 const QString &joinOptions, const QString &hostCommand,
+                 const QString &hostOptions);
+    void removeGameAt(int index);
+
+    // The password the user entered. It replaces a stored password that could not be read,
+    // which every save keeps until then.
+    void setBasestationPassword(const QString &password);
+    // Why the stored password could not be read at the last load, naming the file at fault;
+    // empty when it was read, or while the keyring's answer is still to come.
+    QString passwordProblem() const { return m_passwordProblem; }
+
+    void load();
+    void save();
+    void removeGame(int index);
+    // The file half of removeGame: empties the five game sections and writes the model, in one
+    // atomic write, so a failure leaves the file as it was.
+    void rewriteGameSections();
+
+    // For this run only (the command line's --basestation): the address in use is address,
+    // while saves keep the file's own until the user sets another one. Survives load().
+    void setSessionAddress(const QString &address);
+
+    QStringListModel gameNames;
+    QStringList joinCommands;
+    QStringList hostCommands;
+    QStringList joinOptions;
+    QStringList hostOptions;
+    QString basestationAddress = QStringLiteral("127.0.0.1");
+    QString basestationPassword;
+    // The addresses used last, newest first. A save that changes the stored address puts the
+    // new one in front and the one it replaces behind it.
+    QStringList recentBasestations;
+
+Q_SIGNALS:
+    // The keyring's key came after the load and opened the stored password.
+    void passwordRead();
+    // The keyring's answer came after the load and told why the password cannot be read.
+    void passwordProblemChanged();
+    // A word for the status bar about a password that is not stored where it should be, or
+    // could not be stored at all.
+    void passwordNotice(const QString &text);
+
+private:
+    struct PasswordToStore
+    {
+        QString value;
+        QString notice;
+    };
+    PasswordToStore passwordToStore();
+    PasswordToStore writeModel(IniFile &ini);
+    QString addressToStore() const;
+    QStringList recentToStore() const;
+    void noteSaved();
+    void saveIni(const IniFile &ini) const;
+    QString fallbackNotice(const QString &password) const;
+    void passwordStored(const QString &value);
+    void passwordWritten(const PasswordToStore &written);
+    void openStoredPassword();
+    void keysChanged();
+    void storePendingPassword();
+
+    SettingsFiles m_files;
+    PasswordKeyStore m_keys;
+    // [host] password as the file holds it (the load's file: m_passwordSource). While it cannot
+    // be read back, every save writes it again as it is.
+    QString m_storedPassword;
+    QString m_passwordSource;
+    bool m_passwordUnread = false;
+    QString m_passwordProblem;
+    // A password that waits for the keyring's key; meanwhile the file keeps m_storedPassword.
+    std::optional<QString> m_pendingPassword;
+    // The address the file held when this model last read or wrote it; unknown before that,
+    // so a model that never read the file leaves the recent list alone.
+    std::optional<QString> m_storedAddress;
+    std::optional<QString> m_sessionAddress;
+};

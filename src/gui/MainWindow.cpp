@@ -1,0 +1,875 @@
+#include "gui/MainWindow.h"
+
+#include <QClipboard>
+#include <QCollator>
+#include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QShowEvent>
+#include <QStatusTipEvent>
+#include <QStringDecoder>
+#include <QStyledItemDelegate>
+#include <QTextDocument>
+#include <QToolTip>
+#include <QtConcurrent>
+
+#include "gui/FindDialog.h"
+#include "gui/TreeIcons.h"
+#include "gui/LiveView.h"
+#include "gui/RepaintThrottle.h"
+#include "core/launch/GameLauncher.h"
+#include "core/launch/LaunchResult.h"
+#include "gui/SettingsDialog.h"
+#include "core/basestation/MemberLookup.h"
+#include "core/basestation/StatusReportWorker.h"
+#include "ui_MainWindow.h"
+#include "gui/CreateChannelDialog.h"
+#include "core/launch/VoiceLauncher.h"
+#include "core/basestation/Protocol.h"
+
+namespace {
+
+// The raw bytes of a node's text as the basestation sent them, for queries back to it.
+constexpr int WireTextRole = Qt::UserRole;
+
+const QString TreeHint = QStringLiteral("Double-Click Callsign to retrieve User "
+                                        "Information\r\nRight-Click Channel name to join Channel");
+const QString ReportExceeded = QStringLiteral("MAXIMUM REPORT LENGTH EXCEEDED");
+
+// Basestations send bytes; show them as UTF-8 when they are, else byte for byte.
+QString fromWire(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    return decoder.hasError() ? QString::fromLatin1(bytes) : text;
+}
+
+QByteArray wireText(const QTreeWidgetItem *node)
+{
+    return node->data(0, WireTextRole).toByteArray();
+}
+
+const QCollator &treeCollator()
+{
+    static const QCollator collator = [] {
+        // Qt collates the C locale by code point; a word sort needs a real language.
+        QLocale locale;
+        if (locale.language() == QLocale::C)
+            locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        QCollator c(locale);
+        c.setCaseSensitivity(Qt::CaseSensitive);
+        return c;
+    }();
+    return collator;
+}
+
+// Tree nodes sort by the locale's word order, case-sensitive.
+class TreeNode final : public QTreeWidgetItem
+{
+public:
+    TreeNode(const QByteArray &wire, const QIcon &icon)
+        : QTreeWidgetItem(QStringList{fromWire(wire)})
+    {
+        setData(0, WireTextRole, wire);
+        setIcon(0, icon);
+        setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    }
+
+    bool operator<(const QTreeWidgetItem &other) const override
+    {
+        return treeCollator().compare(text(0), other.text(0)) < 0;
+    }
+};
+
+// A node whose text the tree's width cuts short shows its whole text as its tooltip; the others
+// leave the tooltip to the tree, which shows its hint.
+class NodeTextDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::ToolTip || !index.isValid() || !isCut(view, option, index))
+            return false;
+        const QString text = index.data(Qt::DisplayRole).toString();
+        QToolTip::showText(event->globalPos(),
+                           Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text) : text, view,
+                           view->visualRect(index), view->toolTipDuration());
+        event->accept();
+        return true;
+    }
+
+private:
+    // Measured as the style lays out and elides the text when it draws the node.
+    bool isCut(const QAbstractItemView *view, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const
+    {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QStyle *style = view->style();
+        const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &item, view);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        return item.fontMetrics.horizontalAdvance(item.text) > textRect.width() - 2 * margin;
+    }
+};
+
+QString longHint(const QString &hint)
+{
+    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+    return bar < 0 ? hint : hint.mid(bar + 1);
+}
+
+// The copy key in the tree copies its current node's text. It claims the key before any
+// shortcut of the window sees it, and only while the tree has the focus: the member fields
+// keep their own copy.
+class TreeCopyKey final : public QObject
+{
+public:
+    TreeCopyKey(QTreeWidget *tree, std::function<void()> copy)
+        : QObject(tree), m_copy(std::move(copy))
+    {
+        tree->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const bool override = event->type() == QEvent::ShortcutOverride;
+        if ((override || event->type() == QEvent::KeyPress) &&
+            static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
+            event->accept();
+            if (!override)
+                m_copy();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_copy;
+};
+
+} // namespace
+
+MainWindow::MainWindow(const SettingsFiles &settingsFiles, QWidget *parent)
+    : QMainWindow(parent), ui(new Ui::MainWindow),
+      m_settings(settingsFiles, Settings::defaultKeyFilePath(),
+                 Settings::Keyring::Desktop)
+{
+    ui->setupUi(this);
+    // The form is laid out in pixels for an 11-pixel font; a larger desktop font would clip it.
+    QFont formFont = font();
+    formFont.setPixelSize(11);
+    setFont(formFont);
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("org.tarnbytool.TarnbyTool"),
+                                   QIcon(QStringLiteral(":/icons/org.tarnbytool.TarnbyTool.svg"))));
+
+    for (QLineEdit *edit : {ui->callsignEdit, ui->memberAddressEdit, ui->memberPortEdit}) {
+        QPalette palette = edit->palette();
+        palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+        edit->setPalette(palette);
+    }
+    ui->callsignEdit->setAccessibleName(ui->callsignLabel->text());
+    ui->memberAddressEdit->setAccessibleName(ui->memberAddressLabel->text());
+    ui->memberPortEdit->setAccessibleName(ui->memberPortLabel->text());
+    ui->extraArgumentsEdit->setAccessibleName(ui->extraArgumentsLabel->text());
+    ui->gameBox->setAccessibleName(tr("Game"));
+    ui->channelTree->setAccessibleName(tr("Channels"));
+
+    // The report state is wider than the server info panel: it wraps, and the panel keeps room
+    // below the label's place for every line of it.
+    QLabel *reportState = ui->reportTruncatedLabel;
+    QPalette statePalette = reportState->palette();
+    statePalette.setColor(QPalette::WindowText, Qt::red);
+    reportState->setPalette(statePalette);
+    const int belowState = ui->serverInfoPanel->minimumHeight() - reportState->geometry().bottom() - 1;
+    const QRect stateText = reportState->fontMetrics().boundingRect(
+        QRect(0, 0, reportState->width(), QWIDGETSIZE_MAX), Qt::TextWordWrap, ReportExceeded);
+    reportState->resize(reportState->width(), qMax(reportState->height(), stateText.height()));
+    ui->serverInfoPanel->setFixedHeight(
+        qMax(ui->serverInfoPanel->minimumHeight(), reportState->geometry().bottom() + 1 + belowState));
+
+    // The status bar paints its message on one line, which cuts the two-line tree hint. A label
+    // shows the message instead, wrapped, over the bar's own painting.
+    const QString treeStatusTip =
+        QString(TreeHint).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    m_statusText = new QLabel(ui->mainStatusBar);
+    m_statusText->setObjectName(QStringLiteral("statusTextLabel"));
+    m_statusText->setTextFormat(Qt::PlainText);
+    m_statusText->setWordWrap(true);
+    m_statusText->setAutoFillBackground(true);
+    // Where the bar itself would start its text.
+    m_statusText->setContentsMargins(4, 0, 0, 0);
+    m_statusText->setFixedHeight(
+        m_statusText->fontMetrics()
+            .boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), 0, treeStatusTip)
+            .height());
+    ui->mainStatusBar->addPermanentWidget(m_statusText, 1);
+    connect(ui->mainStatusBar, &QStatusBar::messageChanged, m_statusText, &QLabel::setText);
+
+    // The selection shows only while the tree has the focus.
+    QPalette treePalette = ui->channelTree->palette();
+    treePalette.setColor(QPalette::Inactive, QPalette::Highlight,
+                         treePalette.color(QPalette::Inactive, QPalette::Base));
+    treePalette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                         treePalette.color(QPalette::Inactive, QPalette::Text));
+    ui->channelTree->setPalette(treePalette);
+    ui->channelTree->setToolTip(TreeHint);
+    ui->channelTree->setToolTipDuration(5000);
+    ui->channelTree->setStatusTip(treeStatusTip);
+    ui->channelTree->setItemDelegate(new NodeTextDelegate(ui->channelTree));
+    // Double-clicks and Enter are taken from the events: the tree's own activation follows the
+    // desktop, which may activate on a single click, and ignores empty space.
+    ui->channelTree->installEventFilter(this);
+    ui->channelTree->viewport()->installEventFilter(this);
+
+    m_popupMenu = new QMenu(this);
+    m_popupMenu->setObjectName(QStringLiteral("channelMenu"));
+    m_popupMenu->addAction(ui->joinAction);
+    m_popupMenu->addSeparator();
+    m_popupMenu->addAction(ui->createChannelAction);
+    m_popupMenu->addSeparator();
+    m_popupMenu->addAction(ui->expandAllAction);
+    m_popupMenu->addAction(ui->collapseAllAction);
+
+    connect(ui->exitAction, &QAction::triggered, this, &MainWindow::exit);
+    connect(ui->findAction, &QAction::triggered, this, &MainWindow::find);
+    connect(ui->optionsAction, &QAction::triggered, this, &MainWindow::editOptions);
+    connect(ui->refreshAction, &QAction::triggered, this, &MainWindow::refresh);
+    connect(ui->joinAction, &QAction::triggered, this, &MainWindow::joinSelectedChannel);
+    connect(ui->createChannelAction, &QAction::triggered, this, &MainWindow::createChannel);
+    connect(ui->expandAllAction, &QAction::triggered, this, &MainWindow::expandAll);
+    connect(ui->collapseAllAction, &QAction::triggered, this, &MainWindow::collapseAll);
+    connect(ui->channelTree, &QTreeWidget::currentItemChanged, this,
+            &MainWindow::onCurrentNodeChanged);
+    connect(ui->channelTree, &QWidget::customContextMenuRequested, this,
+            &MainWindow::showChannelMenu);
+    connect(ui->hostGameButton, &QPushButton::clicked, this, &MainWindow::hostGame);
+    connect(ui->joinGameButton, &QPushButton::clicked, this, &MainWindow::joinGame);
+
+    // The keyring may answer after the load: what it tells comes as the load's own problem does.
+    connect(&m_settings, &Settings::passwordProblemChanged, this,
+            &MainWindow::tellPasswordProblem);
+    connect(&m_settings, &Settings::passwordNotice, this, [this](const QString &text) {
+        m_waitingNotice = text;
+        showWaitingNotice();
+    });
+    ui->gameBox->setModel(&m_settings.gameNames);
+    connect(ui->gameBox, &QComboBox::currentIndexChanged, this,
+            &MainWindow::chooseGame);
+    // Connected after the box's own handlers, so these run once the box has made its choice.
+    const QStringListModel *games = &m_settings.gameNames;
+    const auto listChanging = [this] {
+        m_gameListChanging = true;
+    };
+    connect(games, &QAbstractItemModel::rowsAboutToBeInserted, this, listChanging);
+    connect(games, &QAbstractItemModel::rowsAboutToBeRemoved, this, listChanging);
+    connect(games, &QAbstractItemModel::rowsAboutToBeMoved, this, listChanging);
+    connect(games, &QAbstractItemModel::layoutAboutToBeChanged, this, listChanging);
+    connect(games, &QAbstractItemModel::modelAboutToBeReset, this, listChanging);
+    connect(games, &QAbstractItemModel::rowsInserted, this, &MainWindow::followChosenGame);
+    connect(games, &QAbstractItemModel::rowsRemoved, this, &MainWindow::followChosenGame);
+    connect(games, &QAbstractItemModel::rowsMoved, this, &MainWindow::followChosenGame);
+    connect(games, &QAbstractItemModel::layoutChanged, this, &MainWindow::followChosenGame);
+    connect(games, &QAbstractItemModel::modelReset, this, &MainWindow::followChosenGame);
+    connect(games, &QAbstractItemModel::dataChanged, this, &MainWindow::updateGameButtons);
+    initialize();
+
+    m_repaintThrottle = new RepaintThrottle(this);
+    m_findDlg = new FindDialog(this);
+    addConveniences();
+    m_live = new LiveView(*this, *ui->channelTree, *ui->mainStatusBar, *ui->serverMenu, *m_popupMenu);
+}
+
+CreateChannelDialog *MainWindow::createChannelDialog()
+{
+    if (!m_createChannelDlg)
+        m_createChannelDlg = new CreateChannelDialog(this);
+    return m_createChannelDlg;
+}
+
+SettingsDialog *MainWindow::settingsDialog()
+{
+    if (!m_settingsDlg)
+        m_settingsDlg = new SettingsDialog(m_settings, this);
+    return m_settingsDlg;
+}
+
+MainWindow::~MainWindow()
+{
+    if (m_worker)
+        m_worker->detach();
+    delete ui;
+}
+
+void MainWindow::initialize()
+{
+    m_hintAttached = true;
+    m_firstShow = true;
+    loadSettings();
+}
+
+void MainWindow::loadSettings()
+{
+    m_settings.load();
+    ui->gameBox->setCurrentIndex(-1);
+    tellPasswordProblem();
+}
+
+void MainWindow::tellPasswordProblem()
+{
+    // Told once, not at every load that finds the same problem.
+    if (m_settings.passwordProblem() != m_toldPasswordProblem) {
+        m_toldPasswordProblem = m_settings.passwordProblem();
+        m_waitingNotice = m_toldPasswordProblem;
+        showWaitingNotice();
+    }
+}
+
+void MainWindow::showWaitingNotice()
+{
+    // A refresh, and the first one that is still to come, would cover it at once.
+    if (m_waitingNotice.isEmpty() || m_firstShow || m_worker)
+        return;
+    ui->mainStatusBar->showMessage(m_waitingNotice);
+    m_waitingNotice.clear();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        showFirstTime();
+}
+
+void MainWindow::showFirstTime()
+{
+    if (!m_firstShow)
+        return;
+    m_firstShow = false;
+    startRefresh(m_settings.basestationAddress);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // A double-click anywhere in the tree, on a node or on empty space, is for the selected
+    // member; the press before it has already selected the node under the pointer.
+    if (watched == ui->channelTree->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        lookUpSelectedMember();
+    } else if (watched == ui->channelTree && event->type() == QEvent::KeyPress) {
+        // Enter on a member looks it up as a double-click does.
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            lookUpSelectedMember();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    // DisplayHint: hints reach the status bar only while no refresh runs.
+    if (event->type() == QEvent::StatusTip) {
+        if (m_hintAttached)
+            ui->mainStatusBar->showMessage(longHint(static_cast<QStatusTipEvent *>(event)->tip()));
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void MainWindow::startRefresh(const QString &Address)
+{
+    ui->channelTree->setUpdatesEnabled(false);
+    ui->channelTree->clear();
+    ui->channelTree->setUpdatesEnabled(true);
+
+    m_reportComplete = false;
+    auto *worker = new StatusReportWorker(Address, this, this, m_port);
+    connect(worker, &QThread::finished, this, &MainWindow::finishRefresh);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    m_worker = worker;
+    m_repaintThrottle->setOn(true);
+    worker->start();
+
+    ui->refreshAction->setEnabled(false);
+    m_hintAttached = false;
+    ui->mainStatusBar->showMessage(tr("Working, please wait..."));
+}
+
+bool MainWindow::addChannel(const StatusReport &report)
+{
+    auto *channelNode = new TreeNode(report.channelName, TreeIcons().channel());
+    ui->channelTree->addTopLevelItem(channelNode);
+    for (const QByteArray &callsign : report.channelMembers) {
+        channelNode->addChild(new TreeNode(callsign, TreeIcons().member()));
+        // A long report keeps the window responsive while it fills.
+        QCoreApplication::processEvents();
+    }
+    return true;
+}
+
+bool MainWindow::showServerSummary(const StatusReport &report)
+{
+    m_reportComplete = report.fetched;
+    ui->channelCountLabel->setText(
+        QStringLiteral("%1/%2").arg(report.channelsSeen).arg(report.channelCount));
+    ui->memberCountLabel->setText(QString::number(report.membersSeen));
+    ui->serverNameLabel->setText(fromWire(report.serverName));
+    ui->serverAddressLabel->setText(report.serverAddress);
+    ui->reportTruncatedLabel->setText(report.reportTruncated ? ReportExceeded
+                                                             : QStringLiteral("FULL REPORT"));
+    return true;
+}
+
+void MainWindow::finishRefresh()
+{
+    m_worker = nullptr;
+    m_repaintThrottle->setOn(false);
+    ui->mainStatusBar->showMessage(tr("Sorting..."));
+    ui->channelTree->setUpdatesEnabled(false);
+    sortTree();
+    ui->channelTree->setCurrentItem(ui->channelTree->topLevelItem(0));
+    ui->channelTree->setUpdatesEnabled(true);
+    ui->mainStatusBar->clearMessage();
+    showWaitingNotice();
+    m_hintAttached = true;
+    ui->refreshAction->setEnabled(true);
+    m_live->refreshFinished(m_reportComplete);
+    Q_EMIT refreshFinished();
+}
+
+void MainWindow::sortTree()
+{
+    ui->channelTree->sortItems(0, Qt::AscendingOrder);
+}
+
+void MainWindow::refresh()
+{
+    startRefresh(m_settings.basestationAddress);
+}
+
+void MainWindow::editOptions()
+{
+    if (settingsDialog()->exec() == QDialog::Accepted)
+        loadSettings();
+    // Apply may have changed the shown game's commands, which the list does not signal.
+    updateGameButtons();
+}
+
+void MainWindow::exit()
+{
+    close();
+}
+
+void MainWindow::onCurrentNodeChanged()
+{
+    ++m_lookupSerial;
+    clearMemberFields();
+    ui->joinGameButton->setEnabled(false);
+    ui->hostGameButton->setEnabled(false);
+}
+
+void MainWindow::clearMemberFields()
+{
+    ui->callsignEdit->clear();
+    ui->memberAddressEdit->clear();
+    ui->memberPortEdit->clear();
+}
+
+void MainWindow::lookUpSelectedMember()
+{
+    const QTreeWidgetItem *node = ui->channelTree->currentItem();
+    if (!node || node->childCount() > 0 || !node->parent())
+        return;
+    clearMemberFields();
+    ui->callsignEdit->setText(node->text(0));
+    // A callsign longer than the field shows its start.
+    ui->callsignEdit->setCursorPosition(0);
+
+    const quint64 serial = ++m_lookupSerial;
+    const QByteArray callsign = wireText(node);
+    const QByteArray channel = wireText(node->parent());
+    const QString address = m_settings.basestationAddress;
+    const quint16 port = m_port;
+    auto *watcher = new QFutureWatcher<MemberAddress>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial] {
+        showLookupResult(serial, watcher->result());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run(lookupThreadPool(), [=] {
+        return lookUpMemberAddress(callsign, address, channel, Protocol::TimeLimitMs, port);
+    }));
+}
+
+void MainWindow::showLookupResult(quint64 serial, const MemberAddress &info)
+{
+    // The member fields show one member: an answer for a member no longer selected is dropped.
+    if (serial != m_lookupSerial)
+        return;
+    ui->memberAddressEdit->setText(info.address);
+    ui->memberPortEdit->setText(QString::number(info.port));
+    if (ui->gameBox->currentIndex() != -1)
+        updateGameButtons();
+    if (serial == m_copyAddressSerial)
+        finishCopyAddress(info);
+    if (serial == m_joinAfterLookup && ui->joinGameButton->isEnabled())
+        ui->joinGameButton->click();
+}
+
+void MainWindow::showChannelMenu(const QPoint &pos)
+{
+    if (QTreeWidgetItem *node = ui->channelTree->itemAt(pos))
+        ui->channelTree->setCurrentItem(node);
+    m_popupMenu->popup(ui->channelTree->viewport()->mapToGlobal(pos));
+}
+
+void MainWindow::find()
+{
+    if (m_findDlg->exec() != QDialog::Accepted)
+        return;
+    const TreeSearch search = m_findDlg->search();
+    const qsizetype count = selectMatches(search);
+    m_lastSearch = search;
+    m_findNextAction->setEnabled(true);
+    m_findPreviousAction->setEnabled(true);
+    ui->mainStatusBar->showMessage(search.resultText(count));
+}
+
+void MainWindow::selectMatchingNodes(const QString &Text)
+{
+    selectMatches(TreeSearch{Text});
+}
+
+qsizetype MainWindow::selectMatches(const TreeSearch &search)
+{
+    qsizetype count = 0;
+    for (QTreeWidgetItemIterator it(ui->channelTree); *it; ++it) {
+        if (search.matches((*it)->text(0))) {
+            ++count;
+            if (QTreeWidgetItem *parent = (*it)->parent())
+                parent->setExpanded(true);
+            ui->channelTree->setCurrentItem(*it);
+            ui->channelTree->scrollToItem(*it);
+        }
+    }
+    return count;
+}
+
+void MainWindow::expandAll()
+{
+    expandOrCollapseAll(true);
+}
+
+void MainWindow::collapseAll()
+{
+    expandOrCollapseAll(false);
+}
+
+void MainWindow::expandOrCollapseAll(bool expand)
+{
+    QTreeWidget *tree = ui->channelTree;
+    tree->setUpdatesEnabled(false);
+    if (expand)
+        tree->expandAll();
+    else
+        tree->collapseAll();
+    if (QTreeWidgetItem *node = tree->currentItem()) {
+        // A member hidden by the collapse hands the selection to its channel, which stays in
+        // sight, instead of reopening it.
+        if (!expand && node->parent()) {
+            node = node->parent();
+            tree->setCurrentItem(node);
+        }
+        tree->scrollToItem(node, QAbstractItemView::PositionAtTop);
+    }
+    tree->setUpdatesEnabled(true);
+}
+
+void MainWindow::joinSelectedChannel()
+{
+    QTreeWidgetItem *node = ui->channelTree->currentItem();
+    if (!node)
+        return;
+    if (node->parent()) {
+        node = node->parent();
+        ui->channelTree->setCurrentItem(node);
+    }
+    joinChannel(channelNameOfNode(node->text(0)));
+}
+
+void MainWindow::createChannel()
+{
+    if (createChannelDialog()->exec() == QDialog::Accepted)
+        joinChannel(createChannelDialog()->channelName());
+}
+
+void MainWindow::joinChannel(const QString &channel)
+{
+    showLaunchFailure(
+        joinVoiceChannel(m_settings.basestationAddress, channel, m_settings.basestationPassword),
+        tr("the voice client"));
+}
+
+void MainWindow::chooseGame()
+{
+    if (!m_gameListChanging)
+        m_chosenGame = m_settings.gameNames.index(ui->gameBox->currentIndex());
+    updateGameButtons();
+}
+
+// After a change of the game list: the box shows the user's game at its new place, or no game
+// when it is gone.
+void MainWindow::followChosenGame()
+{
+    m_gameListChanging = false;
+    ui->gameBox->setCurrentIndex(m_chosenGame.isValid() ? m_chosenGame.row() : -1);
+    updateGameButtons();
+}
+
+// Host Game and Join Game follow the game the box shows. While no member address is known they
+// keep their state, but never stay enabled for a command that the shown game lacks.
+void MainWindow::updateGameButtons()
+{
+    const int game = ui->gameBox->currentIndex();
+    if (const auto states = gameButtonStatesFor(m_settings, game, ui->memberAddressEdit->text())) {
+        ui->joinGameButton->setEnabled(states->joinEnabled);
+        ui->hostGameButton->setEnabled(states->hostEnabled);
+        return;
+    }
+    if (!isGameCommandUsable(m_settings.joinCommands.value(game)))
+        ui->joinGameButton->setEnabled(false);
+    if (!isGameCommandUsable(m_settings.hostCommands.value(game)))
+        ui->hostGameButton->setEnabled(false);
+}
+
+void MainWindow::hostGame()
+{
+    finishLaunch(launchHostCommand(m_settings, ui->gameBox->currentIndex(),
+                                   ui->extraArgumentsEdit->text(), ui->memberAddressEdit->text()));
+}
+
+void MainWindow::joinGame()
+{
+    finishLaunch(launchJoinCommand(m_settings, ui->gameBox->currentIndex(),
+                                   ui->extraArgumentsEdit->text(), ui->memberAddressEdit->text()));
+}
+
+void MainWindow::finishLaunch(const LaunchResult &result)
+{
+    if (result)
+        showMinimized();
+    else
+        showLaunchFailure(result, ui->gameBox->currentText());
+}
+
+void MainWindow::addConveniences()
+{
+    addShortcuts();
+
+    m_findNextAction = new QAction(tr("Find Next"), this);
+    m_findNextAction->setObjectName(QStringLiteral("findNextAction"));
+    m_findNextAction->setShortcut(QKeySequence(Qt::Key_F3));
+    m_findNextAction->setStatusTip(tr("Select the next match of the last search"));
+    m_findPreviousAction = new QAction(tr("Find Previous"), this);
+    m_findPreviousAction->setObjectName(QStringLiteral("findPreviousAction"));
+    m_findPreviousAction->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    m_findPreviousAction->setStatusTip(tr("Select the previous match of the last search"));
+    // Nothing to step through before the first search.
+    m_findNextAction->setEnabled(false);
+    m_findPreviousAction->setEnabled(false);
+    const QList<QAction *> editActions = ui->editMenu->actions();
+    QAction *afterFind = editActions.value(editActions.indexOf(ui->findAction) + 1);
+    ui->editMenu->insertActions(afterFind, {m_findNextAction, m_findPreviousAction});
+    connect(m_findNextAction, &QAction::triggered, this, &MainWindow::findNext);
+    connect(m_findPreviousAction, &QAction::triggered, this, &MainWindow::findPrevious);
+
+    m_copySeparator = m_popupMenu->addSeparator();
+    m_copyNameAction = m_popupMenu->addAction(tr("Copy Name"));
+    m_copyNameAction->setObjectName(QStringLiteral("copyNameAction"));
+    m_copyAddressAction = m_popupMenu->addAction(tr("Copy Address"));
+    m_copyAddressAction->setObjectName(QStringLiteral("copyAddressAction"));
+    connect(m_copyNameAction, &QAction::triggered, this, &MainWindow::copyNodeName);
+    connect(m_copyAddressAction, &QAction::triggered, this, &MainWindow::copyMemberAddress);
+    connect(m_popupMenu, &QMenu::aboutToShow, this, &MainWindow::updateNodeCommands);
+    new TreeCopyKey(ui->channelTree, [this] { copyNodeName(); });
+
+    m_recentMenu = new QMenu(tr("Recent Basestations"), this);
+    m_recentMenu->setObjectName(QStringLiteral("recentBasestationsMenu"));
+    m_recentMenu->menuAction()->setStatusTip(tr("Use a basestation used before"));
+    ui->serverMenu->addMenu(m_recentMenu);
+    connect(ui->serverMenu, &QMenu::aboutToShow, this, &MainWindow::rebuildRecentMenu);
+    connect(ui->refreshAction, &QAction::changed, this, &MainWindow::rebuildRecentMenu);
+    rebuildRecentMenu();
+}
+
+void MainWindow::addShortcuts()
+{
+    // A disabled command ignores its key too: F5 does nothing during a refresh.
+    ui->refreshAction->setShortcut(QKeySequence(Qt::Key_F5));
+    ui->findAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    ui->optionsAction->setShortcuts(QKeySequence::Preferences);
+    ui->exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+void MainWindow::findNext()
+{
+    stepToMatch(true);
+}
+
+void MainWindow::findPrevious()
+{
+    stepToMatch(false);
+}
+
+void MainWindow::stepToMatch(bool forward)
+{
+    if (!m_lastSearch)
+        return;
+    QTreeWidget *tree = ui->channelTree;
+    QTreeWidgetItem *node = m_lastSearch->nextMatch(tree, tree->currentItem(), forward);
+    if (node) {
+        if (QTreeWidgetItem *parent = node->parent())
+            parent->setExpanded(true);
+        tree->setCurrentItem(node);
+        tree->scrollToItem(node);
+    }
+    ui->mainStatusBar->showMessage(m_lastSearch->resultText(m_lastSearch->matchingNodes(tree).size()));
+}
+
+void MainWindow::updateNodeCommands()
+{
+    const QTreeWidgetItem *node = ui->channelTree->currentItem();
+    m_copySeparator->setVisible(node != nullptr);
+    m_copyNameAction->setVisible(node != nullptr);
+    m_copyAddressAction->setVisible(node && node->parent());
+}
+
+void MainWindow::copyNodeName()
+{
+    if (const QTreeWidgetItem *node = ui->channelTree->currentItem())
+        QGuiApplication::clipboard()->setText(node->text(0));
+}
+
+void MainWindow::copyMemberAddress()
+{
+    const QTreeWidgetItem *node = ui->channelTree->currentItem();
+    if (!node || !node->parent())
+        return;
+    // The member fields belong to the current node: a selection change empties them.
+    const QString address = ui->memberAddressEdit->text();
+    if (!address.isEmpty() && address != QLatin1String("0.0.0.0")) {
+        QGuiApplication::clipboard()->setText(address + QLatin1Char(':') + ui->memberPortEdit->text());
+        return;
+    }
+    lookUpSelectedMember();
+    m_copyAddressSerial = m_lookupSerial;
+}
+
+void MainWindow::finishCopyAddress(const MemberAddress &info)
+{
+    m_copyAddressSerial = 0;
+    if (info.address.isEmpty() || info.address == QLatin1String("0.0.0.0")) {
+        ui->mainStatusBar->showMessage(
+            tr("Could not look up the address of %1").arg(ui->callsignEdit->text()));
+        return;
+    }
+    QGuiApplication::clipboard()->setText(info.address + QLatin1Char(':') +
+                                          QString::number(info.port));
+}
+
+void MainWindow::rebuildRecentMenu()
+{
+    m_recentMenu->clear();
+    for (const QString &address : std::as_const(m_settings.recentBasestations)) {
+        QAction *entry = m_recentMenu->addAction(
+            QString(address).replace(QLatin1Char('&'), QLatin1String("&&")));
+        connect(entry, &QAction::triggered, this,
+                [this, address] { useRecentBasestation(address); });
+    }
+    // Choosing one refreshes, so it waits for a running refresh like Refresh does.
+    m_recentMenu->menuAction()->setEnabled(!m_settings.recentBasestations.isEmpty() &&
+                                           ui->refreshAction->isEnabled());
+}
+
+void MainWindow::useRecentBasestation(const QString &address)
+{
+    if (isRefreshing())
+        return;
+    m_settings.basestationAddress = address;
+    try {
+        m_settings.save();
+    } catch (const std::exception &failure) {
+        QMessageBox::critical(this, QStringLiteral("TarnbyTool"),
+                              QString::fromUtf8(failure.what()));
+    }
+    startRefresh(address);
+}
+
+void MainWindow::showLaunchFailure(LaunchResult result, const QString &what)
+{
+    // No reason: nothing was tried (no game chosen), and nothing is said.
+    if (result || result.reason.isEmpty())
+        return;
+    if (result.program.isEmpty())
+        result.program = what;
+    ui->mainStatusBar->showMessage(result.message());
+}
+
+QTreeWidgetItem *MainWindow::newTreeNode(const QByteArray &wireText, bool channel) const
+{
+    return new TreeNode(wireText, channel ? TreeIcons().channel() : TreeIcons().member());
+}
+
+QByteArray MainWindow::nodeWireText(const QTreeWidgetItem *node)
+{
+    return wireText(node);
+}
+
+QString MainWindow::textFromWire(const QByteArray &wireText)
+{
+    return fromWire(wireText);
+}
+
+void MainWindow::showMember(const QByteArray &channel, const QByteArray &callsign)
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    for (int c = 0; c < ui->channelTree->topLevelItemCount(); ++c) {
+        QTreeWidgetItem *node = ui->channelTree->topLevelItem(c);
+        if (wireText(node) != channel)
+            continue;
+        for (int m = 0; m < node->childCount(); ++m) {
+            if (wireText(node->child(m)) == callsign) {
+                ui->channelTree->setCurrentItem(node->child(m));
+                ui->channelTree->scrollToItem(node->child(m));
+                return;
+            }
+        }
+    }
+}
+
+bool MainWindow::canJoinGame() const
+{
+    const int game = ui->gameBox->currentIndex();
+    return game >= 0 && !m_settings.joinCommands.value(game).trimmed().isEmpty();
+}
+
+void MainWindow::joinMemberGame(QTreeWidgetItem *member)
+{
+    ui->channelTree->setCurrentItem(member);
+    lookUpSelectedMember();
+    m_joinAfterLookup = m_lookupSerial;
+}
+
+void MainWindow::joinMemberChannel(QTreeWidgetItem *member)
+{
+    ui->channelTree->setCurrentItem(member);
+    joinSelectedChannel();
+}

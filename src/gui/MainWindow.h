@@ -1,0 +1,172 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPersistentModelIndex>
+#include <QPointer>
+
+#include <optional>
+
+#include "gui/TreeSearch.h"
+#include "core/settings/Settings.h"
+#include "core/basestation/StatusReportWorker.h"
+#include "core/basestation/Protocol.h"
+
+namespace Ui {
+class MainWindow;
+}
+class LiveView;
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QTreeWidgetItem;
+class RepaintThrottle;
+class FindDialog;
+class CreateChannelDialog;
+class SettingsDialog;
+struct LaunchResult;
+struct MemberAddress;
+
+// The program's main window: the channel tree, the member fields, the game controls and the
+// server info panel, driving one status report worker per refresh.
+class MainWindow final : public QMainWindow, public StatusReportSink
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(
+        const SettingsFiles &settingsFiles = Settings::defaultSettingsFiles(),
+        QWidget *parent = nullptr);
+    // Settings read from and saved to this one file.
+    explicit MainWindow(const QString &settingsPath, QWidget *parent = nullptr)
+        : MainWindow(SettingsFiles{settingsPath, {}}, parent)
+    {}
+    ~MainWindow() override;
+
+    Settings &settings() { return m_settings; }
+    // The basestation port is fixed for users; tests and the demo may move it.
+    void setBasestationPort(quint16 port) { m_port = port; }
+    bool isRefreshing() const { return m_worker != nullptr; }
+
+    FindDialog *findDialog() const { return m_findDlg; }
+    // Made on first use: building them at start-up took a fifth of the time to the first paint.
+    CreateChannelDialog *createChannelDialog();
+    SettingsDialog *settingsDialog();
+    QMenu *channelMenu() const { return m_popupMenu; }
+
+    void startRefresh(const QString &Address);
+    void loadSettings();
+    void selectMatchingNodes(const QString &Text);
+    // Selects every match in turn, as selectMatchingNodes does; returns how many there were.
+    qsizetype selectMatches(const TreeSearch &search);
+    void joinChannel(const QString &channel);
+
+    bool addChannel(const StatusReport &report) override;
+    bool showServerSummary(const StatusReport &report) override;
+
+    // For the live view: automatic refresh and the watch list.
+    LiveView *liveView() const { return m_live; }
+    quint16 basestationPort() const { return m_port; }
+    QTreeWidgetItem *newTreeNode(const QByteArray &wireText, bool channel) const;
+    static QByteArray nodeWireText(const QTreeWidgetItem *node);
+    static QString textFromWire(const QByteArray &wireText);
+    // Raises the window and selects the member's node, when the tree has it.
+    void showMember(const QByteArray &channel, const QByteArray &callsign);
+    // A game with a join command is chosen.
+    bool canJoinGame() const;
+    // Looks the member up, then joins its game as the Join Game button does.
+    void joinMemberGame(QTreeWidgetItem *member);
+    // Hands the member's channel to the voice client as the popup's Join does.
+    void joinMemberChannel(QTreeWidgetItem *member);
+
+Q_SIGNALS:
+    void refreshFinished();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void initialize();
+    void showFirstTime();
+    void finishRefresh();
+    void refresh();
+    void editOptions();
+    void exit();
+    void find();
+    void expandAll();
+    void collapseAll();
+    void joinSelectedChannel();
+    void createChannel();
+    void onCurrentNodeChanged();
+    void lookUpSelectedMember();
+    void showChannelMenu(const QPoint &pos);
+    void clearMemberFields();
+    void chooseGame();
+    void followChosenGame();
+    void updateGameButtons();
+    void hostGame();
+    void joinGame();
+    // Minimizes the window after a start, or tells why the game did not start.
+    void finishLaunch(const LaunchResult &result);
+    void showLookupResult(quint64 serial, const MemberAddress &info);
+    void expandOrCollapseAll(bool expand);
+    void tellPasswordProblem();
+    void sortTree();
+    void showWaitingNotice();
+
+    Ui::MainWindow *ui;
+    Settings m_settings;
+    FindDialog *m_findDlg = nullptr;
+    CreateChannelDialog *m_createChannelDlg = nullptr;
+    SettingsDialog *m_settingsDlg = nullptr;
+    QMenu *m_popupMenu = nullptr;
+    QLabel *m_statusText = nullptr;
+    RepaintThrottle *m_repaintThrottle = nullptr;
+    QPointer<StatusReportWorker> m_worker;
+    bool m_firstShow = true;
+    bool m_hintAttached = true;
+    quint16 m_port = Protocol::Port;
+    // Bumped on every selection change and lookup start, so a late lookup answer can tell that
+    // the member it was asked for is no longer the one shown.
+    quint64 m_lookupSerial = 0;
+    LiveView *m_live = nullptr;
+    // The refresh running or last ended got its report and parsed it to the end.
+    bool m_reportComplete = false;
+    quint64 m_joinAfterLookup = 0;
+    // Why the stored password could not be read, as last told, and a notice that waits for the
+    // status bar to be free.
+    QString m_toldPasswordProblem;
+    QString m_waitingNotice;
+    // The game the box shows by the user's choice. The box shares the settings' list, and Qt
+    // would pick a neighbour by itself when the shown game is removed.
+    QPersistentModelIndex m_chosenGame;
+    bool m_gameListChanging = false;
+
+    // Conveniences beside the form's own commands: find options and stepping, copying, the
+    // standard keys, recent basestations, launch failures in the status bar.
+    void addConveniences();
+    void addShortcuts();
+    void findNext();
+    void findPrevious();
+    void stepToMatch(bool forward);
+    void copyNodeName();
+    void copyMemberAddress();
+    void finishCopyAddress(const MemberAddress &info);
+    void updateNodeCommands();
+    void rebuildRecentMenu();
+    void useRecentBasestation(const QString &address);
+    void showLaunchFailure(LaunchResult result, const QString &what);
+
+    QAction *m_findNextAction = nullptr;
+    QAction *m_findPreviousAction = nullptr;
+    QAction *m_copySeparator = nullptr;
+    QAction *m_copyNameAction = nullptr;
+    QAction *m_copyAddressAction = nullptr;
+    QMenu *m_recentMenu = nullptr;
+    std::optional<TreeSearch> m_lastSearch;
+    // The lookup whose answer goes to the clipboard (Copy Address); 0 for none.
+    quint64 m_copyAddressSerial = 0;
+};

@@ -1,0 +1,717 @@
+#include <QtTest>
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QToolTip>
+#include <QTreeWidget>
+
+#include "gui/FindDialog.h"
+#include "gui/TreeIcons.h"
+#include "gui/MainWindow.h"
+#include "tests/support/LoopbackBasestation.h"
+
+namespace {
+
+const QByteArray StatusPath = "/?opts=-L-R";
+
+QByteArray report(const QList<QByteArray> &lines)
+{
+    return lines.join("\r\n") + "\r\n\r\n";
+}
+
+// Channels given as "name:member,member".
+QByteArray reportOf(const QStringList &channels)
+{
+    QList<QByteArray> lines{"tarnbyname \"Test\"",
+                            "channelcount " + QByteArray::number(channels.size())};
+    for (const QString &channel : channels) {
+        const QStringList parts = channel.split(QLatin1Char(':'));
+        const QStringList members = parts.value(1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        lines << "channel \"" + parts.at(0).toUtf8() + "\""
+              << "membercount " + QByteArray::number(members.size());
+        for (const QString &member : members)
+            lines << "member \"" + member.toUtf8() + "\"";
+    }
+    return report(lines);
+}
+
+QStringList texts(const QList<QTreeWidgetItem *> &nodes)
+{
+    QStringList result;
+    for (const QTreeWidgetItem *node : nodes)
+        result << node->text(0);
+    return result;
+}
+
+QList<QTreeWidgetItem *> childNodes(const QTreeWidgetItem *node)
+{
+    QList<QTreeWidgetItem *> result;
+    for (int i = 0; i < node->childCount(); ++i)
+        result << node->child(i);
+    return result;
+}
+
+QImage picture(const QTreeWidgetItem *node, QIcon::Mode mode)
+{
+    return node->icon(0)
+        .pixmap(QSize(16, 16), 1.0, mode)
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+// A desktop set to open items with a single click.
+class SingleClickStyle final : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ItemView_ActivateItemOnSingleClick)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// The tooltip as the user reads it.
+QString shownToolTip()
+{
+    const QString tip = QToolTip::text();
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
+QImage image(TreeIcons::Image index)
+{
+    return TreeIcons::image(index, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+class TestChannelTree : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void sortedAfterRefresh_data();
+    void sortedAfterRefresh();
+    void picturesPerNodeKind();
+    void memberlessChannelHasNoExpandButton();
+    void doubleClickLooksUpTheMember();
+    void doubleClickOnChannelDoesNothing();
+    void selectionChangeEmptiesMemberFields();
+    void lateLookupAnswerIsDropped();
+    void latestLookupDoesNotWaitForAbandonedOnes();
+    void whatLooksUpTheSelectedMember_data();
+    void whatLooksUpTheSelectedMember();
+    void memberFieldsCopyTheirSelection_data();
+    void memberFieldsCopyTheirSelection();
+    void cutNodeShowsItsWholeText_data();
+    void cutNodeShowsItsWholeText();
+    void longCallsignShowsItsStart();
+    void findSelectsEveryMatchInTurn();
+    void findIsExact_data();
+    void findIsExact();
+    void findThroughTheDialog();
+    void findDialogEnterKey_data();
+    void findDialogEnterKey();
+    void findDuringRefreshSeesWhatArrived();
+    void expandAndCollapseAll();
+    void collapseAllSelectsTheMembersChannel();
+    void popupMenuCommands();
+
+private:
+    void refreshWith(const QByteArray &statusReport);
+    QTreeWidgetItem *member(const QString &channel, const QString &callsign) const;
+    template <typename T> T *child(const char *name) const
+    {
+        return m_window->findChild<T *>(QLatin1String(name));
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<LoopbackBasestation> m_server;
+    std::unique_ptr<MainWindow> m_window;
+    QTreeWidget *m_tree = nullptr;
+    std::unique_ptr<QStyle> m_treeStyle;
+};
+
+void TestChannelTree::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_server = std::make_unique<LoopbackBasestation>();
+    m_window = std::make_unique<MainWindow>(m_dir->filePath(QStringLiteral("t.ini")));
+    m_window->setBasestationPort(m_server->port());
+    m_tree = child<QTreeWidget>("channelTree");
+}
+
+void TestChannelTree::cleanup()
+{
+    m_window.reset();
+    m_treeStyle.reset();
+    m_server.reset();
+    m_dir.reset();
+}
+
+void TestChannelTree::refreshWith(const QByteArray &statusReport)
+{
+    m_server->setResponse(StatusPath, statusReport);
+    QSignalSpy finished(m_window.get(), &MainWindow::refreshFinished);
+    if (m_window->isVisible())
+        m_window->startRefresh(m_window->settings().basestationAddress);
+    else
+        m_window->show();
+    QVERIFY(finished.wait(10000));
+}
+
+QTreeWidgetItem *TestChannelTree::member(const QString &channel, const QString &callsign) const
+{
+    for (int c = 0; c < m_tree->topLevelItemCount(); ++c) {
+        QTreeWidgetItem *node = m_tree->topLevelItem(c);
+        if (node->text(0) != channel)
+            continue;
+        for (QTreeWidgetItem *m : childNodes(node))
+            if (m->text(0) == callsign)
+                return m;
+    }
+    return nullptr;
+}
+
+void TestChannelTree::sortedAfterRefresh_data()
+{
+    QTest::addColumn<QStringList>("channels");
+    QTest::addColumn<QStringList>("channelOrder");
+    QTest::addColumn<QStringList>("memberOrder");
+
+    // A byte comparison would put capitals before small letters and "_" between them.
+    QTest::newRow("words, not bytes")
+        << QStringList{"/beta:x", "/Alpha:x", "/alpha:Zed,amy,Bob,_under,bob"}
+        << QStringList{"/alpha", "/Alpha", "/beta"}
+        << QStringList{"_under", "amy", "bob", "Bob", "Zed"};
+    QTest::newRow("report order is not kept")
+        << QStringList{"/Zulu:", "/Mike:c,b,a", "/Echo:"} << QStringList{"/Echo", "/Mike", "/Zulu"}
+        << QStringList{"a", "b", "c"};
+}
+
+void TestChannelTree::sortedAfterRefresh()
+{
+    QFETCH(QStringList, channels);
+    QFETCH(QStringList, channelOrder);
+    QFETCH(QStringList, memberOrder);
+    refreshWith(reportOf(channels));
+
+    QList<QTreeWidgetItem *> top;
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
+        top << m_tree->topLevelItem(i);
+    QCOMPARE(texts(top), channelOrder);
+    const auto withMembers = std::find_if(top.cbegin(), top.cend(), [&](const QTreeWidgetItem *n) {
+        return n->childCount() == memberOrder.size();
+    });
+    QVERIFY(withMembers != top.cend());
+    QCOMPARE(texts(childNodes(*withMembers)), memberOrder);
+
+    QCOMPARE(m_tree->currentItem(), m_tree->topLevelItem(0));
+    for (const QTreeWidgetItem *node : top)
+        QVERIFY(!node->isExpanded());
+}
+
+void TestChannelTree::picturesPerNodeKind()
+{
+    refreshWith(reportOf({"/Lobby:ACE"}));
+    const QTreeWidgetItem *channel = m_tree->topLevelItem(0);
+    const QTreeWidgetItem *ace = channel->child(0);
+    QCOMPARE(picture(channel, QIcon::Normal), image(TreeIcons::Speaker));
+    QCOMPARE(picture(channel, QIcon::Selected), image(TreeIcons::SpeakerSound));
+    QCOMPARE(picture(ace, QIcon::Normal), image(TreeIcons::Member));
+    QCOMPARE(picture(ace, QIcon::Selected), image(TreeIcons::Hand));
+    QVERIFY(image(TreeIcons::Member) != image(TreeIcons::Speaker));
+}
+
+void TestChannelTree::memberlessChannelHasNoExpandButton()
+{
+    refreshWith(reportOf({"/Empty:", "/Full:a"}));
+    QTreeWidgetItem *empty = m_tree->topLevelItem(0);
+    QCOMPARE(empty->text(0), QStringLiteral("/Empty"));
+    QCOMPARE(empty->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    QCOMPARE(empty->childCount(), 0);
+}
+
+void TestChannelTree::doubleClickLooksUpTheMember()
+{
+    m_server->setResponse("/Lobby?opts=-D-R",
+                          "HTTP/1.0 200 OK\r\n\r\nname = \"ACE\", address = 192.0.2.7:2300\r\n");
+    refreshWith(reportOf({"/Lobby:ACE,BOB"}));
+    QTreeWidgetItem *ace = member(QStringLiteral("/Lobby"), QStringLiteral("ACE"));
+    m_tree->expandAll();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    const QRect rect = m_tree->visualItemRect(ace);
+    QTest::mouseClick(m_tree->viewport(), Qt::LeftButton, {}, rect.center());
+    QCOMPARE(m_tree->currentItem(), ace);
+    QTest::mouseDClick(m_tree->viewport(), Qt::LeftButton, {}, rect.center());
+
+    QCOMPARE(child<QLineEdit>("callsignEdit")->text(), QStringLiteral("ACE"));
+    QTRY_COMPARE(child<QLineEdit>("memberAddressEdit")->text(), QStringLiteral("192.0.2.7"));
+    QCOMPARE(child<QLineEdit>("memberPortEdit")->text(), QStringLiteral("2300"));
+    // No game is chosen, so the buttons stay as they were.
+    QVERIFY(!child<QPushButton>("joinGameButton")->isEnabled());
+    QVERIFY(!child<QPushButton>("hostGameButton")->isEnabled());
+    const QByteArray request = m_server->requests().constLast();
+    QVERIFY2(request.startsWith("GET /Lobby?opts=-D-R HTTP/1.0\r\n"), request.constData());
+}
+
+void TestChannelTree::doubleClickOnChannelDoesNothing()
+{
+    refreshWith(reportOf({"/Lobby:ACE", "/Quiet:"}));
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *channel = m_tree->topLevelItem(i);
+        m_tree->setCurrentItem(channel);
+        QTest::mouseDClick(m_tree->viewport(), Qt::LeftButton, {},
+                           m_tree->visualItemRect(channel).center());
+    }
+    QTest::qWait(100);
+    QCOMPARE(child<QLineEdit>("callsignEdit")->text(), QString());
+    QCOMPARE(m_server->requests().size(), 1);
+}
+
+void TestChannelTree::selectionChangeEmptiesMemberFields()
+{
+    m_server->setResponse("/Lobby?opts=-D-R",
+                          "HTTP/1.0 200 OK\r\n\r\nname = \"ACE\", address = 192.0.2.7:2300\r\n");
+    refreshWith(reportOf({"/Lobby:ACE,BOB"}));
+    m_window->settings().appendGame(QStringLiteral("Game"));
+    m_window->settings().setGame(0, QStringLiteral("Game"), QStringLiteral("/bin/true"), {},
+                                 QStringLiteral("/bin/true"), {});
+    auto *games = child<QComboBox>("gameBox");
+    games->setCurrentIndex(0);
+
+    m_tree->setCurrentItem(member(QStringLiteral("/Lobby"), QStringLiteral("ACE")));
+    QTest::keyClick(m_tree, Qt::Key_Return);
+    QTRY_COMPARE(child<QLineEdit>("memberAddressEdit")->text(), QStringLiteral("192.0.2.7"));
+    QVERIFY(child<QPushButton>("joinGameButton")->isEnabled());
+    QVERIFY(child<QPushButton>("hostGameButton")->isEnabled());
+
+    m_tree->setCurrentItem(member(QStringLiteral("/Lobby"), QStringLiteral("BOB")));
+    for (const char *name : {"callsignEdit", "memberAddressEdit", "memberPortEdit"})
+        QCOMPARE(child<QLineEdit>(name)->text(), QString());
+    QVERIFY(!child<QPushButton>("joinGameButton")->isEnabled());
+    QVERIFY(!child<QPushButton>("hostGameButton")->isEnabled());
+}
+
+void TestChannelTree::lateLookupAnswerIsDropped()
+{
+    m_server->setTrickleInterval(10);
+    m_server->setResponse("/Lobby?opts=-D-R",
+                          "HTTP/1.0 200 OK\r\n\r\nname = \"ACE\", address = 192.0.2.7:2300\r\n",
+                          LoopbackBasestation::Behaviour::Trickle);
+    refreshWith(reportOf({"/Lobby:ACE,BOB"}));
+    m_tree->setCurrentItem(member(QStringLiteral("/Lobby"), QStringLiteral("ACE")));
+    QTest::keyClick(m_tree, Qt::Key_Return);
+    QCOMPARE(child<QLineEdit>("callsignEdit")->text(), QStringLiteral("ACE"));
+    QVERIFY(m_server->waitForRequests(2));
+
+    m_tree->setCurrentItem(member(QStringLiteral("/Lobby"), QStringLiteral("BOB")));
+    QTest::qWait(1500);
+    for (const char *name : {"callsignEdit", "memberAddressEdit", "memberPortEdit"})
+        QCOMPARE(child<QLineEdit>(name)->text(), QString());
+}
+
+// Members of a silent channel looked up one after the other, then one of a channel that answers
+// at once: its answer must not wait for the silent ones' time limit of 10 s.
+void TestChannelTree::latestLookupDoesNotWaitForAbandonedOnes()
+{
+    m_server->setResponse("/Quiet?opts=-D-R", {}, LoopbackBasestation::Behaviour::StaySilent);
+    m_server->setResponse("/Lobby?opts=-D-R",
+                          "HTTP/1.0 200 OK\r\n\r\nname = \"ACE\", address = 192.0.2.7:2300\r\n");
+    // More than the machine has cores: a pool sized by them would be full of silent lookups.
+    const int silentCount = QThread::idealThreadCount() + 2;
+    QStringList silent;
+    for (int i = 0; i < silentCount; ++i)
+        silent << QStringLiteral("q%1").arg(i);
+    refreshWith(reportOf(
+        {QStringLiteral("/Quiet:") + silent.join(QLatin1Char(',')), QStringLiteral("/Lobby:ACE")}));
+
+    for (const QString &callsign : silent) {
+        m_tree->setCurrentItem(member(QStringLiteral("/Quiet"), callsign));
+        QTest::keyClick(m_tree, Qt::Key_Return);
+    }
+    m_tree->setCurrentItem(member(QStringLiteral("/Lobby"), QStringLiteral("ACE")));
+    QTest::keyClick(m_tree, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>("memberAddressEdit")->text(), QStringLiteral("192.0.2.7"), 5000);
+    QCOMPARE(child<QLineEdit>("memberPortEdit")->text(), QStringLiteral("2300"));
+    QCOMPARE(child<QLineEdit>("callsignEdit")->text(), QStringLiteral("ACE"));
+}
+
+void TestChannelTree::whatLooksUpTheSelectedMember_data()
+{
+    QTest::addColumn<bool>("singleClickDesktop");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("looksUp");
+
+    QTest::newRow("double-click on the member") << false << "double-click ACE" << true;
+    QTest::newRow("double-click on empty space") << false << "double-click below" << true;
+    QTest::newRow("double-click on empty space, single-click desktop")
+        << true << "double-click below" << true;
+    QTest::newRow("double-click on the member, single-click desktop")
+        << true << "double-click ACE" << true;
+    QTest::newRow("single click on the member") << false << "click ACE" << false;
+    QTest::newRow("single click on the member, single-click desktop")
+        << true << "click ACE" << false;
+    QTest::newRow("right-button double-click on empty space")
+        << false << "right double-click below" << false;
+    QTest::newRow("Enter") << false << "Enter" << true;
+}
+
+// ACE is selected for the actions on empty space and the Enter key, BOB for those on ACE.
+void TestChannelTree::whatLooksUpTheSelectedMember()
+{
+    QFETCH(bool, singleClickDesktop);
+    QFETCH(QString, action);
+    QFETCH(bool, looksUp);
+
+    m_server->setResponse("/Lobby?opts=-D-R",
+                          "HTTP/1.0 200 OK\r\n\r\nname = \"ACE\", address = 192.0.2.7:2300\r\n");
+    refreshWith(reportOf({"/Lobby:ACE,BOB"}));
+    if (singleClickDesktop) {
+        m_treeStyle = std::make_unique<SingleClickStyle>();
+        m_tree->setStyle(m_treeStyle.get());
+    }
+    m_tree->expandAll();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTreeWidgetItem *ace = member(QStringLiteral("/Lobby"), QStringLiteral("ACE"));
+    QTreeWidgetItem *bob = member(QStringLiteral("/Lobby"), QStringLiteral("BOB"));
+    m_tree->setCurrentItem(action.endsWith(QLatin1String("ACE")) ? bob : ace);
+    const QPoint onAce = m_tree->visualItemRect(ace).center();
+    const QPoint below(onAce.x(), m_tree->visualItemRect(bob).bottom() + 40);
+    QVERIFY(!m_tree->itemAt(below));
+
+    if (action == QLatin1String("double-click ACE")) {
+        QTest::mouseClick(m_tree->viewport(), Qt::LeftButton, {}, onAce);
+        QTest::mouseDClick(m_tree->viewport(), Qt::LeftButton, {}, onAce);
+    } else if (action == QLatin1String("double-click below")) {
+        QTest::mouseClick(m_tree->viewport(), Qt::LeftButton, {}, below);
+        QTest::mouseDClick(m_tree->viewport(), Qt::LeftButton, {}, below);
+    } else if (action == QLatin1String("right double-click below")) {
+        QTest::mouseDClick(m_tree->viewport(), Qt::RightButton, {}, below);
+    } else if (action == QLatin1String("click ACE")) {
+        QTest::mouseClick(m_tree->viewport(), Qt::LeftButton, {}, onAce);
+    } else if (action == QLatin1String("Enter")) {
+        QTest::keyClick(m_tree, Qt::Key_Return);
+    }
+
+    QCOMPARE(m_tree->currentItem(), ace);
+    if (looksUp) {
+        QCOMPARE(child<QLineEdit>("callsignEdit")->text(), QStringLiteral("ACE"));
+        QTRY_COMPARE(child<QLineEdit>("memberAddressEdit")->text(), QStringLiteral("192.0.2.7"));
+        QCOMPARE(m_server->requests().size(), 2);
+    } else {
+        QCOMPARE(child<QLineEdit>("callsignEdit")->text(), QString());
+        QCOMPARE(child<QLineEdit>("memberAddressEdit")->text(), QString());
+        QCOMPARE(m_server->requests().size(), 1);
+    }
+}
+
+void TestChannelTree::memberFieldsCopyTheirSelection_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("copied");
+    QTest::newRow("part of the IP address") << "memberAddressEdit"
+                                            << "192";
+    QTest::newRow("part of the port") << "memberPortEdit"
+                                      << "230";
+    QTest::newRow("part of the callsign") << "callsignEdit"
+                                          << "MAV";
+    QTest::newRow("the tree's node") << "channelTree"
+                                     << "MAVERICK";
+}
+
+// Selects the first three characters of a member field with the mouse, then presses Ctrl+C.
+void TestChannelTree::memberFieldsCopyTheirSelection()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, copied);
+    m_server->setResponse("/Lobby?opts=-D-R", "HTTP/1.0 200 OK\r\n\r\nname = \"MAVERICK\", "
+                                              "address = 192.0.2.7:2300\r\n");
+    refreshWith(reportOf({"/Lobby:MAVERICK"}));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTreeWidgetItem *node = member(QStringLiteral("/Lobby"), QStringLiteral("MAVERICK"));
+    m_tree->expandAll();
+    const QPoint onNode = m_tree->visualItemRect(node).center();
+    QTest::mouseClick(m_tree->viewport(), Qt::LeftButton, {}, onNode);
+    QTest::mouseDClick(m_tree->viewport(), Qt::LeftButton, {}, onNode);
+    QTRY_COMPARE(child<QLineEdit>("memberPortEdit")->text(), QStringLiteral("2300"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+    if (auto *edit = qobject_cast<QLineEdit *>(m_window->findChild<QWidget *>(field))) {
+        const auto boundary = [edit](int position) {
+            edit->setCursorPosition(position);
+            return edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        };
+        const QPoint start = boundary(0);
+        const QPoint end = boundary(3);
+        QTest::mousePress(edit, Qt::LeftButton, {}, start);
+        QTest::mouseMove(edit, end);
+        QTest::mouseRelease(edit, Qt::LeftButton, {}, end);
+        QCOMPARE(edit->selectedText(), copied);
+    }
+    QTRY_COMPARE(QApplication::focusWidget(), m_window->findChild<QWidget *>(field));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+}
+
+void TestChannelTree::cutNodeShowsItsWholeText_data()
+{
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<QString>("callsign"); // empty: the channel node
+    QTest::addColumn<int>("windowWidth");  // 0: the design size
+    QTest::addColumn<bool>("cut");
+
+    const QString longCallsign = QStringLiteral("Commander_of_the_Northern_Expedition_Team_7");
+    QTest::newRow("long callsign") << "/Lobby" << longCallsign << 0 << true;
+    QTest::newRow("long channel name")
+        << "/The channel of the northern expedition team, seventh wing"
+        << "" << 0 << true;
+    QTest::newRow("callsign that looks like markup")
+        << "/Lobby"
+        << "<b>Commander</b> of the Northern Expedition Team 7" << 0 << true;
+    QTest::newRow("short callsign") << "/Lobby"
+                                    << "ACE" << 0 << false;
+    QTest::newRow("short channel name") << "/Lobby"
+                                        << "" << 0 << false;
+    QTest::newRow("long callsign in a wide window") << "/Lobby" << longCallsign << 1400 << false;
+}
+
+void TestChannelTree::cutNodeShowsItsWholeText()
+{
+    QFETCH(QString, channel);
+    QFETCH(QString, callsign);
+    QFETCH(int, windowWidth);
+    QFETCH(bool, cut);
+    refreshWith(reportOf({channel + QLatin1Char(':') + callsign}));
+    if (windowWidth > 0)
+        m_window->resize(windowWidth, m_window->height());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_tree->expandAll();
+    QTreeWidgetItem *node = m_tree->topLevelItem(0);
+    if (!callsign.isEmpty())
+        node = node->child(0);
+
+    const QPoint where = m_tree->visualItemRect(node).center();
+    QHelpEvent hover(QEvent::ToolTip, where, m_tree->viewport()->mapToGlobal(where));
+    QApplication::sendEvent(m_tree->viewport(), &hover);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(shownToolTip(), cut ? node->text(0) : m_tree->toolTip());
+    QToolTip::hideText();
+}
+
+void TestChannelTree::longCallsignShowsItsStart()
+{
+    const QByteArray callsign = "Commander_of_the_Northern_Expedition_Team_7";
+    m_server->setResponse("/Lobby?opts=-D-R", "HTTP/1.0 200 OK\r\n\r\nname = \"" + callsign +
+                                                  "\", address = 192.0.2.7:2300\r\n");
+    refreshWith(reportOf({"/Lobby:" + QString::fromLatin1(callsign)}));
+    m_tree->setCurrentItem(m_tree->topLevelItem(0)->child(0));
+    QTest::keyClick(m_tree, Qt::Key_Return);
+    auto *edit = child<QLineEdit>("callsignEdit");
+    QCOMPARE(edit->text(), QString::fromLatin1(callsign));
+    QCOMPARE(edit->cursorPosition(), 0);
+    QTRY_COMPARE(child<QLineEdit>("memberAddressEdit")->text(), QStringLiteral("192.0.2.7"));
+    QCOMPARE(edit->cursorPosition(), 0);
+}
+
+void TestChannelTree::findSelectsEveryMatchInTurn()
+{
+    refreshWith(reportOf({"/A:Twin,x", "/B:Twin", "/C:y"}));
+    QSignalSpy changes(m_tree, &QTreeWidget::currentItemChanged);
+    m_window->selectMatchingNodes(QStringLiteral("Twin"));
+    QCOMPARE(changes.size(), 2);
+    QCOMPARE(m_tree->currentItem(), member(QStringLiteral("/B"), QStringLiteral("Twin")));
+    QVERIFY(m_tree->topLevelItem(0)->isExpanded());
+    QVERIFY(m_tree->topLevelItem(1)->isExpanded());
+    QVERIFY(!m_tree->topLevelItem(2)->isExpanded());
+
+    // A text that names a channel and a member ends on the later node in tree order.
+    refreshWith(reportOf({"/A:/B", "/B:"}));
+    m_window->selectMatchingNodes(QStringLiteral("/B"));
+    QCOMPARE(m_tree->currentItem(), m_tree->topLevelItem(1));
+}
+
+void TestChannelTree::findIsExact_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("same text") << "Twin" << true;
+    QTest::newRow("other case") << "twin" << false;
+    QTest::newRow("trailing blank") << "Twin " << false;
+    QTest::newRow("part of it") << "Twi" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestChannelTree::findIsExact()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, found);
+    refreshWith(reportOf({"/A:Twin"}));
+    m_window->selectMatchingNodes(text);
+    QCOMPARE(m_tree->currentItem() == member(QStringLiteral("/A"), QStringLiteral("Twin")), found);
+    if (!found)
+        QCOMPARE(m_tree->currentItem(), m_tree->topLevelItem(0));
+}
+
+void TestChannelTree::findThroughTheDialog()
+{
+    refreshWith(reportOf({"/A:Twin", "/B:Other"}));
+    FindDialog *dialog = m_window->findDialog();
+    QTimer::singleShot(0, dialog, [dialog] {
+        QTRY_VERIFY(dialog->isVisible());
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("textEdit")), QStringLiteral("Other"));
+        QTest::keyClick(dialog->findChild<QLineEdit *>(QStringLiteral("textEdit")), Qt::Key_Return);
+    });
+    m_window->findChild<QAction *>(QStringLiteral("findAction"))->trigger();
+    QCOMPARE(m_tree->currentItem(), member(QStringLiteral("/B"), QStringLiteral("Other")));
+
+    // The text stays for the next search; Escape cancels it.
+    QTimer::singleShot(0, dialog, [dialog] {
+        QTRY_VERIFY(dialog->isVisible());
+        QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("textEdit"))->text(), QStringLiteral("Other"));
+        QTest::keyClick(dialog->findChild<QLineEdit *>(QStringLiteral("textEdit")), Qt::Key_Escape);
+    });
+    m_tree->setCurrentItem(m_tree->topLevelItem(0));
+    m_window->findChild<QAction *>(QStringLiteral("findAction"))->trigger();
+    QCOMPARE(m_tree->currentItem(), m_tree->topLevelItem(0));
+}
+
+void TestChannelTree::findDialogEnterKey_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("keypad");
+    QTest::addColumn<bool>("searched");
+
+    QTest::newRow("Enter in the text field") << "textEdit" << false << true;
+    QTest::newRow("keypad Enter in the text field") << "textEdit" << true << true;
+    QTest::newRow("Enter on the focused OK") << "okButton" << false << true;
+    QTest::newRow("Enter on the focused Cancel") << "cancelButton" << false << false;
+    QTest::newRow("keypad Enter on the focused Cancel") << "cancelButton" << true << false;
+}
+
+void TestChannelTree::findDialogEnterKey()
+{
+    QFETCH(QString, focus);
+    QFETCH(bool, keypad);
+    QFETCH(bool, searched);
+    refreshWith(reportOf({"/A:Twin", "/B:Other"}));
+    FindDialog *dialog = m_window->findDialog();
+    QTimer::singleShot(0, dialog, [dialog, focus, keypad] {
+        QTRY_VERIFY(dialog->isVisible());
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("textEdit")), QStringLiteral("Other"));
+        auto *target = dialog->findChild<QWidget *>(focus);
+        target->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        if (keypad)
+            QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+        else
+            QTest::keyClick(target, Qt::Key_Return);
+        // A key that closed nothing must not leave the test waiting.
+        QTimer::singleShot(0, dialog, &QDialog::close);
+    });
+    m_window->findChild<QAction *>(QStringLiteral("findAction"))->trigger();
+    QCOMPARE(dialog->result(), searched ? int(QDialog::Accepted) : int(QDialog::Rejected));
+    QCOMPARE(m_tree->currentItem(), searched ? member(QStringLiteral("/B"), QStringLiteral("Other"))
+                                             : m_tree->topLevelItem(0));
+}
+
+void TestChannelTree::findDuringRefreshSeesWhatArrived()
+{
+    QStringList members;
+    for (int i = 0; i < 300; ++i)
+        members << QStringLiteral("M%1").arg(i);
+    m_server->setResponse(StatusPath,
+                          reportOf({"/Zed:" + members.join(QLatin1Char(',')), "/Alpha:M1"}));
+
+    // Runs while the tree fills: the window handles events after each member node.
+    QTreeWidgetItem *found = nullptr;
+    QString firstChannel;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, this, [&] {
+        if (found || !m_window->isRefreshing() || m_tree->topLevelItemCount() == 0 ||
+            m_tree->topLevelItem(0)->childCount() < 2)
+            return;
+        m_window->selectMatchingNodes(QStringLiteral("M1"));
+        found = m_tree->currentItem();
+        firstChannel = m_tree->topLevelItem(0)->text(0);
+    });
+    probe.start(0);
+    QSignalSpy finished(m_window.get(), &MainWindow::refreshFinished);
+    m_window->show();
+    QVERIFY(finished.wait(10000));
+
+    QVERIFY(found);
+    QCOMPARE(firstChannel, QStringLiteral("/Zed"));
+    QCOMPARE(found->parent()->text(0), QStringLiteral("/Zed"));
+    QCOMPARE(m_tree->topLevelItem(0)->text(0), QStringLiteral("/Alpha"));
+}
+
+void TestChannelTree::expandAndCollapseAll()
+{
+    QStringList channels;
+    for (int i = 0; i < 30; ++i)
+        channels << QStringLiteral("/C%1:a,b,c").arg(i, 2, 10, QLatin1Char('0'));
+    refreshWith(reportOf(channels));
+    m_window->resize(500, 300);
+
+    m_tree->setCurrentItem(nullptr);
+    m_tree->verticalScrollBar()->setValue(0);
+    m_window->channelMenu()->actions().at(4)->trigger(); // Expand All
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
+        QVERIFY(m_tree->topLevelItem(i)->isExpanded());
+    QCOMPARE(m_tree->verticalScrollBar()->value(), 0);
+
+    QTreeWidgetItem *target = m_tree->topLevelItem(20);
+    m_tree->setCurrentItem(target);
+    m_window->channelMenu()->actions().at(4)->trigger();
+    QCOMPARE(m_tree->itemAt(QPoint(5, 2)), target);
+
+    m_window->channelMenu()->actions().at(5)->trigger(); // Collapse All
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
+        QVERIFY(!m_tree->topLevelItem(i)->isExpanded());
+    QCOMPARE(m_tree->currentItem(), target);
+}
+
+void TestChannelTree::collapseAllSelectsTheMembersChannel()
+{
+    refreshWith(reportOf({"/A:x,y", "/B:z"}));
+    QTreeWidgetItem *channel = m_tree->topLevelItem(0);
+    m_tree->setCurrentItem(channel->child(1));
+    m_window->channelMenu()->actions().at(5)->trigger(); // Collapse All
+    QVERIFY(!channel->isExpanded());
+    QCOMPARE(m_tree->currentItem(), channel);
+    QCOMPARE(m_tree->selectedItems(), QList<QTreeWidgetItem *>{channel});
+
+    // Enter now acts on the channel, which has no member to look up.
+    QTest::keyClick(m_tree, Qt::Key_Return);
+    QCOMPARE(child<QLineEdit>("callsignEdit")->text(), QString());
+    QCOMPARE(m_server->requests().size(), 1);
+}
+
+void TestChannelTree::popupMenuCommands()
+{
+    const QStringList captions = [this] {
+        QStringList result;
+        for (const QAction *action : m_window->channelMenu()->actions())
+            result << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return result;
+    }();
+    QCOMPARE(captions, (QStringList{"Join", "-", "Create Channel", "-", "Expand All",
+                                    "Collapse All", "-", "Copy Name", "Copy Address"}));
+}
+
+QTEST_MAIN(TestChannelTree)
+#include "tst_channeltree.moc"

@@ -1,0 +1,247 @@
+#include <QtTest>
+
+#include <QComboBox>
+#include <QDBusConnection>
+#include <QStatusBar>
+#include <QTreeWidget>
+
+#include "gui/DesktopNotifier.h"
+#include "gui/LiveView.h"
+#include "gui/MainWindow.h"
+#include "tests/support/NotificationService.h"
+#include "tests/support/RecordingProgram.h"
+#include "tests/support/SessionBus.h"
+#include "tests/support/TestFiles.h"
+#include "tools/BasestationSimulator.h"
+
+namespace {
+
+QByteArray reportOf(const QStringList &channels)
+{
+    QByteArray report =
+        "tarnbyname \"Live\"\r\nchannelcount " + QByteArray::number(channels.size()) + "\r\n";
+    for (const QString &channel : channels) {
+        const QStringList parts = channel.split(QLatin1Char(':'));
+        const QStringList members = parts.value(1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        report += "channel \"" + parts.at(0).toUtf8() + "\"\r\nmembercount " +
+                  QByteArray::number(members.size()) + "\r\n";
+        for (const QString &member : members)
+            report += "member \"" + member.toUtf8() + "\"\r\n";
+    }
+    return report + "\r\n";
+}
+
+// Mira, watched, comes onto /ladder-finals; Bob, not watched, comes too.
+const QByteArray WithoutMira = reportOf({"/Lobby:ACE", "/ladder-finals:Oskar"});
+const QByteArray WithMira = reportOf({"/Lobby:ACE,Bob", "/ladder-finals:Mira,Oskar"});
+
+const QStringList AllCapabilities{"actions", "body"};
+
+} // namespace
+
+class TestNotifications : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void watchedMemberComes_data();
+    void watchedMemberComes();
+    void watchedMemberLeaves();
+    void choosingTheNotificationShowsTheMember();
+    void joinGameFromTheNotification();
+    void joinChannelFromTheNotification();
+    void noActionsWhereTheServiceHasNone();
+    void withoutAServiceTheStatusBarTells();
+    void withoutABusTheStatusBarTells();
+
+private:
+    void startWindow(const QList<QByteArray> &reports, const QByteArray &extraSettings);
+    NotificationService::Notification waitForNotification();
+
+    std::unique_ptr<SessionBus> m_bus;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_settingsPath;
+    std::unique_ptr<RecordingProgram> m_game;
+    std::unique_ptr<RecordingProgram> m_voiceClient;
+    std::unique_ptr<NotificationService> m_service;
+    std::unique_ptr<BasestationSimulator> m_simulator;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void TestNotifications::initTestCase()
+{
+    m_bus = std::make_unique<SessionBus>();
+    QVERIFY2(!m_bus->address().isEmpty(), "dbus-daemon did not start");
+    // Before anything asks for the session bus: the program's own connection goes to ours.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus->address().toUtf8());
+}
+
+void TestNotifications::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_settingsPath = m_dir->filePath(QStringLiteral("tarnbytool.ini"));
+    m_game = std::make_unique<RecordingProgram>(m_dir->filePath(QStringLiteral("games/arena")));
+    m_voiceClient =
+        std::make_unique<RecordingProgram>(m_dir->filePath(QStringLiteral("bin/quillet")));
+    // The voice client is found on PATH, and nowhere else.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir->filePath(QStringLiteral("data"))));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(m_dir->filePath(QStringLiteral("data"))));
+    qputenv("PATH", QFile::encodeName(m_dir->filePath(QStringLiteral("bin"))) + ":/usr/bin:/bin");
+    m_simulator = std::make_unique<BasestationSimulator>();
+    QVERIFY(m_simulator->listen(QHostAddress::LocalHost, 0));
+}
+
+void TestNotifications::cleanup()
+{
+    m_window.reset();
+    m_service.reset();
+    m_simulator.reset();
+    m_game.reset();
+    m_voiceClient.reset();
+    m_dir.reset();
+}
+
+void TestNotifications::startWindow(const QList<QByteArray> &reports,
+                                    const QByteArray &extraSettings)
+{
+    const QByteArray settings = "[host]\naddress=127.0.0.1\n[programs]\n0=Arena\n"
+                                "[join-commands]\n0=" +
+                                QFile::encodeName(m_game->path()) +
+                                "\n[join-options]\n0=-connect %1\n[watch]\n0=Mira\n" +
+                                extraSettings;
+    QVERIFY(writeFileBytes(m_settingsPath, settings));
+    m_simulator->setStatusReports(reports);
+    m_window = std::make_unique<MainWindow>(m_settingsPath);
+    m_window->setBasestationPort(m_simulator->port());
+    QSignalSpy finished(m_window.get(), &MainWindow::refreshFinished);
+    m_window->show();
+    QVERIFY(finished.wait(10000));
+}
+
+NotificationService::Notification TestNotifications::waitForNotification()
+{
+    if (m_service->notifications().isEmpty()) {
+        QSignalSpy notified(m_service.get(), &NotificationService::notified);
+        notified.wait(10000);
+    }
+    return m_service->notifications().value(0, {0, {}, {}, {}, {}});
+}
+
+void TestNotifications::watchedMemberComes_data()
+{
+    QTest::addColumn<bool>("automatic");
+    QTest::newRow("automatic refresh") << true;
+    QTest::newRow("refresh command") << false;
+}
+
+void TestNotifications::watchedMemberComes()
+{
+    QFETCH(bool, automatic);
+    m_service = std::make_unique<NotificationService>(m_bus->address(), AllCapabilities);
+    QVERIFY(m_service->isRegistered());
+    startWindow({WithoutMira, WithMira},
+                automatic ? "[auto-refresh]\nenabled=1\ninterval=1\n" : "");
+    if (!automatic)
+        m_window->findChild<QAction *>(QStringLiteral("refreshAction"))->trigger();
+
+    const NotificationService::Notification notification = waitForNotification();
+    QCOMPARE(notification.summary, QStringLiteral("Mira is on /ladder-finals"));
+    QCOMPARE(notification.appName, QStringLiteral("TarnbyTool"));
+    // No game is chosen: joining the channel is all there is to offer.
+    QCOMPARE(notification.actions,
+             (QStringList{"default", "Show", "join-channel", "Join Channel"}));
+    // Bob is not watched, and the first report was no arrival.
+    QCOMPARE(m_service->notifications().size(), 1);
+}
+
+void TestNotifications::watchedMemberLeaves()
+{
+    m_service = std::make_unique<NotificationService>(m_bus->address(), AllCapabilities);
+    startWindow({WithMira, WithoutMira}, "[auto-refresh]\nenabled=1\ninterval=1\n");
+    const NotificationService::Notification notification = waitForNotification();
+    QCOMPARE(notification.summary, QStringLiteral("Mira left /ladder-finals"));
+    QCOMPARE(notification.actions, (QStringList{"default", "Show"}));
+}
+
+void TestNotifications::choosingTheNotificationShowsTheMember()
+{
+    m_service = std::make_unique<NotificationService>(m_bus->address(), AllCapabilities);
+    startWindow({WithoutMira, WithMira}, "[auto-refresh]\nenabled=1\ninterval=1\n");
+    const uint id = waitForNotification().id;
+    QVERIFY(id);
+    auto *tree = m_window->findChild<QTreeWidget *>(QStringLiteral("channelTree"));
+    m_window->showMinimized();
+    m_service->invoke(id, QStringLiteral("default"));
+    QTRY_VERIFY(tree->currentItem() && tree->currentItem()->text(0) == QLatin1String("Mira"));
+    QCOMPARE(tree->currentItem()->parent()->text(0), QStringLiteral("/ladder-finals"));
+    QVERIFY(!m_window->isMinimized());
+}
+
+void TestNotifications::joinGameFromTheNotification()
+{
+    m_service = std::make_unique<NotificationService>(m_bus->address(), AllCapabilities);
+    startWindow({WithoutMira, WithMira}, "[auto-refresh]\nenabled=1\ninterval=1\n");
+    m_window->findChild<QComboBox *>(QStringLiteral("gameBox"))->setCurrentIndex(0);
+
+    const NotificationService::Notification notification = waitForNotification();
+    QCOMPARE(notification.actions, (QStringList{"default", "Show", "join-game", "Join Game",
+                                                "join-channel", "Join Channel"}));
+    m_service->invoke(notification.id, QStringLiteral("join-game"));
+    // Looked up, then started as the Join Game button starts it.
+    const auto arguments = m_game->waitForArguments();
+    QVERIFY(arguments);
+    QCOMPARE(*arguments, (QStringList{"-connect", "192.0.2.150"}));
+    QTRY_VERIFY(m_window->isMinimized());
+}
+
+void TestNotifications::joinChannelFromTheNotification()
+{
+    m_service = std::make_unique<NotificationService>(m_bus->address(), AllCapabilities);
+    startWindow({WithoutMira, WithMira}, "[auto-refresh]\nenabled=1\ninterval=1\n");
+    m_service->invoke(waitForNotification().id, QStringLiteral("join-channel"));
+    const auto arguments = m_voiceClient->waitForArguments();
+    QVERIFY(arguments);
+    QCOMPARE(*arguments, (QStringList{"/join1", "127.0.0.1/ladder-finals"}));
+    QVERIFY(!m_game->hasRun());
+}
+
+void TestNotifications::noActionsWhereTheServiceHasNone()
+{
+    m_service = std::make_unique<NotificationService>(m_bus->address(), QStringList{"body"});
+    startWindow({WithoutMira, WithMira}, "[auto-refresh]\nenabled=1\ninterval=1\n");
+    m_window->findChild<QComboBox *>(QStringLiteral("gameBox"))->setCurrentIndex(0);
+    const NotificationService::Notification notification = waitForNotification();
+    QCOMPARE(notification.summary, QStringLiteral("Mira is on /ladder-finals"));
+    QCOMPARE(notification.actions, QStringList());
+}
+
+void TestNotifications::withoutAServiceTheStatusBarTells()
+{
+    // The bus runs, but nobody there shows notifications (and the offscreen desktop has no tray).
+    startWindow({WithoutMira, WithMira}, "");
+    QSignalSpy delivered(m_window->liveView()->notifier(), &DesktopNotifier::delivered);
+    m_window->findChild<QAction *>(QStringLiteral("refreshAction"))->trigger();
+    QVERIFY(delivered.wait(10000));
+    QCOMPARE(delivered.first().at(1).toString(), QStringLiteral("status bar"));
+    QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("Mira is on /ladder-finals"));
+}
+
+void TestNotifications::withoutABusTheStatusBarTells()
+{
+    QStatusBar statusBar;
+    const QDBusConnection nowhere = QDBusConnection::connectToBus(
+        QStringLiteral("unix:path=") + m_dir->filePath(QStringLiteral("no-bus")),
+        QStringLiteral("nowhere"));
+    QVERIFY(!nowhere.isConnected());
+    DesktopNotifier notifier(&statusBar, nowhere);
+    QSignalSpy delivered(&notifier, &DesktopNotifier::delivered);
+    notifier.notify(QStringLiteral("Mira is on /ladder-finals"), {}, {});
+    QCOMPARE(delivered.size(), 1);
+    QCOMPARE(statusBar.currentMessage(), QStringLiteral("Mira is on /ladder-finals"));
+}
+
+QTEST_MAIN(TestNotifications)
+#include "tst_notifications.moc"
