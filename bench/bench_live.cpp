@@ -14,9 +14,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "bench/BenchSupport.h"
 #include "gui/LiveView.h"
 #include "gui/MainWindow.h"
-#include "bench/BenchSupport.h"
 #include "tools/BasestationSimulator.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "gui/TreeIcons.h"
-#include "gui/MainWindow.h"
 #include "bench/BenchSupport.h"
+#include "gui/MainWindow.h"
+#include "gui/TreeIcons.h"
 #include "tools/BasestationSimulator.h"
 
 namespace {

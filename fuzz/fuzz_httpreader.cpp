@@ -2,7 +2,6 @@
 // keep the limits, and nothing kept after a failure. Pieces of the input may be repeated, so
 // the 8192-byte line limit is reached with short inputs.
 #include <cstdlib>
-
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "core/basestation/HttpResponseReader.h"

@@ -2,7 +2,6 @@
 // of four octets that the body holds, and an entry planted after a text without quotes is
 // always found.
 #include <cstdlib>
-
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <QStringList>

@@ -3,7 +3,6 @@
 // raises PcreError or gives sub-expressions that lie inside the subject.
 #include <cstdlib>
 #include <cstring>
-
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "core/basestation/PcreMatcher.h"

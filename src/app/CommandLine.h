@@ -1,10 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
-
-#include <optional>
 
 // The version the program reports, from the build.
 QString programVersion();

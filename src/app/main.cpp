@@ -1,8 +1,8 @@
 #include <QApplication>
 
 #include "app/CommandLine.h"
-#include "gui/ProgramExit.h"
 #include "gui/MainWindow.h"
+#include "gui/ProgramExit.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ int main(int argc, char *argv[])
         const QString settingsPath = commandLine.settingsPath();
         // A file named on the command line is read and saved where it is.
         MainWindow window(settingsPath.isEmpty() ? Settings::defaultSettingsFiles()
-                                                      : SettingsFiles{settingsPath, {}});
+                                                 : SettingsFiles{settingsPath, {}});
         if (const auto basestation = commandLine.basestation())
             window.settings().setSessionAddress(*basestation);
         window.show();

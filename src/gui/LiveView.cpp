@@ -14,11 +14,11 @@
 #include <QTreeWidget>
 #include <QtConcurrent>
 
-#include "gui/DesktopNotifier.h"
-#include "gui/TreeIcons.h"
-#include "gui/MainWindow.h"
 #include "core/basestation/MemberLookup.h"
 #include "core/basestation/Protocol.h"
+#include "gui/DesktopNotifier.h"
+#include "gui/MainWindow.h"
+#include "gui/TreeIcons.h"
 
 namespace {
 
@@ -53,8 +53,8 @@ template <typename At> int sortedPosition(const QTreeWidgetItem &node, int count
 
 } // namespace
 
-LiveView::LiveView(MainWindow &window, QTreeWidget &tree, QStatusBar &statusBar,
-                   QMenu &serverMenu, QMenu &popupMenu)
+LiveView::LiveView(MainWindow &window, QTreeWidget &tree, QStatusBar &statusBar, QMenu &serverMenu,
+                   QMenu &popupMenu)
     : QObject(&window), m_window(window), m_tree(tree), m_statusBar(statusBar),
       m_settings(window.settings().files())
 {
@@ -512,9 +512,8 @@ void LiveView::notifyWatched(const TreeMerge &merge)
         const QString callsign = MainWindow::textFromWire(change.callsign);
         if (!m_settings.isWatched(callsign))
             continue;
-        m_notifier->notify(
-            tr("%1 left %2").arg(callsign, MainWindow::textFromWire(change.channel)), {},
-            [this](const QString &) { m_window.showMember({}, {}); });
+        m_notifier->notify(tr("%1 left %2").arg(callsign, MainWindow::textFromWire(change.channel)),
+                           {}, [this](const QString &) { m_window.showMember({}, {}); });
     }
 }
 

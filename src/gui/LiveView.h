@@ -8,9 +8,9 @@
 #include <QSet>
 #include <QTimer>
 
-#include "core/settings/LiveSettings.h"
 #include "core/basestation/LiveReport.h"
 #include "core/basestation/TreeMerge.h"
+#include "core/settings/LiveSettings.h"
 
 class DesktopNotifier;
 class QAction;

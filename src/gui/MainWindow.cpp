@@ -16,19 +16,19 @@
 #include <QToolTip>
 #include <QtConcurrent>
 
-#include "gui/FindDialog.h"
-#include "gui/TreeIcons.h"
-#include "gui/LiveView.h"
-#include "gui/RepaintThrottle.h"
+#include "core/basestation/MemberLookup.h"
+#include "core/basestation/Protocol.h"
+#include "core/basestation/StatusReportWorker.h"
 #include "core/launch/GameLauncher.h"
 #include "core/launch/LaunchResult.h"
-#include "gui/SettingsDialog.h"
-#include "core/basestation/MemberLookup.h"
-#include "core/basestation/StatusReportWorker.h"
-#include "ui_MainWindow.h"
-#include "gui/CreateChannelDialog.h"
 #include "core/launch/VoiceLauncher.h"
-#include "core/basestation/Protocol.h"
+#include "gui/CreateChannelDialog.h"
+#include "gui/FindDialog.h"
+#include "gui/LiveView.h"
+#include "gui/RepaintThrottle.h"
+#include "gui/SettingsDialog.h"
+#include "gui/TreeIcons.h"
+#include "ui_MainWindow.h"
 
 namespace {
 
@@ -158,8 +158,7 @@ private:
 
 MainWindow::MainWindow(const SettingsFiles &settingsFiles, QWidget *parent)
     : QMainWindow(parent), ui(new Ui::MainWindow),
-      m_settings(settingsFiles, Settings::defaultKeyFilePath(),
-                 Settings::Keyring::Desktop)
+      m_settings(settingsFiles, Settings::defaultKeyFilePath(), Settings::Keyring::Desktop)
 {
     ui->setupUi(this);
     // The form is laid out in pixels for an 11-pixel font; a larger desktop font would clip it.
@@ -187,12 +186,13 @@ MainWindow::MainWindow(const SettingsFiles &settingsFiles, QWidget *parent)
     QPalette statePalette = reportState->palette();
     statePalette.setColor(QPalette::WindowText, Qt::red);
     reportState->setPalette(statePalette);
-    const int belowState = ui->serverInfoPanel->minimumHeight() - reportState->geometry().bottom() - 1;
+    const int belowState =
+        ui->serverInfoPanel->minimumHeight() - reportState->geometry().bottom() - 1;
     const QRect stateText = reportState->fontMetrics().boundingRect(
         QRect(0, 0, reportState->width(), QWIDGETSIZE_MAX), Qt::TextWordWrap, ReportExceeded);
     reportState->resize(reportState->width(), qMax(reportState->height(), stateText.height()));
-    ui->serverInfoPanel->setFixedHeight(
-        qMax(ui->serverInfoPanel->minimumHeight(), reportState->geometry().bottom() + 1 + belowState));
+    ui->serverInfoPanel->setFixedHeight(qMax(ui->serverInfoPanel->minimumHeight(),
+                                             reportState->geometry().bottom() + 1 + belowState));
 
     // The status bar paints its message on one line, which cuts the two-line tree hint. A label
     // shows the message instead, wrapped, over the bar's own painting.
@@ -253,15 +253,13 @@ MainWindow::MainWindow(const SettingsFiles &settingsFiles, QWidget *parent)
     connect(ui->joinGameButton, &QPushButton::clicked, this, &MainWindow::joinGame);
 
     // The keyring may answer after the load: what it tells comes as the load's own problem does.
-    connect(&m_settings, &Settings::passwordProblemChanged, this,
-            &MainWindow::tellPasswordProblem);
+    connect(&m_settings, &Settings::passwordProblemChanged, this, &MainWindow::tellPasswordProblem);
     connect(&m_settings, &Settings::passwordNotice, this, [this](const QString &text) {
         m_waitingNotice = text;
         showWaitingNotice();
     });
     ui->gameBox->setModel(&m_settings.gameNames);
-    connect(ui->gameBox, &QComboBox::currentIndexChanged, this,
-            &MainWindow::chooseGame);
+    connect(ui->gameBox, &QComboBox::currentIndexChanged, this, &MainWindow::chooseGame);
     // Connected after the box's own handlers, so these run once the box has made its choice.
     const QStringListModel *games = &m_settings.gameNames;
     const auto listChanging = [this] {
@@ -283,7 +281,8 @@ MainWindow::MainWindow(const SettingsFiles &settingsFiles, QWidget *parent)
     m_repaintThrottle = new RepaintThrottle(this);
     m_findDlg = new FindDialog(this);
     addConveniences();
-    m_live = new LiveView(*this, *ui->channelTree, *ui->mainStatusBar, *ui->serverMenu, *m_popupMenu);
+    m_live =
+        new LiveView(*this, *ui->channelTree, *ui->mainStatusBar, *ui->serverMenu, *m_popupMenu);
 }
 
 CreateChannelDialog *MainWindow::createChannelDialog()
@@ -738,7 +737,8 @@ void MainWindow::stepToMatch(bool forward)
         tree->setCurrentItem(node);
         tree->scrollToItem(node);
     }
-    ui->mainStatusBar->showMessage(m_lastSearch->resultText(m_lastSearch->matchingNodes(tree).size()));
+    ui->mainStatusBar->showMessage(
+        m_lastSearch->resultText(m_lastSearch->matchingNodes(tree).size()));
 }
 
 void MainWindow::updateNodeCommands()
@@ -763,7 +763,8 @@ void MainWindow::copyMemberAddress()
     // The member fields belong to the current node: a selection change empties them.
     const QString address = ui->memberAddressEdit->text();
     if (!address.isEmpty() && address != QLatin1String("0.0.0.0")) {
-        QGuiApplication::clipboard()->setText(address + QLatin1Char(':') + ui->memberPortEdit->text());
+        QGuiApplication::clipboard()->setText(address + QLatin1Char(':') +
+                                              ui->memberPortEdit->text());
         return;
     }
     lookUpSelectedMember();

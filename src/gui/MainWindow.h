@@ -1,15 +1,15 @@
 #pragma once
 
+#include <optional>
+
 #include <QMainWindow>
 #include <QPersistentModelIndex>
 #include <QPointer>
 
-#include <optional>
-
-#include "gui/TreeSearch.h"
-#include "core/settings/Settings.h"
-#include "core/basestation/StatusReportWorker.h"
 #include "core/basestation/Protocol.h"
+#include "core/basestation/StatusReportWorker.h"
+#include "core/settings/Settings.h"
+#include "gui/TreeSearch.h"
 
 namespace Ui {
 class MainWindow;
@@ -35,9 +35,8 @@ class MainWindow final : public QMainWindow, public StatusReportSink
     Q_OBJECT
 
 public:
-    explicit MainWindow(
-        const SettingsFiles &settingsFiles = Settings::defaultSettingsFiles(),
-        QWidget *parent = nullptr);
+    explicit MainWindow(const SettingsFiles &settingsFiles = Settings::defaultSettingsFiles(),
+                        QWidget *parent = nullptr);
     // Settings read from and saved to this one file.
     explicit MainWindow(const QString &settingsPath, QWidget *parent = nullptr)
         : MainWindow(SettingsFiles{settingsPath, {}}, parent)

@@ -7,9 +7,9 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QFileSystemModel>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -139,8 +139,10 @@ SettingsDialog::SettingsDialog(Settings &model, QWidget *parent)
     connect(ui->okButton, &QPushButton::clicked, this, &SettingsDialog::applyAndClose);
     connect(ui->cancelButton, &QPushButton::clicked, this, &SettingsDialog::reject);
     connect(ui->applyButton, &QPushButton::clicked, this, &SettingsDialog::apply);
-    connect(ui->chooseJoinCommandButton, &QPushButton::clicked, this, &SettingsDialog::chooseJoinCommand);
-    connect(ui->chooseHostCommandButton, &QPushButton::clicked, this, &SettingsDialog::chooseHostCommand);
+    connect(ui->chooseJoinCommandButton, &QPushButton::clicked, this,
+            &SettingsDialog::chooseJoinCommand);
+    connect(ui->chooseHostCommandButton, &QPushButton::clicked, this,
+            &SettingsDialog::chooseHostCommand);
     connect(ui->addGameButton, &QPushButton::clicked, this, &SettingsDialog::addGame);
     connect(ui->removeGameButton, &QPushButton::clicked, this, &SettingsDialog::removeSelectedGame);
     // The keyring may give the stored password's key after the dialog opened; a password the
@@ -175,9 +177,10 @@ QFileDialog *SettingsDialog::openDialog()
     m_fileChooser->setProxyModel(programs);
     m_fileChooser->setNameFilters({programsFilter, allFilesFilter});
     // The filter comes as shown, without its pattern.
-    connect(m_fileChooser, &QFileDialog::filterSelected, programs, [programs](const QString &filter) {
-        programs->setProgramsOnly(filter == programsName || filter == programsFilter);
-    });
+    connect(m_fileChooser, &QFileDialog::filterSelected, programs,
+            [programs](const QString &filter) {
+                programs->setProgramsOnly(filter == programsName || filter == programsFilter);
+            });
     m_fileChooser->setDirectory(QCoreApplication::applicationDirPath());
     return m_fileChooser;
 }

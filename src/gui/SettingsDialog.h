@@ -1,10 +1,10 @@
 #pragma once
 
+#include <functional>
+
 #include <QDialog>
 #include <QIcon>
 #include <QList>
-
-#include <functional>
 
 class QFileDialog;
 class QLineEdit;

@@ -7,8 +7,8 @@
 #include <QtTest>
 
 #include "core/launch/GameLauncher.h"
-#include "core/settings/Settings.h"
 #include "core/launch/WindowsCommandLine.h"
+#include "core/settings/Settings.h"
 #include "tests/support/RecordingProgram.h"
 
 class TestGameLauncher : public QObject
@@ -427,7 +427,7 @@ void TestGameLauncher::launchesFromSettings()
     RecordingProgram hostProgram(m_dir->filePath(QStringLiteral("host")));
     QVERIFY(joinProgram.isValid() && hostProgram.isValid());
     Settings settings(m_dir->filePath(QStringLiteral("tarnbytool.ini")),
-                            m_dir->filePath(QStringLiteral("password.key")));
+                      m_dir->filePath(QStringLiteral("password.key")));
     settings.appendGame(QStringLiteral("Other"));
     settings.appendGame(QStringLiteral("Game"));
     settings.setGame(0, QStringLiteral("Other"), QStringLiteral("null"), QString(), QString(),

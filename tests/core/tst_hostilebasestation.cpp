@@ -246,8 +246,8 @@ void TestHostileBasestation::shortLinesUpToTheLimitAreReadWhole()
     server.setDefaultResponse(line.repeated(lineCount) + "\r\nname = \"Bob\"");
     resetPeakMemory();
     // The size limit is what counts here: a sanitizer build reads four million lines slowly.
-    const HttpResponse response = httpGet(
-        "127.0.0.1", "/?opts=-L-R", "Mozilla/4.0 (compatible; Win32)", 120000, server.port());
+    const HttpResponse response = httpGet("127.0.0.1", "/?opts=-L-R",
+                                          "Mozilla/4.0 (compatible; Win32)", 120000, server.port());
     const qint64 growthKiB = statusKiB("VmHWM") - m_idleKiB;
     qInfo("peak %lld KiB above idle", growthKiB);
 

@@ -6,8 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "tests/support/TestFiles.h"
 #include "core/settings/IniFile.h"
+#include "tests/support/TestFiles.h"
 
 // A write ("w", section, key, value) or a key deletion ("d", section, key).
 using Operations = QList<QStringList>;

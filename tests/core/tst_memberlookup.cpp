@@ -1,8 +1,8 @@
-#include <QTcpServer>
-#include <QtTest>
-
 #include <thread>
 #include <vector>
+
+#include <QTcpServer>
+#include <QtTest>
 
 #include "core/basestation/MemberLookup.h"
 #include "tests/support/LoopbackBasestation.h"
@@ -41,7 +41,8 @@ void TestMemberLookup::sendsExactRequest()
 {
     LoopbackBasestation server;
     server.setDefaultResponse(Ok200 + entry("Bob", "1.2.3.4:5"));
-    const MemberAddress info = lookUpMemberAddress("Bob", "127.0.0.1", "/Lobby", 5000, server.port());
+    const MemberAddress info =
+        lookUpMemberAddress("Bob", "127.0.0.1", "/Lobby", 5000, server.port());
     QCOMPARE(info.address, QStringLiteral("1.2.3.4"));
     QCOMPARE(
         server.requests(),
@@ -205,7 +206,8 @@ void TestMemberLookup::unusableChannelTextSendsNothing()
     QFETCH(QByteArray, channel);
     LoopbackBasestation server;
     server.setDefaultResponse(Ok200 + entry("Bob", "1.2.3.4:5"));
-    const MemberAddress info = lookUpMemberAddress("Bob", "127.0.0.1", channel, 5000, server.port());
+    const MemberAddress info =
+        lookUpMemberAddress("Bob", "127.0.0.1", channel, 5000, server.port());
     QCOMPARE(info.address, QStringLiteral("0.0.0.0"));
     QCOMPARE(info.port, 0);
     QCOMPARE(server.connectionCount(), 0);
@@ -225,8 +227,8 @@ void TestMemberLookup::lookupsRunOnSeveralThreads()
         threads.emplace_back([&results, &server, i] {
             // Half of them resolve a name, which waits in a local event loop of the thread.
             const QString host = i % 2 ? QStringLiteral("localhost") : QStringLiteral("127.0.0.1");
-            results[i] =
-                lookUpMemberAddress("m" + QByteArray::number(i), host, "/Lobby", 5000, server.port());
+            results[i] = lookUpMemberAddress("m" + QByteArray::number(i), host, "/Lobby", 5000,
+                                             server.port());
         });
     }
     for (std::thread &thread : threads)

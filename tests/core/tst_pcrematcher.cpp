@@ -1,9 +1,6 @@
-#include <QtTest>
-
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
-
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -11,9 +8,11 @@
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 
+#include <QtTest>
+
 #include "core/basestation/MemberLookup.h"
-#include "core/basestation/StatusReportParser.h"
 #include "core/basestation/PcreMatcher.h"
+#include "core/basestation/StatusReportParser.h"
 
 // Older C library headers lack the memory-deny-write-execute policy of Linux 6.3.
 #ifndef PR_SET_MDWE
@@ -487,9 +486,9 @@ void TestPcreMatcher::matchesWhereMemoryCannotBeExecutable()
         QSKIP(qPrintable(skipped.captured(1)));
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
              qPrintable(output));
-    QVERIFY2(
-        output.contains(QLatin1String("PASS   : TestPcreMatcher::executableMemoryForbiddenChild()")),
-        qPrintable(output));
+    QVERIFY2(output.contains(
+                 QLatin1String("PASS   : TestPcreMatcher::executableMemoryForbiddenChild()")),
+             qPrintable(output));
 }
 
 void TestPcreMatcher::executableMemoryForbiddenChild()
@@ -520,8 +519,7 @@ void TestPcreMatcher::executableMemoryForbiddenChild()
     QCOMPARE(recorder.channels, QList<QByteArray>{"/Lobby|ACE|BOB"});
     QCOMPARE(recorder.summaries, QList<QByteArray>{"Alpha"});
 
-    const MemberAddress info =
-        findMemberAddress("name = \"Bob\", address = 1.2.3.4:5\r\n", "Bob");
+    const MemberAddress info = findMemberAddress("name = \"Bob\", address = 1.2.3.4:5\r\n", "Bob");
     QCOMPARE(info.address, QStringLiteral("1.2.3.4"));
     QCOMPARE(info.port, 5);
 }

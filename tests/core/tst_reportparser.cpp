@@ -1,6 +1,6 @@
-#include <QtTest>
-
 #include <stdexcept>
+
+#include <QtTest>
 
 #include "core/basestation/StatusReportParser.h"
 #include "core/basestation/StatusReportWorker.h"

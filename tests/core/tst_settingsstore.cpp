@@ -7,10 +7,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "tests/support/TestFiles.h"
 #include "core/settings/PasswordProtector.h"
 #include "core/settings/Settings.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/TestFiles.h"
 
 class TestSettingsStore : public QObject
 {
@@ -557,8 +557,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(m_path));
         auto model = loaded();
         QCOMPARE(model->gameCount(), 0);
-        QCOMPARE(errorOf([&] { model->save(); }),
-                 QStringLiteral("Unable to write to ") + m_path);
+        QCOMPARE(errorOf([&] { model->save(); }), QStringLiteral("Unable to write to ") + m_path);
     }
 
     void settingsFiles_data()

@@ -3,8 +3,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "tests/support/RecordingProgram.h"
 #include "core/launch/VoiceLauncher.h"
+#include "tests/support/RecordingProgram.h"
 
 // Every test points the XDG folders and PATH into its own temporary folder, so the
 // machine's own applications never take part.

@@ -1,5 +1,3 @@
-#include <QtTest>
-
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
@@ -10,10 +8,11 @@
 #include <QTextDocument>
 #include <QToolTip>
 #include <QTreeWidget>
+#include <QtTest>
 
 #include "gui/FindDialog.h"
-#include "gui/TreeIcons.h"
 #include "gui/MainWindow.h"
+#include "gui/TreeIcons.h"
 #include "tests/support/LoopbackBasestation.h"
 
 namespace {
@@ -345,7 +344,8 @@ void TestChannelTree::latestLookupDoesNotWaitForAbandonedOnes()
     }
     m_tree->setCurrentItem(member(QStringLiteral("/Lobby"), QStringLiteral("ACE")));
     QTest::keyClick(m_tree, Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>("memberAddressEdit")->text(), QStringLiteral("192.0.2.7"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>("memberAddressEdit")->text(),
+                              QStringLiteral("192.0.2.7"), 5000);
     QCOMPARE(child<QLineEdit>("memberPortEdit")->text(), QStringLiteral("2300"));
     QCOMPARE(child<QLineEdit>("callsignEdit")->text(), QStringLiteral("ACE"));
 }
@@ -572,7 +572,8 @@ void TestChannelTree::findThroughTheDialog()
     FindDialog *dialog = m_window->findDialog();
     QTimer::singleShot(0, dialog, [dialog] {
         QTRY_VERIFY(dialog->isVisible());
-        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("textEdit")), QStringLiteral("Other"));
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("textEdit")),
+                         QStringLiteral("Other"));
         QTest::keyClick(dialog->findChild<QLineEdit *>(QStringLiteral("textEdit")), Qt::Key_Return);
     });
     m_window->findChild<QAction *>(QStringLiteral("findAction"))->trigger();
@@ -581,7 +582,8 @@ void TestChannelTree::findThroughTheDialog()
     // The text stays for the next search; Escape cancels it.
     QTimer::singleShot(0, dialog, [dialog] {
         QTRY_VERIFY(dialog->isVisible());
-        QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("textEdit"))->text(), QStringLiteral("Other"));
+        QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("textEdit"))->text(),
+                 QStringLiteral("Other"));
         QTest::keyClick(dialog->findChild<QLineEdit *>(QStringLiteral("textEdit")), Qt::Key_Escape);
     });
     m_tree->setCurrentItem(m_tree->topLevelItem(0));
@@ -611,7 +613,8 @@ void TestChannelTree::findDialogEnterKey()
     FindDialog *dialog = m_window->findDialog();
     QTimer::singleShot(0, dialog, [dialog, focus, keypad] {
         QTRY_VERIFY(dialog->isVisible());
-        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("textEdit")), QStringLiteral("Other"));
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("textEdit")),
+                         QStringLiteral("Other"));
         auto *target = dialog->findChild<QWidget *>(focus);
         target->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), target);

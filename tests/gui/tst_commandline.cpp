@@ -1,7 +1,6 @@
-#include <QtTest>
-
 #include <QHostAddress>
 #include <QProcess>
+#include <QtTest>
 
 #include "tests/support/LoopbackBasestation.h"
 #include "tests/support/TestFiles.h"

@@ -1,7 +1,6 @@
-#include <QtTest>
-
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <QtTest>
 
 #include "gui/MainWindow.h"
 #include "tools/BasestationSimulator.h"

@@ -1,11 +1,10 @@
-#include <QtTest>
-
 #include <QCheckBox>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTreeWidget>
+#include <QtTest>
 
 #include "gui/FindDialog.h"
 #include "gui/MainWindow.h"

@@ -8,11 +8,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "gui/MainWindow.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/PasswordProtector.h"
-#include "gui/SettingsDialog.h"
 #include "core/settings/Settings.h"
+#include "gui/MainWindow.h"
+#include "gui/SettingsDialog.h"
 #include "tests/support/PrivateKeyring.h"
 #include "tests/support/TestFiles.h"
 
@@ -27,8 +27,7 @@ private:
     QString m_path;
     QString m_keyPath;
 
-    std::unique_ptr<Settings>
-    model(Settings::Keyring keyring = Settings::Keyring::Desktop) const
+    std::unique_ptr<Settings> model(Settings::Keyring keyring = Settings::Keyring::Desktop) const
     {
         return std::make_unique<Settings>(m_path, m_keyPath, keyring);
     }

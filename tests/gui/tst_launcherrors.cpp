@@ -1,17 +1,16 @@
-#include <QtTest>
-
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTreeWidget>
+#include <QtTest>
 
-#include "gui/MainWindow.h"
 #include "core/launch/GameLauncher.h"
+#include "core/launch/VoiceLauncher.h"
+#include "gui/MainWindow.h"
 #include "tests/support/LoopbackBasestation.h"
 #include "tests/support/RecordingProgram.h"
 #include "tests/support/TestFiles.h"
-#include "core/launch/VoiceLauncher.h"
 
 namespace {
 
@@ -43,8 +42,7 @@ private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
     void writeFiles() const;
     // A shown window whose game Arena has the join command given and whose member is looked up.
-    std::unique_ptr<MainWindow> windowWithGame(const QString &command,
-                                                    const QString &options = {});
+    std::unique_ptr<MainWindow> windowWithGame(const QString &command, const QString &options = {});
 
     QTemporaryDir m_home;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -155,7 +153,7 @@ void TestLaunchErrors::voiceClientSaysWhyItCannotStart()
 }
 
 std::unique_ptr<MainWindow> TestLaunchErrors::windowWithGame(const QString &command,
-                                                                  const QString &options)
+                                                             const QString &options)
 {
     m_server = std::make_unique<LoopbackBasestation>();
     m_server->setResponse("/?opts=-L-R", Report);

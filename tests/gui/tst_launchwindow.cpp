@@ -1,15 +1,14 @@
-#include <QtTest>
-
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QtTest>
 
+#include "gui/CreateChannelDialog.h"
 #include "gui/MainWindow.h"
 #include "gui/SettingsDialog.h"
 #include "tests/support/LoopbackBasestation.h"
 #include "tests/support/RecordingProgram.h"
-#include "gui/CreateChannelDialog.h"
 
 namespace {
 
@@ -305,7 +304,8 @@ void TestLaunchWindow::createChannelHandsOverTheTypedName()
     CreateChannelDialog *dialog = m_window->createChannelDialog();
     QTimer::singleShot(0, dialog, [dialog] {
         QTRY_VERIFY(dialog->isVisible());
-        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("channelNameEdit")), QStringLiteral("/x"));
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("channelNameEdit")),
+                         QStringLiteral("/x"));
         dialog->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
     });
     m_window->findChild<QAction *>(QStringLiteral("createChannelAction"))->trigger();

@@ -1,15 +1,14 @@
-#include <QtTest>
-
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTreeWidget>
+#include <QtTest>
 
-#include "gui/TreeIcons.h"
 #include "gui/LiveView.h"
 #include "gui/MainWindow.h"
+#include "gui/TreeIcons.h"
 #include "tests/support/TestFiles.h"
 #include "tools/BasestationSimulator.h"
 

@@ -1,20 +1,19 @@
-#include <QtTest>
-
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QMenuBar>
 #include <QProcess>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTcpServer>
 #include <QTreeWidget>
+#include <QtTest>
 
+#include "gui/MainWindow.h"
 #include "gui/ProgramExit.h"
 #include "gui/SettingsDialog.h"
-#include "gui/MainWindow.h"
 #include "tests/support/LoopbackBasestation.h"
 
 namespace {
@@ -98,8 +97,7 @@ std::unique_ptr<MainWindow> TestMainWindow::makeWindow(quint16 port)
 }
 
 // A shown window whose first refresh, of an empty report, has ended; null if it did not end.
-std::unique_ptr<MainWindow>
-TestMainWindow::windowAfterFirstRefresh(LoopbackBasestation &server)
+std::unique_ptr<MainWindow> TestMainWindow::windowAfterFirstRefresh(LoopbackBasestation &server)
 {
     server.setResponse(StatusPath, report({"channelcount 0"}));
     auto window = makeWindow(server.port());
@@ -153,7 +151,8 @@ void TestMainWindow::summaryOfUnreachableBasestation()
     QCOMPARE(labelText(window.get(), "serverNameLabel"), QString());
     QCOMPARE(labelText(window.get(), "serverAddressLabel"), QStringLiteral("127.0.0.1"));
     QCOMPARE(labelText(window.get(), "reportTruncatedLabel"), QStringLiteral("FULL REPORT"));
-    QCOMPARE(window->findChild<QTreeWidget *>(QStringLiteral("channelTree"))->topLevelItemCount(), 0);
+    QCOMPARE(window->findChild<QTreeWidget *>(QStringLiteral("channelTree"))->topLevelItemCount(),
+             0);
     QVERIFY(window->findChild<QAction *>(QStringLiteral("refreshAction"))->isEnabled());
 }
 
@@ -373,8 +372,9 @@ void TestMainWindow::formAsTheUserMeetsIt()
             widget = widget->nextInFocusChain();
         order << widget->objectName();
     }
-    QCOMPARE(order, (QStringList{"channelTree", "callsignEdit", "memberAddressEdit", "hostGameButton", "joinGameButton",
-                                 "gameBox", "extraArgumentsEdit", "memberPortEdit"}));
+    QCOMPARE(order,
+             (QStringList{"channelTree", "callsignEdit", "memberAddressEdit", "hostGameButton",
+                          "joinGameButton", "gameBox", "extraArgumentsEdit", "memberPortEdit"}));
 
     QStringList menus;
     for (const QAction *menu : window->menuBar()->actions())
@@ -440,8 +440,7 @@ void TestMainWindow::optionsReloadOnlyOnOk()
     // OK applies, saves and reloads from the file, and starts no refresh.
     answer("okButton", QStringLiteral("localhost"));
     QCOMPARE(window->settings().basestationAddress, QStringLiteral("localhost"));
-    QCOMPARE(window->findChild<QComboBox *>(QStringLiteral("gameBox"))->currentIndex(),
-             -1);
+    QCOMPARE(window->findChild<QComboBox *>(QStringLiteral("gameBox"))->currentIndex(), -1);
     QVERIFY(!window->isRefreshing());
     QCOMPARE(server.requests().size(), 1);
 
@@ -496,8 +495,7 @@ void TestMainWindow::exitWhileWaitingChild()
     const QByteArray port = qgetenv("TARNBY_TEST_CHILD_PORT");
     if (port.isEmpty())
         QSKIP("runs only as the child of exitWhileWaitingEndsAtOnce");
-    auto *window =
-        new MainWindow(QString::fromLocal8Bit(qgetenv("TARNBY_TEST_CHILD_SETTINGS")));
+    auto *window = new MainWindow(QString::fromLocal8Bit(qgetenv("TARNBY_TEST_CHILD_SETTINGS")));
     window->setBasestationPort(port.toUShort());
     QSignalSpy finished(window, &MainWindow::refreshFinished);
     window->show();

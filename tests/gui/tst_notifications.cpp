@@ -1,9 +1,8 @@
-#include <QtTest>
-
 #include <QComboBox>
 #include <QDBusConnection>
 #include <QStatusBar>
 #include <QTreeWidget>
+#include <QtTest>
 
 #include "gui/DesktopNotifier.h"
 #include "gui/LiveView.h"

@@ -1,12 +1,11 @@
-#include <QtTest>
-
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QtTest>
 
+#include "core/settings/Settings.h"
 #include "gui/MainWindow.h"
 #include "gui/SettingsDialog.h"
-#include "core/settings/Settings.h"
 #include "tests/support/LoopbackBasestation.h"
 #include "tests/support/TestFiles.h"
 
@@ -68,8 +67,7 @@ std::unique_ptr<Settings> TestRecentBasestations::loaded() const
     return model;
 }
 
-std::unique_ptr<MainWindow>
-TestRecentBasestations::shownWindow(LoopbackBasestation &server) const
+std::unique_ptr<MainWindow> TestRecentBasestations::shownWindow(LoopbackBasestation &server) const
 {
     server.setResponse(StatusPath, EmptyReport);
     auto window = std::make_unique<MainWindow>(m_path);

@@ -1,7 +1,6 @@
-#include <QtTest>
-
 #include <QElapsedTimer>
 #include <QWidget>
+#include <QtTest>
 
 #include "gui/RepaintThrottle.h"
 

@@ -16,10 +16,10 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "tests/support/TestFiles.h"
-#include "gui/SettingsDialog.h"
 #include "core/settings/Settings.h"
+#include "gui/SettingsDialog.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -270,14 +270,17 @@ private Q_SLOTS:
             << "joinOptionsEdit" << QRect(316, 40, 121, 21) << "Join Parameters";
         QTest::newRow("hostCommandEdit")
             << "hostCommandEdit" << QRect(160, 72, 121, 21) << "Host Command";
-        QTest::newRow("chooseJoinCommandButton") << "chooseJoinCommandButton" << QRect(284, 40, 21, 21) << "...";
-        QTest::newRow("chooseHostCommandButton") << "chooseHostCommandButton" << QRect(284, 72, 21, 21) << "...";
+        QTest::newRow("chooseJoinCommandButton")
+            << "chooseJoinCommandButton" << QRect(284, 40, 21, 21) << "...";
+        QTest::newRow("chooseHostCommandButton")
+            << "chooseHostCommandButton" << QRect(284, 72, 21, 21) << "...";
         QTest::newRow("hostOptionsEdit")
             << "hostOptionsEdit" << QRect(316, 72, 121, 21) << "Host Parameters";
         QTest::newRow("okButton") << "okButton" << QRect(204, 144, 75, 25) << "OK";
         QTest::newRow("cancelButton") << "cancelButton" << QRect(284, 144, 75, 25) << "Cancel";
         QTest::newRow("applyButton") << "applyButton" << QRect(364, 144, 75, 25) << "Apply";
-        QTest::newRow("addressLabel") << "addressLabel" << QRect(8, 116, 99, 13) << "Basestation Address:";
+        QTest::newRow("addressLabel")
+            << "addressLabel" << QRect(8, 116, 99, 13) << "Basestation Address:";
         QTest::newRow("addressEdit") << "addressEdit" << QRect(116, 112, 121, 21) << "Address";
         QTest::newRow("passwordLabel") << "passwordLabel" << QRect(260, 116, 46, 13) << "Password";
         QTest::newRow("passwordEdit") << "passwordEdit" << QRect(316, 112, 121, 21) << "Password";
@@ -322,10 +325,21 @@ private Q_SLOTS:
 
     void tabOrder()
     {
-        const QStringList expected = {
-            "gameList",  "gameNameEdit", "joinCommandEdit", "joinOptionsEdit", "hostCommandEdit",
-            "chooseJoinCommandButton",  "chooseHostCommandButton",      "hostOptionsEdit",  "okButton",          "cancelButton",
-            "applyButton", "addressEdit",  "passwordEdit",    "addGameButton",        "removeGameButton"};
+        const QStringList expected = {"gameList",
+                                      "gameNameEdit",
+                                      "joinCommandEdit",
+                                      "joinOptionsEdit",
+                                      "hostCommandEdit",
+                                      "chooseJoinCommandButton",
+                                      "chooseHostCommandButton",
+                                      "hostOptionsEdit",
+                                      "okButton",
+                                      "cancelButton",
+                                      "applyButton",
+                                      "addressEdit",
+                                      "passwordEdit",
+                                      "addGameButton",
+                                      "removeGameButton"};
         QStringList order;
         QWidget *widget = tree();
         do {
@@ -704,8 +718,8 @@ private Q_SLOTS:
             << "applyButton" << int(Qt::Key_Return) << "open" << abc << true << 3;
         QTest::newRow("Enter on +")
             << "addGameButton" << int(Qt::Key_Return) << "open" << abc << false << 4;
-        QTest::newRow("Enter on -")
-            << "removeGameButton" << int(Qt::Key_Return) << "open" << QStringList({"B", "C"}) << false << 2;
+        QTest::newRow("Enter on -") << "removeGameButton" << int(Qt::Key_Return) << "open"
+                                    << QStringList({"B", "C"}) << false << 2;
         // No button is the dialog's default: Enter in a field or the list closes nothing.
         QTest::newRow("Enter in a field")
             << "hostOptionsEdit" << int(Qt::Key_Return) << "open" << abc << false << 3;
@@ -934,7 +948,7 @@ private Q_SLOTS:
                                     again->hostOptions.at(0),  again->basestationAddress,
                                     again->basestationPassword};
         const QStringList fields = {"gameNameEdit",    "joinCommandEdit", "joinOptionsEdit",
-                                    "hostCommandEdit", "hostOptionsEdit",  "addressEdit",
+                                    "hostCommandEdit", "hostOptionsEdit", "addressEdit",
                                     "passwordEdit"};
         QStringList expected = {"A", "a.sh", "-ja", "ha.sh", "-ha", "127.0.0.1", ""};
         expected[fields.indexOf(field)] = readBack;
@@ -1006,13 +1020,13 @@ private Q_SLOTS:
 };
 
 const QByteArray TestSettingsDialog::threeGames = "[host]\n"
-                                               "address=127.0.0.1\n"
-                                               "password=\n"
-                                               "[programs]\n0=A\n1=B\n2=C\n"
-                                               "[join-commands]\n0=a.sh\n1=b.sh\n2=c.sh\n"
-                                               "[host-commands]\n0=ha.sh\n1=hb.sh\n2=hc.sh\n"
-                                               "[join-options]\n0=-ja\n1=-jb\n2=-jc\n"
-                                               "[host-options]\n0=-ha\n1=-hb\n2=-hc\n";
+                                                  "address=127.0.0.1\n"
+                                                  "password=\n"
+                                                  "[programs]\n0=A\n1=B\n2=C\n"
+                                                  "[join-commands]\n0=a.sh\n1=b.sh\n2=c.sh\n"
+                                                  "[host-commands]\n0=ha.sh\n1=hb.sh\n2=hc.sh\n"
+                                                  "[join-options]\n0=-ja\n1=-jb\n2=-jc\n"
+                                                  "[host-options]\n0=-ha\n1=-hb\n2=-hc\n";
 
 QTEST_MAIN(TestSettingsDialog)
 #include "tst_settingsdialog.moc"

@@ -1,13 +1,13 @@
 #pragma once
 
+#include <memory>
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QThread>
 #include <QWaitCondition>
-
-#include <memory>
 
 class QHostAddress;
 class QObject;

@@ -73,8 +73,8 @@ QByteArray requestBytes(const QString &host, const QByteArray &pathAndQuery,
     QByteArray request;
     request += "GET " + pathAndQuery + " HTTP/1.0\r\n";
     request += "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n";
-    request += "User-Agent: " + (agent.isEmpty() ? QByteArray(Protocol::DefaultAgent) : agent) +
-               "\r\n";
+    request +=
+        "User-Agent: " + (agent.isEmpty() ? QByteArray(Protocol::DefaultAgent) : agent) + "\r\n";
     request += "Host: " + host.toUtf8() + "\r\n";
     request += "\r\n";
     return request;
@@ -113,7 +113,7 @@ bool exchange(QTcpSocket &socket, const QByteArray &request, HttpResponseReader 
 } // namespace
 
 HttpResponse httpGet(const QString &host, const QByteArray &pathAndQuery, const QByteArray &agent,
-                      int timeoutMs, quint16 port)
+                     int timeoutMs, quint16 port)
 {
     HttpResponse response;
     if (hasControlCharacter(host.toUtf8()) || hasControlCharacter(pathAndQuery) ||

@@ -19,4 +19,5 @@ struct HttpResponse
 // "Mozilla/3.0 (compatible)". The port parameter is for tests; the program always uses 18009.
 // A host, path or agent holding a control character fails at once, before anything is sent.
 HttpResponse httpGet(const QString &host, const QByteArray &pathAndQuery,
-                      const QByteArray &agent = {}, int timeoutMs = Protocol::TimeLimitMs, quint16 port = Protocol::Port);
+                     const QByteArray &agent = {}, int timeoutMs = Protocol::TimeLimitMs,
+                     quint16 port = Protocol::Port);

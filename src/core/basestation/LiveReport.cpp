@@ -27,9 +27,8 @@ private:
 LiveReport fetchLiveReport(const QString &address, int timeoutMs, quint16 port)
 {
     LiveReport live;
-    const HttpResponse response =
-        httpGet(address, QByteArrayLiteral("/?opts=-L-R"),
-                QByteArray(Protocol::StatusReportAgent), timeoutMs, port);
+    const HttpResponse response = httpGet(address, QByteArrayLiteral("/?opts=-L-R"),
+                                          QByteArray(Protocol::StatusReportAgent), timeoutMs, port);
     live.summary.serverAddress = response.serverAddress;
     live.summary.fetched = response.ok;
     if (!response.ok)

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/basestation/Protocol.h"
 #include "core/basestation/StatusReportParser.h"
 #include "core/basestation/TreeMerge.h"
-#include "core/basestation/Protocol.h"
 
 // A whole status report at once, for updating a tree that is already filled.
 struct LiveReport
@@ -15,4 +15,5 @@ struct LiveReport
 
 // Fetches and parses the status report as the refresh worker does, collecting the channels
 // instead of delivering them one by one. Blocking: run it off the UI thread.
-LiveReport fetchLiveReport(const QString &address, int timeoutMs = Protocol::TimeLimitMs, quint16 port = Protocol::Port);
+LiveReport fetchLiveReport(const QString &address, int timeoutMs = Protocol::TimeLimitMs,
+                           quint16 port = Protocol::Port);

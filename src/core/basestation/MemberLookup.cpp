@@ -106,7 +106,7 @@ MemberAddress findMemberAddress(const QByteArray &body, const QByteArray &callsi
 }
 
 MemberAddress lookUpMemberAddress(const QByteArray &callsign, const QString &basestationAddress,
-                               const QByteArray &channelText, int timeoutMs, quint16 port)
+                                  const QByteArray &channelText, int timeoutMs, quint16 port)
 {
     // Without its leading "/" the channel text would run into the port number.
     if (!channelText.startsWith('/'))

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+
 #include "core/basestation/Protocol.h"
 
 class QThreadPool;
@@ -19,8 +20,9 @@ MemberAddress findMemberAddress(const QByteArray &body, const QByteArray &callsi
 // Fetches the member detail report of the channel and searches it. Blocking, so the window
 // runs it off the UI thread; safe on several threads at once. Every failure gives the fallback.
 MemberAddress lookUpMemberAddress(const QByteArray &callsign, const QString &basestationAddress,
-                               const QByteArray &channelText, int timeoutMs = Protocol::TimeLimitMs,
-                               quint16 port = Protocol::Port);
+                                  const QByteArray &channelText,
+                                  int timeoutMs = Protocol::TimeLimitMs,
+                                  quint16 port = Protocol::Port);
 
 // The threads lookups run on: a thread for each lookup, however many earlier ones still wait
 // on a silent basestation, so the lookup of the member now selected starts at once. Abandoned

@@ -39,7 +39,8 @@ PcreError pcreError(int errorCode)
 
 } // namespace
 
-PcreMatcher::PcreMatcher(bool study, uint32_t options) : m_subject(""), m_options(options), m_study(study)
+PcreMatcher::PcreMatcher(bool study, uint32_t options)
+    : m_subject(""), m_options(options), m_study(study)
 {
     m_matchData = pcre2_match_data_create(kOffsetPairs, nullptr);
     m_matchContext = pcre2_match_context_create(nullptr);

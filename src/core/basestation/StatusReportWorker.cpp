@@ -13,8 +13,8 @@ namespace {
 std::atomic<int> s_alive{0};
 }
 
-StatusReportWorker::StatusReportWorker(const QString &address, StatusReportSink *receiver, QObject *context,
-                               quint16 port)
+StatusReportWorker::StatusReportWorker(const QString &address, StatusReportSink *receiver,
+                                       QObject *context, quint16 port)
     : address(address), m_receiver(receiver), m_context(context), m_port(port)
 {
     ++s_alive;
@@ -47,8 +47,8 @@ void StatusReportWorker::fetchReport()
     report.channelsSeen = 0;
     report.membersSeen = 0;
     const HttpResponse response =
-        httpGet(address, QByteArrayLiteral("/?opts=-L-R"),
-                QByteArray(Protocol::StatusReportAgent), Protocol::TimeLimitMs, m_port);
+        httpGet(address, QByteArrayLiteral("/?opts=-L-R"), QByteArray(Protocol::StatusReportAgent),
+                Protocol::TimeLimitMs, m_port);
     report.fetched = response.ok;
     if (response.ok)
         report.reportLines = response.headerLines;

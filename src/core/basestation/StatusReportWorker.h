@@ -3,8 +3,8 @@
 #include <QMutex>
 #include <QThread>
 
-#include "core/basestation/StatusReportParser.h"
 #include "core/basestation/Protocol.h"
+#include "core/basestation/StatusReportParser.h"
 
 // The status report worker: one per refresh. Fetches the report on its own thread, parses it and
 // hands each channel and the summary to the receiver on the receiver's thread, waiting for each.
@@ -15,7 +15,7 @@ class StatusReportWorker final : public QThread, private StatusReportSink
 public:
     // receiver's thread runs the deliveries; context is the QObject that lives there (the window).
     StatusReportWorker(const QString &address, StatusReportSink *receiver, QObject *context,
-                   quint16 port = Protocol::Port);
+                       quint16 port = Protocol::Port);
     ~StatusReportWorker() override;
 
     const QString address;

@@ -3,8 +3,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include "core/settings/Settings.h"
 #include "core/launch/WindowsCommandLine.h"
+#include "core/settings/Settings.h"
 
 namespace {
 
@@ -160,13 +160,13 @@ LaunchResult launchGame(const QStringList &commands, const QStringList &options,
 }
 
 LaunchResult launchJoinCommand(const Settings &settings, int index, const QString &additional,
-                      const QString &address)
+                               const QString &address)
 {
     return launchGame(settings.joinCommands, settings.joinOptions, index, additional, address);
 }
 
 LaunchResult launchHostCommand(const Settings &settings, int index, const QString &additional,
-                      const QString &address)
+                               const QString &address)
 {
     return launchGame(settings.hostCommands, settings.hostOptions, index, additional, address);
 }

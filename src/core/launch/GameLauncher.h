@@ -1,9 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 #include <QStringList>
-
-#include <optional>
 
 #include "core/launch/LaunchResult.h"
 
@@ -46,6 +46,6 @@ QString gameProgram(const QString &commandLine);
 LaunchResult launchGame(const QStringList &commands, const QStringList &options, int index,
                         const QString &additional, const QString &address);
 LaunchResult launchJoinCommand(const Settings &settings, int index, const QString &additional,
-                      const QString &address);
+                               const QString &address);
 LaunchResult launchHostCommand(const Settings &settings, int index, const QString &additional,
-                      const QString &address);
+                               const QString &address);

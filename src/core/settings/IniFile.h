@@ -1,13 +1,13 @@
 #pragma once
 
+#include <stdexcept>
+#include <vector>
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-#include <stdexcept>
-#include <vector>
 
 // Raised when the settings file cannot be written; what() is "Unable to write to <path>".
 class IniFileError : public std::runtime_error

@@ -46,7 +46,8 @@ void save(const IniFile &ini, const SettingsFiles &files)
 
 } // namespace
 
-LiveSettings::LiveSettings(const SettingsFiles &files) : m_files(files) {}
+LiveSettings::LiveSettings(const SettingsFiles &files) : m_files(files)
+{}
 
 void LiveSettings::load()
 {

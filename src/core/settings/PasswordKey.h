@@ -2,9 +2,8 @@
 
 #include <cstddef>
 #include <optional>
-#include <stdexcept>
-
 #include <sodium.h>
+#include <stdexcept>
 
 #include <QByteArray>
 

@@ -28,15 +28,13 @@ QString SettingsFiles::readPath() const
     return fallbackPath.isEmpty() || QFileInfo::exists(savePath) ? savePath : fallbackPath;
 }
 
-Settings::Settings(const SettingsFiles &files, const QString &keyFilePath,
-                               Keyring keyring)
+Settings::Settings(const SettingsFiles &files, const QString &keyFilePath, Keyring keyring)
     : m_files(files), m_keys(keyFilePath, keyring == Keyring::Desktop)
 {
     connect(&m_keys, &PasswordKeyStore::changed, this, &Settings::keysChanged);
 }
 
-Settings::Settings(const QString &settingsPath, const QString &keyFilePath,
-                               Keyring keyring)
+Settings::Settings(const QString &settingsPath, const QString &keyFilePath, Keyring keyring)
     : Settings(SettingsFiles{settingsPath, {}}, keyFilePath, keyring)
 {}
 
@@ -63,15 +61,14 @@ bool Settings::folderTakesSaves(const QString &folder)
            info.isWritable();
 }
 
-SettingsFiles Settings::settingsFilesFor(const QString &executablePath,
-                                               const QString &userFolder)
+SettingsFiles Settings::settingsFilesFor(const QString &executablePath, const QString &userFolder)
 {
     return settingsFilesFor(executablePath,
                             folderTakesSaves(QFileInfo(executablePath).absolutePath()), userFolder);
 }
 
 SettingsFiles Settings::settingsFilesFor(const QString &executablePath, bool takesSaves,
-                                               const QString &userFolder)
+                                         const QString &userFolder)
 {
     const QFileInfo executable(executablePath);
     const QString fileName =
@@ -103,8 +100,8 @@ void Settings::appendGame(const QString &name)
 }
 
 void Settings::setGame(int index, const QString &name, const QString &joinCommand,
-                             const QString &joinOptions, const QString &hostCommand,
-                             const QString &hostOptions)
+                       const QString &joinOptions, const QString &hostCommand,
+                       const QString &hostOptions)
 {
     if (index < 0 || index >= gameCount())
         return;

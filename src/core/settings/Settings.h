@@ -7,8 +7,6 @@
 #include <QStringList>
 #include <QStringListModel>
 
-#include <optional>
-
 #include "core/settings/IniFile.h"
 #include "core/settings/PasswordKeyStore.h"
 
@@ -42,12 +40,12 @@ public:
     };
 
     explicit Settings(const SettingsFiles &files = defaultSettingsFiles(),
-                            const QString &keyFilePath = defaultKeyFilePath(),
-                            Keyring keyring = Keyring::KeyFileOnly);
+                      const QString &keyFilePath = defaultKeyFilePath(),
+                      Keyring keyring = Keyring::KeyFileOnly);
     // Settings read from and saved to this one file.
     explicit Settings(const QString &settingsPath,
-                            const QString &keyFilePath = defaultKeyFilePath(),
-                            Keyring keyring = Keyring::KeyFileOnly);
+                      const QString &keyFilePath = defaultKeyFilePath(),
+                      Keyring keyring = Keyring::KeyFileOnly);
     Settings(const Settings &) = delete;
     Settings &operator=(const Settings &) = delete;
 
