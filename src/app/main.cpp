@@ -2,7 +2,6 @@
 
 #include "app/CommandLine.h"
 #include "gui/MainWindow.h"
-#include "gui/ProgramExit.h"
 
 namespace {
 
@@ -40,17 +39,12 @@ int main(int argc, char *argv[])
     if (outcome != CommandLine::Outcome::Run)
         return commandLine.finish(outcome);
 
-    int result = 0;
-    {
-        const QString settingsPath = commandLine.settingsPath();
-        // A file named on the command line is read and saved where it is.
-        MainWindow window(settingsPath.isEmpty() ? Settings::defaultSettingsFiles()
-                                                 : SettingsFiles{settingsPath, {}});
-        if (const auto basestation = commandLine.basestation())
-            window.settings().setSessionAddress(*basestation);
-        window.show();
-        result = app.exec();
-    }
-    leaveIfBusy(result);
-    return result;
+    const QString settingsPath = commandLine.settingsPath();
+    // A file named on the command line is read and saved where it is.
+    MainWindow window(settingsPath.isEmpty() ? Settings::defaultSettingsFiles()
+                                             : SettingsFiles{settingsPath, {}});
+    if (const auto basestation = commandLine.basestation())
+        window.settings().setSessionAddress(*basestation);
+    window.show();
+    return app.exec();
 }

@@ -70,7 +70,20 @@ LiveView::LiveView(MainWindow &window, QTreeWidget &tree, QStatusBar &statusBar,
     updateTimer();
 }
 
-LiveView::~LiveView() = default;
+LiveView::~LiveView()
+{
+    m_stopFetch->store(true);
+    m_fetch.waitForFinished();
+}
+
+void LiveView::abandonUpdate()
+{
+    ++m_generation;
+    m_stopFetch->store(true);
+    m_stopFetch = std::make_shared<std::atomic<bool>>(false);
+    m_waiting.reset();
+    m_retry.stop();
+}
 
 void LiveView::buildMenus(QMenu &serverMenu, QMenu &popupMenu)
 {
@@ -261,24 +274,26 @@ void LiveView::startFetch()
     const bool watching = watchesAnything() && m_known.has_value();
     const bool watchFromTree = watching && m_knownIsMirror;
     const ChannelList known = watching && !watchFromTree ? *m_known : ChannelList();
+    const std::shared_ptr<std::atomic<bool>> stop = m_stopFetch;
     auto *watcher = new QFutureWatcher<Outcome>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
         watcher->deleteLater();
         m_fetching = false;
         fetched(generation, watcher->result());
     });
-    // On the lookups' pool: the program's exit knows to leave a thread there that still waits on
-    // the basestation.
-    watcher->setFuture(QtConcurrent::run(lookupThreadPool(), [=] {
+    // On the lookups' pool, which grows, so that a lookup never waits behind it.
+    m_fetch = QtConcurrent::run(lookupThreadPool(), [=] {
         Outcome outcome;
-        outcome.report = fetchLiveReport(address, Protocol::TimeLimitMs, port);
+        outcome.report =
+            fetchLiveReport(address, Protocol::TimeLimitMs, port, [stop] { return stop->load(); });
         outcome.tree = mergeReport(mirror, outcome.report.channels, outcome.report.ok);
         if (watchFromTree)
             outcome.watch = outcome.tree;
         else if (watching)
             outcome.watch = mergeReport(known, outcome.report.channels, outcome.report.ok);
         return outcome;
-    }));
+    });
+    watcher->setFuture(m_fetch);
 }
 
 void LiveView::fetched(quint64 generation, Outcome outcome)
@@ -335,7 +350,7 @@ void LiveView::apply(const Outcome &outcome)
     mergeIntoTree(outcome.tree);
     markStale(false);
     m_lastGoodTime = now();
-    m_window.showServerSummary(outcome.report.summary);
+    m_window.showServerSummary(summaryOf(outcome.report.summary));
     QString text =
         tr("%1 came, %2 left").arg(outcome.tree.came.size()).arg(outcome.tree.left.size());
     if (!outcome.tree.moved.isEmpty())

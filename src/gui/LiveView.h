@@ -1,8 +1,11 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 #include <QElapsedTimer>
+#include <QFuture>
 #include <QObject>
 #include <QPalette>
 #include <QSet>
@@ -45,6 +48,9 @@ public:
 
     // Called by the window at the end of each ordinary refresh.
     void refreshFinished(bool reportComplete);
+    // Called by the window as it closes: a fetch still waiting stops, and nothing it brings is
+    // applied.
+    void abandonUpdate();
 
 Q_SIGNALS:
     // An automatic refresh has its report and waits to change the tree.
@@ -99,6 +105,8 @@ private:
     QTimer m_timer;
     QTimer m_retry;
     bool m_fetching = false;
+    QFuture<Outcome> m_fetch;
+    std::shared_ptr<std::atomic<bool>> m_stopFetch = std::make_shared<std::atomic<bool>>(false);
     // Bumped by every ordinary refresh: a report fetched before it is older than the tree.
     quint64 m_generation = 0;
     std::optional<Outcome> m_waiting;

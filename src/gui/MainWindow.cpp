@@ -1,7 +1,11 @@
 #include "gui/MainWindow.h"
 
+#include <algorithm>
+
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QCollator>
+#include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QHelpEvent>
@@ -25,7 +29,6 @@
 #include "gui/CreateChannelDialog.h"
 #include "gui/FindDialog.h"
 #include "gui/LiveView.h"
-#include "gui/RepaintThrottle.h"
 #include "gui/SettingsDialog.h"
 #include "gui/TreeIcons.h"
 #include "ui_MainWindow.h"
@@ -38,6 +41,12 @@ constexpr int WireTextRole = Qt::UserRole;
 const QString TreeHint = QStringLiteral("Double-Click Callsign to retrieve User "
                                         "Information\r\nRight-Click Channel name to join Channel");
 const QString ReportExceeded = QStringLiteral("MAXIMUM REPORT LENGTH EXCEEDED");
+
+// Tree building done in one turn of the event loop while a refresh fills the tree: the window
+// still paints and answers within a frame.
+constexpr qint64 InsertSliceNs = 4'000'000;
+// Members built between two looks at the clock.
+constexpr qsizetype MembersPerStep = 128;
 
 // Basestations send bytes; show them as UTF-8 when they are, else byte for byte.
 QString fromWire(const QByteArray &bytes)
@@ -278,7 +287,8 @@ MainWindow::MainWindow(const SettingsFiles &settingsFiles, QWidget *parent)
     connect(games, &QAbstractItemModel::dataChanged, this, &MainWindow::updateGameButtons);
     initialize();
 
-    m_repaintThrottle = new RepaintThrottle(this);
+    m_insertTimer.setInterval(0);
+    connect(&m_insertTimer, &QTimer::timeout, this, &MainWindow::insertArrived);
     m_findDlg = new FindDialog(this);
     addConveniences();
     m_live =
@@ -301,8 +311,14 @@ SettingsDialog *MainWindow::settingsDialog()
 
 MainWindow::~MainWindow()
 {
-    if (m_worker)
-        m_worker->detach();
+    abandonWork();
+    // The lookups' threads hold no reference to the window, but they are joined here so that
+    // none outlives the window's end.
+    for (QFutureWatcherBase *lookup :
+         findChildren<QFutureWatcherBase *>(Qt::FindDirectChildrenOnly)) {
+        lookup->disconnect(this);
+        lookup->waitForFinished();
+    }
     delete ui;
 }
 
@@ -333,7 +349,7 @@ void MainWindow::tellPasswordProblem()
 void MainWindow::showWaitingNotice()
 {
     // A refresh, and the first one that is still to come, would cover it at once.
-    if (m_waitingNotice.isEmpty() || m_firstShow || m_worker)
+    if (m_waitingNotice.isEmpty() || m_firstShow || m_refreshing)
         return;
     ui->mainStatusBar->showMessage(m_waitingNotice);
     m_waitingNotice.clear();
@@ -344,6 +360,40 @@ void MainWindow::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!event->spontaneous())
         showFirstTime();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // The program ends with its window: nothing more of a refresh or a lookup is shown, and
+    // their threads stop waiting on the basestation.
+    abandonWork();
+    m_live->abandonUpdate();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::abandonWork()
+{
+    ++m_lookupSerial;
+    m_stopLookups->store(true);
+    m_stopLookups = std::make_shared<std::atomic<bool>>(false);
+    abandonRefresh();
+}
+
+void MainWindow::abandonRefresh()
+{
+    if (!m_refreshing)
+        return;
+    ++m_refreshSerial;
+    m_worker.reset();
+    m_insertTimer.stop();
+    m_arrived.clear();
+    m_nextArrived = 0;
+    m_filling = nullptr;
+    m_arrivedSummary.reset();
+    m_refreshing = false;
+    m_hintAttached = true;
+    ui->refreshAction->setEnabled(true);
+    ui->mainStatusBar->clearMessage();
 }
 
 void MainWindow::showFirstTime()
@@ -383,52 +433,121 @@ bool MainWindow::event(QEvent *event)
 
 void MainWindow::startRefresh(const QString &Address)
 {
+    abandonRefresh();
     ui->channelTree->setUpdatesEnabled(false);
     ui->channelTree->clear();
     ui->channelTree->setUpdatesEnabled(true);
 
     m_reportComplete = false;
-    auto *worker = new StatusReportWorker(Address, this, this, m_port);
-    connect(worker, &QThread::finished, this, &MainWindow::finishRefresh);
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    m_worker = worker;
-    m_repaintThrottle->setOn(true);
-    worker->start();
+    m_refreshing = true;
+    m_workerDone = false;
+    const quint64 refresh = ++m_refreshSerial;
+    m_worker = std::make_unique<StatusReportWorker>(Address, m_port);
+    connect(m_worker.get(), &StatusReportWorker::channelArrived, this,
+            [this, refresh](const ChannelBlock &block) { takeChannel(refresh, block); });
+    connect(m_worker.get(), &StatusReportWorker::summaryArrived, this,
+            [this, refresh](const ServerSummary &summary) { takeSummary(refresh, summary); });
+    connect(m_worker.get(), &QThread::finished, this, [this, refresh] { workerFinished(refresh); });
+    m_worker->start();
 
     ui->refreshAction->setEnabled(false);
     m_hintAttached = false;
     ui->mainStatusBar->showMessage(tr("Working, please wait..."));
 }
 
-bool MainWindow::addChannel(const StatusReport &report)
+void MainWindow::takeChannel(quint64 refresh, const ChannelBlock &block)
 {
-    auto *channelNode = new TreeNode(report.channelName, TreeIcons().channel());
-    ui->channelTree->addTopLevelItem(channelNode);
-    for (const QByteArray &callsign : report.channelMembers) {
-        channelNode->addChild(new TreeNode(callsign, TreeIcons().member()));
-        // A long report keeps the window responsive while it fills.
-        QCoreApplication::processEvents();
-    }
-    return true;
+    if (refresh != m_refreshSerial)
+        return;
+    m_arrived.append(block);
+    m_insertTimer.start();
 }
 
-bool MainWindow::showServerSummary(const StatusReport &report)
+void MainWindow::takeSummary(quint64 refresh, const ServerSummary &summary)
 {
-    m_reportComplete = report.fetched;
+    if (refresh != m_refreshSerial)
+        return;
+    m_arrivedSummary = summary;
+    m_insertTimer.start();
+}
+
+void MainWindow::workerFinished(quint64 refresh)
+{
+    if (refresh != m_refreshSerial)
+        return;
+    m_worker.reset();
+    m_workerDone = true;
+    m_insertTimer.start();
+}
+
+// One turn's share of the tree building: the channels that arrived, in report order, a few
+// milliseconds' worth at a time. The turn after the last of them shows the summary and ends the
+// refresh, so the view has shown the tree in report order before it is sorted.
+void MainWindow::insertArrived()
+{
+    if (m_nextArrived < m_arrived.size()) {
+        insertSlice();
+        if (m_nextArrived == m_arrived.size()) {
+            m_arrived.clear();
+            m_nextArrived = 0;
+        }
+        return;
+    }
+    m_insertTimer.stop();
+    if (m_arrivedSummary) {
+        showServerSummary(*m_arrivedSummary);
+        m_arrivedSummary.reset();
+    }
+    if (m_workerDone)
+        finishRefresh();
+}
+
+void MainWindow::insertSlice()
+{
+    QElapsedTimer slice;
+    slice.start();
+    const QIcon channelIcon = TreeIcons().channel();
+    const QIcon memberIcon = TreeIcons().member();
+    // Channels are built apart from the tree and added together: each addition makes the view
+    // lay out its rows again.
+    QList<QTreeWidgetItem *> channels;
+    while (m_nextArrived < m_arrived.size() && slice.nsecsElapsed() < InsertSliceNs) {
+        const ChannelBlock &block = m_arrived.at(m_nextArrived);
+        if (!m_filling) {
+            m_filling = new TreeNode(block.name, channelIcon);
+            m_nextMember = 0;
+            channels.append(m_filling);
+        }
+        const qsizetype end = std::min(block.members.size(), m_nextMember + MembersPerStep);
+        QList<QTreeWidgetItem *> members;
+        members.reserve(end - m_nextMember);
+        for (qsizetype m = m_nextMember; m < end; ++m)
+            members.append(new TreeNode(block.members.at(m), memberIcon));
+        m_filling->addChildren(members);
+        m_nextMember = end;
+        if (end == block.members.size()) {
+            m_filling = nullptr;
+            ++m_nextArrived;
+        }
+    }
+    ui->channelTree->addTopLevelItems(channels);
+}
+
+void MainWindow::showServerSummary(const ServerSummary &summary)
+{
+    m_reportComplete = summary.fetched;
     ui->channelCountLabel->setText(
-        QStringLiteral("%1/%2").arg(report.channelsSeen).arg(report.channelCount));
-    ui->memberCountLabel->setText(QString::number(report.membersSeen));
-    ui->serverNameLabel->setText(fromWire(report.serverName));
-    ui->serverAddressLabel->setText(report.serverAddress);
-    ui->reportTruncatedLabel->setText(report.reportTruncated ? ReportExceeded
-                                                             : QStringLiteral("FULL REPORT"));
-    return true;
+        QStringLiteral("%1/%2").arg(summary.channelsSeen).arg(summary.channelCount));
+    ui->memberCountLabel->setText(QString::number(summary.membersSeen));
+    ui->serverNameLabel->setText(fromWire(summary.serverName));
+    ui->serverAddressLabel->setText(summary.serverAddress);
+    ui->reportTruncatedLabel->setText(summary.reportTruncated ? ReportExceeded
+                                                              : QStringLiteral("FULL REPORT"));
 }
 
 void MainWindow::finishRefresh()
 {
-    m_worker = nullptr;
-    m_repaintThrottle->setOn(false);
+    m_refreshing = false;
     ui->mainStatusBar->showMessage(tr("Sorting..."));
     ui->channelTree->setUpdatesEnabled(false);
     sortTree();
@@ -495,13 +614,15 @@ void MainWindow::lookUpSelectedMember()
     const QByteArray channel = wireText(node->parent());
     const QString address = m_settings.basestationAddress;
     const quint16 port = m_port;
+    const std::shared_ptr<std::atomic<bool>> stop = m_stopLookups;
     auto *watcher = new QFutureWatcher<MemberAddress>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial] {
         showLookupResult(serial, watcher->result());
         watcher->deleteLater();
     });
     watcher->setFuture(QtConcurrent::run(lookupThreadPool(), [=] {
-        return lookUpMemberAddress(callsign, address, channel, Protocol::TimeLimitMs, port);
+        return lookUpMemberAddress(callsign, address, channel, Protocol::TimeLimitMs, port,
+                                   [stop] { return stop->load(); });
     }));
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
+#include <QList>
 #include <QMainWindow>
 #include <QPersistentModelIndex>
-#include <QPointer>
+#include <QTimer>
 
 #include "core/basestation/Protocol.h"
 #include "core/basestation/StatusReportWorker.h"
@@ -21,7 +24,6 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QTreeWidgetItem;
-class RepaintThrottle;
 class FindDialog;
 class CreateChannelDialog;
 class SettingsDialog;
@@ -30,7 +32,7 @@ struct MemberAddress;
 
 // The program's main window: the channel tree, the member fields, the game controls and the
 // server info panel, driving one status report worker per refresh.
-class MainWindow final : public QMainWindow, public StatusReportSink
+class MainWindow final : public QMainWindow
 {
     Q_OBJECT
 
@@ -46,7 +48,8 @@ public:
     Settings &settings() { return m_settings; }
     // The basestation port is fixed for users; tests and the demo may move it.
     void setBasestationPort(quint16 port) { m_port = port; }
-    bool isRefreshing() const { return m_worker != nullptr; }
+    // From the start of a refresh until its end-of-refresh handler has run.
+    bool isRefreshing() const { return m_refreshing; }
 
     FindDialog *findDialog() const { return m_findDlg; }
     // Made on first use: building them at start-up took a fifth of the time to the first paint.
@@ -61,8 +64,7 @@ public:
     qsizetype selectMatches(const TreeSearch &search);
     void joinChannel(const QString &channel);
 
-    bool addChannel(const StatusReport &report) override;
-    bool showServerSummary(const StatusReport &report) override;
+    void showServerSummary(const ServerSummary &summary);
 
     // For the live view: automatic refresh and the watch list.
     LiveView *liveView() const { return m_live; }
@@ -84,13 +86,23 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void initialize();
     void showFirstTime();
+    void takeChannel(quint64 refresh, const ChannelBlock &block);
+    void takeSummary(quint64 refresh, const ServerSummary &summary);
+    void workerFinished(quint64 refresh);
+    void insertArrived();
+    void insertSlice();
     void finishRefresh();
+    // Ends a running refresh without showing more of it.
+    void abandonRefresh();
+    // That, and asks waiting lookups to stop; their answers are dropped.
+    void abandonWork();
     void refresh();
     void editOptions();
     void exit();
@@ -123,8 +135,22 @@ private:
     SettingsDialog *m_settingsDlg = nullptr;
     QMenu *m_popupMenu = nullptr;
     QLabel *m_statusText = nullptr;
-    RepaintThrottle *m_repaintThrottle = nullptr;
-    QPointer<StatusReportWorker> m_worker;
+
+    // The refresh: its worker until it ends, the blocks that arrived and wait to be inserted in
+    // slices of bounded time, the channel being filled, the summary that follows them.
+    std::unique_ptr<StatusReportWorker> m_worker;
+    bool m_refreshing = false;
+    bool m_workerDone = false;
+    // Told apart so that what a stopped worker had sent is dropped.
+    quint64 m_refreshSerial = 0;
+    QList<ChannelBlock> m_arrived;
+    qsizetype m_nextArrived = 0;
+    QTreeWidgetItem *m_filling = nullptr;
+    qsizetype m_nextMember = 0;
+    std::optional<ServerSummary> m_arrivedSummary;
+    QTimer m_insertTimer;
+    // Lookups running now stop when this turns true; a closed window sets it.
+    std::shared_ptr<std::atomic<bool>> m_stopLookups = std::make_shared<std::atomic<bool>>(false);
     bool m_firstShow = true;
     bool m_hintAttached = true;
     quint16 m_port = Protocol::Port;

@@ -21,25 +21,6 @@ enum class Client
     Lookup
 };
 
-// Stands for the window: counts what the status report worker hands over.
-class CountingReceiver final : public StatusReportSink
-{
-public:
-    bool addChannel(const StatusReport &) override
-    {
-        ++channels;
-        return true;
-    }
-    bool showServerSummary(const StatusReport &) override
-    {
-        ++summaries;
-        return true;
-    }
-
-    int channels = 0;
-    int summaries = 0;
-};
-
 constexpr int TimeLimitMs = 10000;
 constexpr qint64 MemoryBudgetKiB = 100 * 1024;
 // AddressSanitizer keeps freed memory in quarantine and adds shadow memory: resident size
@@ -199,20 +180,15 @@ void TestHostileBasestation::endsNeutral()
         break;
     }
     case Client::Worker: {
-        // The deliveries run on this thread, as they run on the window's.
-        QObject context;
-        CountingReceiver receiver;
-        StatusReportWorker worker(QStringLiteral("127.0.0.1"), &receiver, &context, server.port());
+        // The values come to this thread, as they come to the window's.
+        StatusReportWorker worker(QStringLiteral("127.0.0.1"), server.port());
+        QSignalSpy channels(&worker, &StatusReportWorker::channelArrived);
+        QSignalSpy summaries(&worker, &StatusReportWorker::summaryArrived);
         QSignalSpy finished(&worker, &QThread::finished);
         worker.start();
-        const bool ended = finished.wait(TimeLimitMs + 5000);
-        // Even when it failed to end in time, the worker must not be left waiting on a delivery.
-        worker.detach();
-        while (!worker.wait(10))
-            QCoreApplication::processEvents();
-        QVERIFY(ended);
-        QCOMPARE(receiver.channels, 0);
-        QVERIFY(receiver.summaries <= 1);
+        QVERIFY(finished.wait(TimeLimitMs + 5000));
+        QCOMPARE(channels.size(), 0);
+        QVERIFY(summaries.size() <= 1);
         if (!anyLinesReceived)
             QVERIFY(worker.report.reportLines.isEmpty());
         break;

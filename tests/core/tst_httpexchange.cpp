@@ -54,6 +54,8 @@ private Q_SLOTS:
     void hostNameConnectsToFirstIpv4Address();
     void silentServerMeetsTimeLimit();
     void negativeTimeLimitEndsAtOnce();
+    void stopRequestEndsTheExchange_data();
+    void stopRequestEndsTheExchange();
     void endlessBodyMeetsSizeLimit();
     void controlCharacterSendsNothing_data();
     void controlCharacterSendsNothing();
@@ -402,6 +404,34 @@ void TestHttpExchange::negativeTimeLimitEndsAtOnce()
     clock.start();
     QVERIFY(!httpGet("127.0.0.1", "/", {}, -1, server.port()).ok);
     QVERIFY(clock.elapsed() < 1000);
+}
+
+void TestHttpExchange::stopRequestEndsTheExchange_data()
+{
+    QTest::addColumn<int>("behaviour");
+    QTest::addColumn<bool>("stopAtOnce");
+    QTest::newRow("silent basestation") << int(Behaviour::StaySilent) << false;
+    QTest::newRow("answer that never ends") << int(Behaviour::WriteAndStayOpen) << false;
+    QTest::newRow("answer trickling in") << int(Behaviour::Trickle) << false;
+    QTest::newRow("stop asked before the exchange") << int(Behaviour::StaySilent) << true;
+}
+
+// Asked to stop once the basestation has the request, an exchange with a long time limit ends
+// as failed long before that limit.
+void TestHttpExchange::stopRequestEndsTheExchange()
+{
+    QFETCH(int, behaviour);
+    QFETCH(bool, stopAtOnce);
+    LoopbackBasestation server;
+    server.setDefaultResponse("channel \"/Lobby\"\r\nmembercount 0\r\n", Behaviour(behaviour));
+    constexpr int LongLimitMs = 60000;
+    QElapsedTimer clock;
+    clock.start();
+    const HttpResponse response = httpGet("127.0.0.1", "/", {}, LongLimitMs, server.port(), [&] {
+        return stopAtOnce || !server.requests().isEmpty();
+    });
+    QVERIFY(clock.elapsed() < LongLimitMs / 2);
+    QVERIFY(!response.ok);
 }
 
 void TestHttpExchange::endlessBodyMeetsSizeLimit()

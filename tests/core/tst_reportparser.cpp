@@ -82,8 +82,8 @@ private Q_SLOTS:
     void channelCountConversion();
     void failedDelivery_data();
     void failedDelivery();
-    void workerEndsWhenADeliveryThrows_data();
-    void workerEndsWhenADeliveryThrows();
+    void workerSendsWhatTheParseDelivers_data();
+    void workerSendsWhatTheParseDelivers();
     void rawChannelNameKeepsTrailingBlanks();
     void membersKeptByTheDeliveryStayUnchanged();
     void arbitraryLinesEndTheParse();
@@ -272,33 +272,57 @@ void TestReportParser::failedDelivery()
     QCOMPARE(delivery.summaries.size(), summariesDelivered);
 }
 
-void TestReportParser::workerEndsWhenADeliveryThrows_data()
+void TestReportParser::workerSendsWhatTheParseDelivers_data()
 {
-    failedDelivery_data();
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::addColumn<QList<QByteArray>>("channels");
+    QTest::addColumn<QByteArray>("summary");
+    using Lines = QList<QByteArray>;
+
+    QTest::newRow("worked example")
+        << workedExample() << Lines{"Lobby|Lobby |ACE|BOB", "Quiet|Quiet"}
+        << QByteArray("2/3/2/Alpha/false/127.0.0.1");
+    QTest::newRow("empty report") << Lines{} << Lines{} << QByteArray("0/0/0//false/127.0.0.1");
+    QTest::newRow("count past the range after a channel")
+        << Lines{"channelcount 2", "channel \"/a\"",         "membercount 1", "member \"Zed\"",
+                 "channel \"/b\"", "membercount 4294967296", "member \"Ace\""}
+        << Lines{"/a|/a|Zed"} << QByteArray();
 }
 
-// The deliveries run on this thread, as on the window's; what one throws must end the worker's
-// run there, not unwind through this thread's event loop, and the worker still finishes.
-void TestReportParser::workerEndsWhenADeliveryThrows()
+// The worker's values, received on this thread as the window receives them: each channel
+// block in report order, then the summary unless the parse failed, then the end of the run.
+void TestReportParser::workerSendsWhatTheParseDelivers()
 {
-    QFETCH(int, failAt);
-    QFETCH(RecordingDelivery::Failure, failure);
-    QFETCH(int, channelsDelivered);
-    QFETCH(int, summariesDelivered);
+    QFETCH(QList<QByteArray>, lines);
+    QFETCH(QList<QByteArray>, channels);
+    QFETCH(QByteArray, summary);
 
     LoopbackBasestation server;
-    server.setResponse("/?opts=-L-R", workedExample().join("\r\n") + "\r\n\r\n");
-    QObject window;
-    RecordingDelivery delivery;
-    delivery.failAt = failAt;
-    delivery.failure = failure;
-    StatusReportWorker worker(QStringLiteral("127.0.0.1"), &delivery, &window, server.port());
+    server.setResponse("/?opts=-L-R", lines.join("\r\n") + "\r\n\r\n");
+    StatusReportWorker worker(QStringLiteral("127.0.0.1"), server.port());
+    QList<QByteArray> received;
+    QList<QByteArray> summaries;
+    bool summaryAfterChannels = true;
+    connect(&worker, &StatusReportWorker::channelArrived, this, [&](const ChannelBlock &block) {
+        summaryAfterChannels = summaryAfterChannels && summaries.isEmpty();
+        QByteArray text = block.name + '|' + block.rawName;
+        for (const QByteArray &member : block.members)
+            text += '|' + member;
+        received.append(text);
+    });
+    connect(&worker, &StatusReportWorker::summaryArrived, this, [&](const ServerSummary &s) {
+        summaries.append(QByteArray::number(s.channelsSeen) + '/' +
+                         QByteArray::number(s.channelCount) + '/' +
+                         QByteArray::number(s.membersSeen) + '/' + s.serverName + '/' +
+                         (s.reportTruncated ? "true" : "false") + '/' + s.serverAddress.toUtf8());
+    });
     QSignalSpy finished(&worker, &QThread::finished);
     worker.start();
     QVERIFY(finished.wait(10000));
-    QVERIFY(worker.wait(5000));
-    QCOMPARE(delivery.channels.size(), channelsDelivered);
-    QCOMPARE(delivery.summaries.size(), summariesDelivered);
+
+    QCOMPARE(received, channels);
+    QCOMPARE(summaries, summary.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{summary});
+    QVERIFY(summaryAfterChannels);
 }
 
 void TestReportParser::rawChannelNameKeepsTrailingBlanks()

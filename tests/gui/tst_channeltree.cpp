@@ -104,6 +104,8 @@ private Q_SLOTS:
     void cleanup();
     void sortedAfterRefresh_data();
     void sortedAfterRefresh();
+    void filledInReportOrderBeforeTheSort_data();
+    void filledInReportOrderBeforeTheSort();
     void picturesPerNodeKind();
     void memberlessChannelHasNoExpandButton();
     void doubleClickLooksUpTheMember();
@@ -111,6 +113,8 @@ private Q_SLOTS:
     void selectionChangeEmptiesMemberFields();
     void lateLookupAnswerIsDropped();
     void latestLookupDoesNotWaitForAbandonedOnes();
+    void lookupAnswerAfterCloseIsDropped();
+    void refreshWhileALookupWaits();
     void whatLooksUpTheSelectedMember_data();
     void whatLooksUpTheSelectedMember();
     void memberFieldsCopyTheirSelection_data();
@@ -221,6 +225,74 @@ void TestChannelTree::sortedAfterRefresh()
     QCOMPARE(m_tree->currentItem(), m_tree->topLevelItem(0));
     for (const QTreeWidgetItem *node : top)
         QVERIFY(!node->isExpanded());
+}
+
+void TestChannelTree::filledInReportOrderBeforeTheSort_data()
+{
+    QTest::addColumn<QStringList>("channels");
+    QTest::addColumn<QStringList>("callsigns");
+
+    QTest::newRow("small report") << QStringList{"/Zulu:c,a,b", "/Mike:", "/Echo:z,y"}
+                                  << QStringList{"c", "a", "b", "z", "y"};
+    // More than one turn of the event loop's worth: a channel is filled over several turns.
+    QStringList many;
+    for (int i = 999; i >= 0; --i)
+        many << QStringLiteral("m%1").arg(i);
+    QStringList big;
+    for (int c = 0; c < 300; ++c)
+        big << QStringLiteral("/c%1:").arg(299 - c) + many.mid(c, 60).join(QLatin1Char(','));
+    QStringList bigCallsigns;
+    for (int c = 0; c < 300; ++c)
+        bigCallsigns << many.mid(c, 60);
+    QTest::newRow("one channel of 1000 members")
+        << QStringList{"/Big:" + many.join(QLatin1Char(',')), "/Alpha:x"}
+        << many + QStringList{"x"};
+    QTest::newRow("300 channels of 60 members") << big << bigCallsigns;
+}
+
+// Channels and members reach the tree in the report's order, and only the end of the refresh
+// sorts them.
+void TestChannelTree::filledInReportOrderBeforeTheSort()
+{
+    QFETCH(QStringList, channels);
+    QFETCH(QStringList, callsigns);
+    QStringList channelNames;
+    for (const QString &channel : channels)
+        channelNames << channel.section(QLatin1Char(':'), 0, 0);
+
+    QStringList channelsInserted;
+    QStringList callsignsInserted;
+    bool sortedWhileInserting = false;
+    connect(m_tree->model(), &QAbstractItemModel::rowsInserted, this,
+            [&](const QModelIndex &parent, int first, int last) {
+                QAbstractItemModel *model = m_tree->model();
+                for (int row = first; row <= last; ++row) {
+                    const QModelIndex node = model->index(row, 0, parent);
+                    if (parent.isValid()) {
+                        callsignsInserted << node.data().toString();
+                        continue;
+                    }
+                    channelsInserted << node.data().toString();
+                    // A channel that arrives with members brings them along.
+                    for (int m = 0; m < model->rowCount(node); ++m)
+                        callsignsInserted << model->index(m, 0, node).data().toString();
+                }
+            });
+    connect(m_tree->model(), &QAbstractItemModel::layoutChanged, this, [&] {
+        if (channelsInserted.size() < channelNames.size())
+            sortedWhileInserting = true;
+    });
+    refreshWith(reportOf(channels));
+
+    QCOMPARE(channelsInserted, channelNames);
+    QCOMPARE(callsignsInserted, callsigns);
+    QVERIFY(!sortedWhileInserting);
+    // Every row's report is out of order: the end of the refresh sorted it.
+    QStringList shown;
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
+        shown << m_tree->topLevelItem(i)->text(0);
+    QCOMPARE(shown.size(), channelNames.size());
+    QVERIFY(shown != channelNames);
 }
 
 void TestChannelTree::picturesPerNodeKind()
@@ -348,6 +420,50 @@ void TestChannelTree::latestLookupDoesNotWaitForAbandonedOnes()
                               QStringLiteral("192.0.2.7"), 5000);
     QCOMPARE(child<QLineEdit>("memberPortEdit")->text(), QStringLiteral("2300"));
     QCOMPARE(child<QLineEdit>("callsignEdit")->text(), QStringLiteral("ACE"));
+}
+
+// The window closes while a lookup waits; its answer, coming later, changes nothing.
+void TestChannelTree::lookupAnswerAfterCloseIsDropped()
+{
+    m_server->setTrickleInterval(10);
+    m_server->setResponse("/Lobby?opts=-D-R",
+                          "HTTP/1.0 200 OK\r\n\r\nname = \"ACE\", address = 192.0.2.7:2300\r\n",
+                          LoopbackBasestation::Behaviour::Trickle);
+    refreshWith(reportOf({"/Lobby:ACE"}));
+    m_tree->setCurrentItem(member(QStringLiteral("/Lobby"), QStringLiteral("ACE")));
+    QTest::keyClick(m_tree, Qt::Key_Return);
+    QVERIFY(m_server->waitForRequests(2));
+    m_window->close();
+
+    // Long enough for the whole answer to trickle in.
+    QTest::qWait(1500);
+    QCOMPARE(child<QLineEdit>("memberAddressEdit")->text(), QString());
+    QCOMPARE(child<QLineEdit>("memberPortEdit")->text(), QString());
+}
+
+// Refresh while a lookup waits on a silent basestation: the refresh neither waits for it nor
+// shows its answer, and a lookup after it works.
+void TestChannelTree::refreshWhileALookupWaits()
+{
+    m_server->setResponse("/Quiet?opts=-D-R", {}, LoopbackBasestation::Behaviour::StaySilent);
+    m_server->setResponse("/Lobby?opts=-D-R",
+                          "HTTP/1.0 200 OK\r\n\r\nname = \"ACE\", address = 192.0.2.7:2300\r\n");
+    refreshWith(reportOf({"/Quiet:Q"}));
+    m_tree->setCurrentItem(member(QStringLiteral("/Quiet"), QStringLiteral("Q")));
+    QTest::keyClick(m_tree, Qt::Key_Return);
+    QVERIFY(m_server->waitForRequests(2));
+
+    QSignalSpy finished(m_window.get(), &MainWindow::refreshFinished);
+    m_server->setResponse(StatusPath, reportOf({"/Lobby:ACE"}));
+    child<QAction>("refreshAction")->trigger();
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(m_tree->topLevelItem(0)->text(0), QStringLiteral("/Lobby"));
+    for (const char *name : {"callsignEdit", "memberAddressEdit", "memberPortEdit"})
+        QCOMPARE(child<QLineEdit>(name)->text(), QString());
+
+    m_tree->setCurrentItem(member(QStringLiteral("/Lobby"), QStringLiteral("ACE")));
+    QTest::keyClick(m_tree, Qt::Key_Return);
+    QTRY_COMPARE(child<QLineEdit>("memberAddressEdit")->text(), QStringLiteral("192.0.2.7"));
 }
 
 void TestChannelTree::whatLooksUpTheSelectedMember_data()
@@ -639,9 +755,10 @@ void TestChannelTree::findDuringRefreshSeesWhatArrived()
     m_server->setResponse(StatusPath,
                           reportOf({"/Zed:" + members.join(QLatin1Char(',')), "/Alpha:M1"}));
 
-    // Runs while the tree fills: the window handles events after each member node.
+    // Runs while the tree fills: the window handles events between its slices of work.
     QTreeWidgetItem *found = nullptr;
     QString firstChannel;
+    QString lastChannel;
     QTimer probe;
     connect(&probe, &QTimer::timeout, this, [&] {
         if (found || !m_window->isRefreshing() || m_tree->topLevelItemCount() == 0 ||
@@ -650,6 +767,7 @@ void TestChannelTree::findDuringRefreshSeesWhatArrived()
         m_window->selectMatchingNodes(QStringLiteral("M1"));
         found = m_tree->currentItem();
         firstChannel = m_tree->topLevelItem(0)->text(0);
+        lastChannel = m_tree->topLevelItem(m_tree->topLevelItemCount() - 1)->text(0);
     });
     probe.start(0);
     QSignalSpy finished(m_window.get(), &MainWindow::refreshFinished);
@@ -657,8 +775,9 @@ void TestChannelTree::findDuringRefreshSeesWhatArrived()
     QVERIFY(finished.wait(10000));
 
     QVERIFY(found);
+    // Matches are selected in the tree's order, which was still the report's.
     QCOMPARE(firstChannel, QStringLiteral("/Zed"));
-    QCOMPARE(found->parent()->text(0), QStringLiteral("/Zed"));
+    QCOMPARE(found->parent()->text(0), lastChannel);
     QCOMPARE(m_tree->topLevelItem(0)->text(0), QStringLiteral("/Alpha"));
 }
 

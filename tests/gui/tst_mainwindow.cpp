@@ -12,7 +12,6 @@
 #include <QtTest>
 
 #include "gui/MainWindow.h"
-#include "gui/ProgramExit.h"
 #include "gui/SettingsDialog.h"
 #include "tests/support/LoopbackBasestation.h"
 
@@ -54,6 +53,9 @@ private Q_SLOTS:
     void summaryShowsTheReport_data();
     void summaryShowsTheReport();
     void truncationStateFollowsEachRefresh();
+    void refreshEndsAfterAParseThatFailedPartWay_data();
+    void refreshEndsAfterAParseThatFailedPartWay();
+    void nothingOfTheRefreshIsShownAfterClose();
     void hintsStayOutOfTheStatusBarDuringRefresh();
     void textsShowWholeAtDesignSize_data();
     void textsShowWholeAtDesignSize();
@@ -229,6 +231,90 @@ void TestMainWindow::truncationStateFollowsEachRefresh()
     QVERIFY(finished.wait(10000));
     QCOMPARE(labelText(window.get(), "reportTruncatedLabel"), QStringLiteral("FULL REPORT"));
     QCOMPARE(labelText(window.get(), "serverNameLabel"), QStringLiteral("Next"));
+}
+
+void TestMainWindow::refreshEndsAfterAParseThatFailedPartWay_data()
+{
+    QTest::addColumn<QByteArray>("response");
+    QTest::addColumn<QStringList>("channels");
+
+    // The count is read before any channel: nothing is shown.
+    QTest::newRow("channel count that is not a number")
+        << report({"tarnbyname \"Alpha\"", "channelcount many", "channel \"/Lobby\"",
+                   "membercount 1", "member \"ACE\""})
+        << QStringList();
+    QTest::newRow("member count past the 32-bit range after two channels")
+        << report({"tarnbyname \"Alpha\"", "channelcount 3", "channel \"/Zulu\"", "membercount 1",
+                   "member \"ACE\"", "channel \"/Echo\"", "membercount 0", "channel \"/Quiet\"",
+                   "membercount 99999999999", "member \"BOB\""})
+        << QStringList{"/Echo", "/Zulu"};
+}
+
+// The channels before the failure stay, sorted, and the refresh ends as any other: the summary
+// of the refresh before stays, since none came.
+void TestMainWindow::refreshEndsAfterAParseThatFailedPartWay()
+{
+    QFETCH(QByteArray, response);
+    QFETCH(QStringList, channels);
+    LoopbackBasestation server;
+    server.setResponse(StatusPath, report({"tarnbyname \"Before\"", "channelcount 0"}));
+    auto window = makeWindow(server.port());
+    QSignalSpy finished(window.get(), &MainWindow::refreshFinished);
+    window->show();
+    QVERIFY(finished.wait(10000));
+
+    server.setResponse(StatusPath, response);
+    window->findChild<QAction *>(QStringLiteral("refreshAction"))->trigger();
+    QVERIFY(finished.wait(10000));
+    auto *tree = window->findChild<QTreeWidget *>(QStringLiteral("channelTree"));
+    QStringList shown;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        shown << tree->topLevelItem(i)->text(0);
+    QCOMPARE(shown, channels);
+    QCOMPARE(tree->currentItem(), tree->topLevelItem(0));
+    QVERIFY(!window->isRefreshing());
+    QVERIFY(window->findChild<QAction *>(QStringLiteral("refreshAction"))->isEnabled());
+    QCOMPARE(window->statusBar()->currentMessage(), QString());
+    QCOMPARE(labelText(window.get(), "serverNameLabel"), QStringLiteral("Before"));
+}
+
+// A report large enough to fill the tree over many turns of the event loop, closed after the
+// first channels are in: the rest never comes, nor the sort, nor the end of the refresh.
+void TestMainWindow::nothingOfTheRefreshIsShownAfterClose()
+{
+    QList<QByteArray> lines{"tarnbyname \"Big\"", "channelcount 2000"};
+    for (int c = 0; c < 2000; ++c) {
+        lines << "channel \"/c" + QByteArray::number(1999 - c) + "\""
+              << "membercount 20";
+        for (int m = 0; m < 20; ++m)
+            lines << "member \"m" + QByteArray::number(m) + "\"";
+    }
+    LoopbackBasestation server;
+    server.setResponse(StatusPath, report(lines));
+    auto window = makeWindow(server.port());
+    auto *tree = window->findChild<QTreeWidget *>(QStringLiteral("channelTree"));
+    QSignalSpy finished(window.get(), &MainWindow::refreshFinished);
+    QSignalSpy inserted(tree->model(), &QAbstractItemModel::rowsInserted);
+    bool closing = false;
+    connect(tree->model(), &QAbstractItemModel::rowsInserted, window.get(), [&] {
+        if (!closing)
+            QTimer::singleShot(0, window.get(), &QWidget::close);
+        closing = true;
+    });
+    window->show();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 10000);
+
+    const int shown = tree->topLevelItemCount();
+    QVERIFY(shown < 2000);
+    QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("/c1999"));
+    const qsizetype insertions = inserted.size();
+    // What the worker had sent before it stopped would come now.
+    QTest::qWait(200);
+    QCOMPARE(inserted.size(), insertions);
+    QCOMPARE(tree->topLevelItemCount(), shown);
+    QCOMPARE(finished.size(), 0);
+    QCOMPARE(labelText(window.get(), "serverNameLabel"), QString());
+    QVERIFY(!window->isRefreshing());
 }
 
 void TestMainWindow::hintsStayOutOfTheStatusBarDuringRefresh()
@@ -483,11 +569,16 @@ void TestMainWindow::exitWhileWaitingEndsAtOnce()
 
     QElapsedTimer sinceRequest;
     sinceRequest.start();
-    // The silent basestation would keep a waiting program alive for its whole time limit.
+    // The silent basestation would keep a waiting thread, and with it the program's end, for
+    // the whole time limit of 10 s: a thread still running when the program ends is joined by
+    // its owner or by the pool's end, or Qt aborts the program.
     QVERIFY(child.waitForFinished(5000));
     QVERIFY2(sinceRequest.elapsed() < 5000, "the program waited for the basestation");
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
+    QVERIFY2(
+        child.readAllStandardOutput().contains("PASS   : TestMainWindow::exitWhileWaitingChild"),
+        "the child did not end its test");
 }
 
 void TestMainWindow::exitWhileWaitingChild()
@@ -510,9 +601,9 @@ void TestMainWindow::exitWhileWaitingChild()
     QTest::qWait(300);
     window->findChild<QAction *>(QStringLiteral("exitAction"))->trigger();
     QVERIFY(!window->isVisible());
+    // The window's end joins the refresh and the lookups; the program's end then runs every
+    // destructor, the lookups' pool's included.
     delete window;
-    leaveIfBusy(0);
-    QFAIL("the program did not leave while it waited for the basestation");
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -13,6 +13,8 @@
 namespace {
 
 constexpr qint64 ReadChunkBytes = 64 * 1024;
+// The longest single wait: a request to stop is seen within it.
+constexpr int WaitSliceMs = 20;
 
 // Such a byte in the request line or a header field would end it early and let the text
 // after it pass for more request lines.
@@ -26,14 +28,27 @@ bool hasControlCharacter(QByteArrayView text)
     return false;
 }
 
-int remainingMs(const QDeadlineTimer &deadline)
+// The deadline and the request to stop of one exchange.
+class Waits
 {
-    return int(qMax<qint64>(0, deadline.remainingTime()));
-}
+public:
+    Waits(int timeoutMs, const StopRequested &stopRequested)
+        : m_deadline(qMax(0, timeoutMs)), m_stopRequested(stopRequested)
+    {}
+
+    bool over() const { return m_deadline.hasExpired() || (m_stopRequested && m_stopRequested()); }
+    // The next wait: at most a slice, at most what the deadline leaves.
+    int sliceMs() const { return int(qBound<qint64>(0, m_deadline.remainingTime(), qint64(WaitSliceMs))); }
+
+private:
+    // A negative time would make the deadline endless.
+    QDeadlineTimer m_deadline;
+    const StopRequested &m_stopRequested;
+};
 
 // A dotted address stands for itself (no reverse lookup); a name is resolved within the
 // deadline. The connection goes to the first IPv4 address, also where IPv6 ones come first.
-QHostAddress firstIpv4Address(const QString &host, const QDeadlineTimer &deadline)
+QHostAddress firstIpv4Address(const QString &host, const Waits &waits)
 {
     QHostAddress literal;
     if (literal.setAddress(host))
@@ -49,11 +64,13 @@ QHostAddress firstIpv4Address(const QString &host, const QDeadlineTimer &deadlin
         resolved = true;
         loop.quit();
     });
-    if (!resolved) {
+    if (!resolved && !waits.over()) {
         QTimer timer;
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        timer.start(remainingMs(deadline));
+        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+            if (waits.over())
+                loop.quit();
+        });
+        timer.start(WaitSliceMs);
         loop.exec();
     }
     if (!resolved) {
@@ -65,6 +82,28 @@ QHostAddress firstIpv4Address(const QString &host, const QDeadlineTimer &deadlin
             return address;
     }
     return {};
+}
+
+// A waitForConnected() that times out drops the connection attempt, so it cannot wait in
+// slices; a local event loop can.
+bool connectSocket(QTcpSocket &socket, const QHostAddress &address, quint16 port,
+                   const Waits &waits)
+{
+    QEventLoop loop;
+    QObject::connect(&socket, &QAbstractSocket::connected, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        if (waits.over())
+            loop.quit();
+    });
+    socket.connectToHost(address, port);
+    if (socket.state() == QAbstractSocket::ConnectingState ||
+        socket.state() == QAbstractSocket::HostLookupState) {
+        timer.start(WaitSliceMs);
+        loop.exec();
+    }
+    return socket.state() == QAbstractSocket::ConnectedState;
 }
 
 QByteArray requestBytes(const QString &host, const QByteArray &pathAndQuery,
@@ -89,12 +128,13 @@ void readAvailable(QTcpSocket &socket, HttpResponseReader &reader)
 // Runs the exchange on a connected socket; false when the time limit ran out first or the
 // request could not be sent.
 bool exchange(QTcpSocket &socket, const QByteArray &request, HttpResponseReader &reader,
-              const QDeadlineTimer &deadline)
+              const Waits &waits)
 {
     socket.write(request);
     while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(remainingMs(deadline)))
+        if (socket.state() != QAbstractSocket::ConnectedState || waits.over())
             return false;
+        socket.waitForBytesWritten(waits.sliceMs());
     }
     for (;;) {
         readAvailable(socket, reader);
@@ -104,25 +144,24 @@ bool exchange(QTcpSocket &socket, const QByteArray &request, HttpResponseReader 
             reader.finish();
             return true;
         }
-        if (deadline.hasExpired())
+        if (waits.over())
             return false;
-        socket.waitForReadyRead(remainingMs(deadline));
+        socket.waitForReadyRead(waits.sliceMs());
     }
 }
 
 } // namespace
 
 HttpResponse httpGet(const QString &host, const QByteArray &pathAndQuery, const QByteArray &agent,
-                     int timeoutMs, quint16 port)
+                     int timeoutMs, quint16 port, const StopRequested &stopRequested)
 {
     HttpResponse response;
     if (hasControlCharacter(host.toUtf8()) || hasControlCharacter(pathAndQuery) ||
         hasControlCharacter(agent)) {
         return response;
     }
-    // A negative time would make the deadline endless.
-    const QDeadlineTimer deadline(qMax(0, timeoutMs));
-    const QHostAddress address = firstIpv4Address(host, deadline);
+    const Waits waits(timeoutMs, stopRequested);
+    const QHostAddress address = firstIpv4Address(host, waits);
     if (address.isNull())
         return response;
     response.serverAddress = address.toString();
@@ -130,12 +169,11 @@ HttpResponse httpGet(const QString &host, const QByteArray &pathAndQuery, const 
     QTcpSocket socket;
     // Keeps what the socket holds unread small whatever the basestation sends.
     socket.setReadBufferSize(ReadChunkBytes);
-    socket.connectToHost(address, port);
-    if (!socket.waitForConnected(remainingMs(deadline)))
+    if (!connectSocket(socket, address, port, waits))
         return response;
 
     HttpResponseReader reader;
-    const bool inTime = exchange(socket, requestBytes(host, pathAndQuery, agent), reader, deadline);
+    const bool inTime = exchange(socket, requestBytes(host, pathAndQuery, agent), reader, waits);
     socket.abort();
     if (!inTime || reader.failed())
         return response;

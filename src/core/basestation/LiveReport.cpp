@@ -24,11 +24,13 @@ private:
 
 } // namespace
 
-LiveReport fetchLiveReport(const QString &address, int timeoutMs, quint16 port)
+LiveReport fetchLiveReport(const QString &address, int timeoutMs, quint16 port,
+                           const StopRequested &stopRequested)
 {
     LiveReport live;
-    const HttpResponse response = httpGet(address, QByteArrayLiteral("/?opts=-L-R"),
-                                          QByteArray(Protocol::StatusReportAgent), timeoutMs, port);
+    const HttpResponse response =
+        httpGet(address, QByteArrayLiteral("/?opts=-L-R"), QByteArray(Protocol::StatusReportAgent),
+                timeoutMs, port, stopRequested);
     live.summary.serverAddress = response.serverAddress;
     live.summary.fetched = response.ok;
     if (!response.ok)

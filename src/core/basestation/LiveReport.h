@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/basestation/HttpExchange.h"
 #include "core/basestation/Protocol.h"
 #include "core/basestation/StatusReportParser.h"
 #include "core/basestation/TreeMerge.h"
@@ -16,4 +17,4 @@ struct LiveReport
 // Fetches and parses the status report as the refresh worker does, collecting the channels
 // instead of delivering them one by one. Blocking: run it off the UI thread.
 LiveReport fetchLiveReport(const QString &address, int timeoutMs = Protocol::TimeLimitMs,
-                           quint16 port = Protocol::Port);
+                           quint16 port = Protocol::Port, const StopRequested &stopRequested = {});

@@ -106,13 +106,14 @@ MemberAddress findMemberAddress(const QByteArray &body, const QByteArray &callsi
 }
 
 MemberAddress lookUpMemberAddress(const QByteArray &callsign, const QString &basestationAddress,
-                                  const QByteArray &channelText, int timeoutMs, quint16 port)
+                                  const QByteArray &channelText, int timeoutMs, quint16 port,
+                                  const StopRequested &stopRequested)
 {
     // Without its leading "/" the channel text would run into the port number.
     if (!channelText.startsWith('/'))
         return {};
     const HttpResponse response =
-        httpGet(basestationAddress, channelText + "?opts=-D-R", {}, timeoutMs, port);
+        httpGet(basestationAddress, channelText + "?opts=-D-R", {}, timeoutMs, port, stopRequested);
     if (!response.ok)
         return {};
     return findMemberAddress(response.body, callsign);

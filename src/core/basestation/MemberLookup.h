@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "core/basestation/HttpExchange.h"
 #include "core/basestation/Protocol.h"
 
 class QThreadPool;
@@ -18,13 +19,15 @@ struct MemberAddress
 MemberAddress findMemberAddress(const QByteArray &body, const QByteArray &callsign);
 
 // Fetches the member detail report of the channel and searches it. Blocking, so the window
-// runs it off the UI thread; safe on several threads at once. Every failure gives the fallback.
+// runs it off the UI thread; safe on several threads at once. Every failure gives the fallback,
+// and so does a lookup that stopRequested ends early.
 MemberAddress lookUpMemberAddress(const QByteArray &callsign, const QString &basestationAddress,
                                   const QByteArray &channelText,
                                   int timeoutMs = Protocol::TimeLimitMs,
-                                  quint16 port = Protocol::Port);
+                                  quint16 port = Protocol::Port,
+                                  const StopRequested &stopRequested = {});
 
 // The threads lookups run on: a thread for each lookup, however many earlier ones still wait
 // on a silent basestation, so the lookup of the member now selected starts at once. Abandoned
-// lookups end within their own time limit.
+// lookups end within their own time limit, or when their caller asks them to stop.
 QThreadPool *lookupThreadPool();

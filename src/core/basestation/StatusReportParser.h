@@ -22,6 +22,33 @@ struct StatusReport
     bool fetched = false; // the exchange succeeded
 };
 
+// What the window shows of a report, as values that cross threads: one block per channel in
+// report order, then the summary.
+struct ChannelBlock
+{
+    QByteArray name; // trimmed at its end
+    QByteArray rawName;
+    QList<QByteArray> members;
+};
+
+struct ServerSummary
+{
+    qint32 channelsSeen = 0;
+    qint32 channelCount = 0;
+    qint32 membersSeen = 0;
+    QString serverAddress;
+    QByteArray serverName;
+    bool reportTruncated = false;
+    bool fetched = false;
+};
+
+inline ServerSummary summaryOf(const StatusReport &report)
+{
+    return {report.channelsSeen, report.channelCount,    report.membersSeen, report.serverAddress,
+            report.serverName,   report.reportTruncated, report.fetched};
+}
+
+// Where the parser delivers; it knows nothing of threads or windows.
 class StatusReportSink
 {
 public:
