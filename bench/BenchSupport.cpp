@@ -33,6 +33,11 @@ double cpuMs(const std::function<void()> &work)
 
 } // namespace
 
+double threadCpuTimeMs()
+{
+    return threadCpuMs();
+}
+
 PairedMedians pairedCpuMedians(int runs, const std::function<void()> &step,
                                const std::function<void()> &floor)
 {

@@ -19,6 +19,9 @@ struct PairedMedians
 PairedMedians pairedCpuMedians(int runs, const std::function<void()> &step,
                                const std::function<void()> &floor);
 
+// The calling thread's CPU time so far, in milliseconds.
+double threadCpuTimeMs();
+
 // The process's resident memory now, in KiB (VmRSS), or -1 when it cannot be read.
 qint64 residentKiB();
 

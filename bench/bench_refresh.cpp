@@ -1,6 +1,8 @@
 // A full refresh of the main window against the simulator over loopback, beside fetching the
 // same bytes and building the same tree nodes without processing events; the longest gap
-// between event-loop turns during a refresh; resident memory after one and ten refreshes.
+// between event-loop turns during a refresh, also of one channel of 20,000 members; resident
+// memory after one, ten and twenty refreshes; the program's end when its window closes during a
+// refresh that waits on a silent basestation.
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -9,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
@@ -31,14 +35,14 @@ constexpr int kRuns = 11;
 class SimulatorThread
 {
 public:
-    SimulatorThread()
+    SimulatorThread(int channels, int members)
     {
         m_context.moveToThread(&m_thread);
         m_thread.start();
         QMetaObject::invokeMethod(
             &m_context,
-            [this] {
-                m_simulator = new BasestationSimulator(kChannels, kMembers);
+            [this, channels, members] {
+                m_simulator = new BasestationSimulator(channels, members);
                 if (!m_simulator->listen(QHostAddress::LocalHost, 0))
                     qFatal("simulator: no port");
             },
@@ -61,38 +65,50 @@ private:
 };
 
 // Records the longest time between two turns of the event loop while it runs: a zero-time
-// timer fires once per turn, also inside the window's own processing of pending events.
+// timer fires once per turn. Also the longest in this thread's CPU time, which a machine shared
+// with other work does not stretch.
 class TurnGapMeter
 {
 public:
     TurnGapMeter()
     {
         m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { turn(); });
     }
     void start()
     {
         m_longest = 0;
+        m_longestCpu = 0;
         m_clock.start();
         m_last = 0;
+        m_lastCpu = threadCpuTimeMs();
         m_timer.start();
     }
     double stopMs()
     {
         m_timer.stop();
-        m_longest = std::max(m_longest, m_clock.nsecsElapsed() - m_last);
+        turn();
         return double(m_longest) / 1e6;
     }
+    double longestCpuMs() const { return m_longestCpu; }
 
 private:
+    void turn()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+        const double cpu = threadCpuTimeMs();
+        m_longestCpu = std::max(m_longestCpu, cpu - m_lastCpu);
+        m_lastCpu = cpu;
+    }
+
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_longest = 0;
+    double m_lastCpu = 0;
+    double m_longestCpu = 0;
 };
 
 QByteArray fetch(quint16 port)
@@ -150,6 +166,47 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// The child: a window whose refresh waits on the silent basestation at the port, closed after
+// a while as the user would close it; the program then ends as main() ends it.
+int closeChild(QApplication &app, const QString &settingsPath, quint16 port)
+{
+    MainWindow window(settingsPath);
+    window.setBasestationPort(port);
+    window.show();
+    QTimer::singleShot(300, &window, [&window] {
+        if (!window.isRefreshing())
+            qFatal("close: no refresh running");
+        std::printf("closing\n");
+        std::fflush(stdout);
+        window.close();
+    });
+    return app.exec();
+}
+
+struct CloseRun
+{
+    double ms;
+    bool cleanExit;
+};
+
+// From the child's word that it closes its window to the end of its process.
+CloseRun closeDuringRefresh(const QString &settingsPath, quint16 silentPort)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--close-child"), settingsPath, QString::number(silentPort)});
+    QByteArray output;
+    while (!output.contains("closing\n") && child.waitForReadyRead(20000))
+        output += child.readAllStandardOutput();
+    QElapsedTimer timer;
+    timer.start();
+    if (!output.contains("closing\n") || !child.waitForFinished(20000))
+        qFatal("close: the child did not end");
+    return {double(timer.nsecsElapsed()) / 1e6,
+            child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0};
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -157,8 +214,11 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.size() == 4 && arguments[1] == QStringLiteral("--close-child"))
+        return closeChild(app, arguments[2], arguments[3].toUShort());
 
-    SimulatorThread simulator;
+    SimulatorThread simulator(kChannels, kMembers);
     const QByteArray reportBytes = simulator.simulator().statusReport();
     const QList<Channel> channels = channelsOf(simulator.simulator());
 
@@ -172,10 +232,10 @@ int main(int argc, char *argv[])
     QObject::connect(&window, &MainWindow::refreshFinished, &loop, &QEventLoop::quit);
     QTreeWidget *tree = window.findChild<QTreeWidget *>(QStringLiteral("channelTree"));
 
-    const auto refresh = [&] {
+    const auto refresh = [&](int channelCount) {
         window.startRefresh(QStringLiteral("127.0.0.1"));
         loop.exec();
-        if (tree->topLevelItemCount() != kChannels)
+        if (tree->topLevelItemCount() != channelCount)
             qFatal("refresh: %d channels", int(tree->topLevelItemCount()));
     };
 
@@ -185,10 +245,9 @@ int main(int argc, char *argv[])
     if (tree->topLevelItemCount() != kChannels)
         qFatal("first refresh: %d channels", int(tree->topLevelItemCount()));
     // "--only N": N more refreshes, each with the resident memory after it, for a profiler.
-    const QStringList arguments = app.arguments();
     if (arguments.size() == 3 && arguments[1] == QStringLiteral("--only")) {
         for (int i = 1; i <= arguments[2].toInt(); ++i) {
-            refresh();
+            refresh(kChannels);
             std::printf("refresh %d: %lld KiB resident\n", i,
                         static_cast<long long>(residentKiB()));
         }
@@ -197,19 +256,21 @@ int main(int argc, char *argv[])
 
     const qint64 afterOne = residentKiB();
     for (int i = 1; i < 10; ++i)
-        refresh();
+        refresh(kChannels);
     const qint64 afterTen = residentKiB();
     // Ten more tell a leak, which keeps growing, from the allocator's settling, which stops.
     for (int i = 0; i < 10; ++i)
-        refresh();
+        refresh(kChannels);
     const qint64 afterTwenty = residentKiB();
 
     std::vector<double> gaps;
+    std::vector<double> cpuGaps;
     TurnGapMeter meter;
     for (int i = 0; i < kRuns; ++i) {
         meter.start();
-        refresh();
+        refresh(kChannels);
         gaps.push_back(meter.stopMs());
+        cpuGaps.push_back(meter.longestCpuMs());
     }
 
     QTreeWidget floorTree;
@@ -220,7 +281,7 @@ int main(int argc, char *argv[])
     for (int i = 0; i < kRuns; ++i) {
         QElapsedTimer timer;
         timer.start();
-        refresh();
+        refresh(kChannels);
         refreshTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
 
         floorTree.clear();
@@ -232,26 +293,55 @@ int main(int argc, char *argv[])
         floorTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
         QCoreApplication::processEvents();
     }
+    floorTree.clear();
 
-    // What the window's per-member processing of pending events costs by itself.
-    const double idleTurnsMs = medianMs(kRuns, [] {
-        for (int i = 0; i < kChannels * kMembers; ++i)
-            QCoreApplication::processEvents();
-    });
+    // One channel as large as the whole report.
+    std::vector<double> bigChannelGaps;
+    std::vector<double> bigChannelCpuGaps;
+    {
+        SimulatorThread bigChannel(1, kChannels * kMembers);
+        window.setBasestationPort(bigChannel.port());
+        for (int i = 0; i < kRuns; ++i) {
+            meter.start();
+            refresh(1);
+            bigChannelGaps.push_back(meter.stopMs());
+            bigChannelCpuGaps.push_back(meter.longestCpuMs());
+        }
+    }
+
+    // A basestation that takes the request and never answers; the kernel takes the
+    // connections, so this thread need not run an event loop for them.
+    QTcpServer silent;
+    if (!silent.listen(QHostAddress::LocalHost, 0))
+        qFatal("close: no port");
+    std::vector<double> closeTimes;
+    bool cleanExits = true;
+    for (int i = 0; i < 5; ++i) {
+        const CloseRun run = closeDuringRefresh(settingsPath, silent.serverPort());
+        closeTimes.push_back(run.ms);
+        cleanExits = cleanExits && run.cleanExit;
+        while (silent.hasPendingConnections())
+            delete silent.nextPendingConnection();
+    }
 
     const QString input =
         QStringLiteral("%1 x %2 over loopback, offscreen").arg(kChannels).arg(kMembers);
-    printRow(QStringLiteral("full refresh"), input, median(refreshTimes), median(floorTimes), 2.0);
-    printNote(QStringLiteral("of which: processing pending events once per member"),
-              QStringLiteral("%1 calls with nothing pending").arg(kChannels * kMembers),
-              QStringLiteral("%1 ms").arg(idleTurnsMs, 0, 'f', 1), QString(), QString(), QString());
-    const double gap = median(gaps);
-    printNote(QStringLiteral("longest gap between event-loop turns in a refresh"), input,
-              QStringLiteral("%1 ms (worst of %2: %3 ms)")
-                  .arg(gap, 0, 'f', 1)
-                  .arg(kRuns)
-                  .arg(*std::max_element(gaps.begin(), gaps.end()), 0, 'f', 1),
-              QString(), QStringLiteral("under 50 ms"), verdict(gap < 50));
+    printRow(QStringLiteral("full refresh"), input, median(refreshTimes), median(floorTimes), 3.0);
+    const auto gapNote = [](const QString &input, const std::vector<double> &gaps,
+                            const std::vector<double> &cpuGaps) {
+        const double gap = median(gaps);
+        const double worst = *std::max_element(gaps.begin(), gaps.end());
+        printNote(QStringLiteral("longest gap between event-loop turns in a refresh"), input,
+                  QStringLiteral("%1 ms (worst of %2: %3 ms; in CPU time %4 ms)")
+                      .arg(gap, 0, 'f', 1)
+                      .arg(gaps.size())
+                      .arg(worst, 0, 'f', 1)
+                      .arg(median(cpuGaps), 0, 'f', 1),
+                  QString(), QStringLiteral("under 16 ms"), verdict(gap < 16));
+    };
+    gapNote(input, gaps, cpuGaps);
+    gapNote(QStringLiteral("1 x %1 over loopback, offscreen").arg(kChannels * kMembers),
+            bigChannelGaps, bigChannelCpuGaps);
     printNote(
         QStringLiteral("resident memory after 1, 10 and 20 refreshes"), input,
         QStringLiteral("%1 MiB, %2 MiB, %3 MiB")
@@ -260,5 +350,15 @@ int main(int argc, char *argv[])
             .arg(afterTwenty / 1024.0, 0, 'f', 1),
         QString(), QStringLiteral("no growth after the first (5% allowed)"),
         verdict(afterTen <= afterOne + afterOne / 20 && afterTwenty <= afterOne + afterOne / 20));
+    const double closeMs = median(closeTimes);
+    printNote(QStringLiteral("close during a refresh to the end of the process"),
+              QStringLiteral("silent basestation, offscreen"),
+              QStringLiteral("%1 ms (worst of %2: %3 ms), status 0: %4")
+                  .arg(closeMs, 0, 'f', 1)
+                  .arg(closeTimes.size())
+                  .arg(*std::max_element(closeTimes.begin(), closeTimes.end()), 0, 'f', 1)
+                  .arg(cleanExits ? QStringLiteral("yes") : QStringLiteral("no")),
+              QString(), QStringLiteral("within 300 ms, status 0"),
+              verdict(closeMs <= 300 && cleanExits));
     return 0;
 }

@@ -75,22 +75,32 @@ const QCollator &treeCollator()
     return collator;
 }
 
-// Tree nodes sort by the locale's word order, case-sensitive.
+// Tree nodes sort by the locale's word order, case-sensitive. Each keeps its text apart from
+// its data for that: the sort at the end of a refresh makes about five comparisons per node.
 class TreeNode final : public QTreeWidgetItem
 {
 public:
-    TreeNode(const QByteArray &wire, const QIcon &icon)
-        : QTreeWidgetItem(QStringList{fromWire(wire)})
+    TreeNode(const QByteArray &wire, const QIcon &icon) : TreeNode(wire, fromWire(wire), icon) {}
+
+    bool operator<(const QTreeWidgetItem &other) const override
+    {
+        if (other.type() == Type)
+            return treeCollator().compare(m_text, static_cast<const TreeNode &>(other).m_text) < 0;
+        return treeCollator().compare(text(0), other.text(0)) < 0;
+    }
+
+    static constexpr int Type = QTreeWidgetItem::UserType;
+
+private:
+    TreeNode(const QByteArray &wire, const QString &text, const QIcon &icon)
+        : QTreeWidgetItem(QStringList{text}, Type), m_text(text)
     {
         setData(0, WireTextRole, wire);
         setIcon(0, icon);
         setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     }
 
-    bool operator<(const QTreeWidgetItem &other) const override
-    {
-        return treeCollator().compare(text(0), other.text(0)) < 0;
-    }
+    QString m_text;
 };
 
 // A node whose text the tree's width cuts short shows its whole text as its tooltip; the others
@@ -312,6 +322,7 @@ SettingsDialog *MainWindow::settingsDialog()
 MainWindow::~MainWindow()
 {
     abandonWork();
+    m_discarding.waitForFinished();
     // The lookups' threads hold no reference to the window, but they are joined here so that
     // none outlives the window's end.
     for (QFutureWatcherBase *lookup :
@@ -390,6 +401,8 @@ void MainWindow::abandonRefresh()
     m_nextArrived = 0;
     m_filling = nullptr;
     m_arrivedSummary.reset();
+    m_nextSorted = 0;
+    m_sorting.clear();
     m_refreshing = false;
     m_hintAttached = true;
     ui->refreshAction->setEnabled(true);
@@ -434,9 +447,11 @@ bool MainWindow::event(QEvent *event)
 void MainWindow::startRefresh(const QString &Address)
 {
     abandonRefresh();
-    ui->channelTree->setUpdatesEnabled(false);
-    ui->channelTree->clear();
-    ui->channelTree->setUpdatesEnabled(true);
+    // Taken out of the tree at once, the old nodes are plain memory: another thread deletes them,
+    // which took a frame on this one.
+    m_discarding.waitForFinished();
+    QList<QTreeWidgetItem *> old = ui->channelTree->invisibleRootItem()->takeChildren();
+    m_discarding = QtConcurrent::run([old = std::move(old)] { qDeleteAll(old); });
 
     m_reportComplete = false;
     m_refreshing = true;
@@ -481,8 +496,9 @@ void MainWindow::workerFinished(quint64 refresh)
 }
 
 // One turn's share of the tree building: the channels that arrived, in report order, a few
-// milliseconds' worth at a time. The turn after the last of them shows the summary and ends the
-// refresh, so the view has shown the tree in report order before it is sorted.
+// milliseconds' worth at a time. The turns after the last of them show the summary, sort the
+// members and then the channels, and end the refresh; the view has shown the tree in report
+// order before.
 void MainWindow::insertArrived()
 {
     if (m_nextArrived < m_arrived.size()) {
@@ -493,13 +509,28 @@ void MainWindow::insertArrived()
         }
         return;
     }
-    m_insertTimer.stop();
     if (m_arrivedSummary) {
         showServerSummary(*m_arrivedSummary);
         m_arrivedSummary.reset();
     }
-    if (m_workerDone)
-        finishRefresh();
+    if (!m_workerDone) {
+        m_insertTimer.stop();
+        return;
+    }
+    if (m_nextSorted == 0)
+        ui->mainStatusBar->showMessage(tr("Sorting..."));
+    // Each channel's members, a slice at a time, then the channels in one go.
+    QTreeWidget *tree = ui->channelTree;
+    QElapsedTimer slice;
+    slice.start();
+    while (m_nextSorted < tree->topLevelItemCount() && slice.nsecsElapsed() < InsertSliceNs) {
+        if (sortMembersStep(tree->topLevelItem(m_nextSorted)))
+            ++m_nextSorted;
+    }
+    if (m_nextSorted < tree->topLevelItemCount())
+        return;
+    m_insertTimer.stop();
+    finishRefresh();
 }
 
 void MainWindow::insertSlice()
@@ -533,6 +564,56 @@ void MainWindow::insertSlice()
     ui->channelTree->addTopLevelItems(channels);
 }
 
+// A step of sorting a channel's members; true when they are sorted. A channel of a few hundred
+// members is one step. A larger one is sorted as a list apart, in runs and then merges of
+// runs, each a step, and its members are put in that order at the end.
+bool MainWindow::sortMembersStep(QTreeWidgetItem *channel)
+{
+    constexpr qsizetype Run = 512;
+    const auto before = [](const QTreeWidgetItem *a, const QTreeWidgetItem *b) {
+        return *a < *b;
+    };
+    if (m_sorting.isEmpty()) {
+        if (channel->childCount() <= Run) {
+            channel->sortChildren(0, Qt::AscendingOrder);
+            return true;
+        }
+        m_sorting.reserve(channel->childCount());
+        for (int m = 0; m < channel->childCount(); ++m)
+            m_sorting.append(channel->child(m));
+        m_sortedRun = 0;
+        m_sortPosition = 0;
+    }
+    const qsizetype count = m_sorting.size();
+    const auto at = [this](qsizetype i) {
+        return m_sorting.begin() + i;
+    };
+    if (m_sortedRun == 0) {
+        std::stable_sort(at(m_sortPosition), at(std::min(count, m_sortPosition + Run)), before);
+        m_sortPosition += Run;
+        if (m_sortPosition >= count) {
+            m_sortedRun = Run;
+            m_sortPosition = 0;
+        }
+        return false;
+    }
+    if (m_sortedRun < count) {
+        const qsizetype middle = std::min(count, m_sortPosition + m_sortedRun);
+        const qsizetype end = std::min(count, m_sortPosition + 2 * m_sortedRun);
+        std::inplace_merge(at(m_sortPosition), at(middle), at(end), before);
+        m_sortPosition = end;
+        if (m_sortPosition >= count) {
+            m_sortedRun *= 2;
+            m_sortPosition = 0;
+        }
+        return false;
+    }
+    channel->takeChildren();
+    channel->addChildren(m_sorting);
+    m_sorting.clear();
+    return true;
+}
+
 void MainWindow::showServerSummary(const ServerSummary &summary)
 {
     m_reportComplete = summary.fetched;
@@ -548,6 +629,7 @@ void MainWindow::showServerSummary(const ServerSummary &summary)
 void MainWindow::finishRefresh()
 {
     m_refreshing = false;
+    m_nextSorted = 0;
     ui->mainStatusBar->showMessage(tr("Sorting..."));
     ui->channelTree->setUpdatesEnabled(false);
     sortTree();
@@ -563,7 +645,8 @@ void MainWindow::finishRefresh()
 
 void MainWindow::sortTree()
 {
-    ui->channelTree->sortItems(0, Qt::AscendingOrder);
+    // The members are sorted by now.
+    ui->channelTree->invisibleRootItem()->sortChildren(0, Qt::AscendingOrder);
 }
 
 void MainWindow::refresh()

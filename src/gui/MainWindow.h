@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include <QFuture>
 #include <QList>
 #include <QMainWindow>
 #include <QPersistentModelIndex>
@@ -98,6 +99,7 @@ private:
     void workerFinished(quint64 refresh);
     void insertArrived();
     void insertSlice();
+    bool sortMembersStep(QTreeWidgetItem *channel);
     void finishRefresh();
     // Ends a running refresh without showing more of it.
     void abandonRefresh();
@@ -148,7 +150,15 @@ private:
     QTreeWidgetItem *m_filling = nullptr;
     qsizetype m_nextMember = 0;
     std::optional<ServerSummary> m_arrivedSummary;
+    // Channels whose members are sorted, once all have arrived, and the members of a large
+    // channel being sorted: the length of the sorted runs, the next run to merge.
+    int m_nextSorted = 0;
+    QList<QTreeWidgetItem *> m_sorting;
+    qsizetype m_sortedRun = 0;
+    qsizetype m_sortPosition = 0;
     QTimer m_insertTimer;
+    // The previous refresh's nodes, deleted off the UI thread.
+    QFuture<void> m_discarding;
     // Lookups running now stop when this turns true; a closed window sets it.
     std::shared_ptr<std::atomic<bool>> m_stopLookups = std::make_shared<std::atomic<bool>>(false);
     bool m_firstShow = true;

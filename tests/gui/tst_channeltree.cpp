@@ -5,6 +5,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTextDocument>
 #include <QToolTip>
 #include <QTreeWidget>
@@ -265,6 +266,9 @@ void TestChannelTree::filledInReportOrderBeforeTheSort()
     bool sortedWhileInserting = false;
     connect(m_tree->model(), &QAbstractItemModel::rowsInserted, this,
             [&](const QModelIndex &parent, int first, int last) {
+                // The sort may put members back in their new order.
+                if (m_window->statusBar()->currentMessage() == QLatin1String("Sorting..."))
+                    return;
                 QAbstractItemModel *model = m_tree->model();
                 for (int row = first; row <= last; ++row) {
                     const QModelIndex node = model->index(row, 0, parent);
