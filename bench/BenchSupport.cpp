@@ -132,3 +132,36 @@ QList<QByteArray> reportLines(const QByteArray &report)
     }
     return lines;
 }
+
+TurnGapMeter::TurnGapMeter()
+{
+    m_timer.setInterval(0);
+    QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { turn(); });
+}
+
+void TurnGapMeter::start()
+{
+    m_longest = 0;
+    m_longestCpu = 0;
+    m_clock.start();
+    m_last = 0;
+    m_lastCpu = threadCpuTimeMs();
+    m_timer.start();
+}
+
+double TurnGapMeter::stopMs()
+{
+    m_timer.stop();
+    turn();
+    return double(m_longest) / 1e6;
+}
+
+void TurnGapMeter::turn()
+{
+    const qint64 now = m_clock.nsecsElapsed();
+    m_longest = std::max(m_longest, now - m_last);
+    m_last = now;
+    const double cpu = threadCpuTimeMs();
+    m_longestCpu = std::max(m_longestCpu, cpu - m_lastCpu);
+    m_lastCpu = cpu;
+}

@@ -3,7 +3,9 @@
 #include <functional>
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 
 // Median wall time in milliseconds of `runs` calls, after one warm-up call.
 double medianMs(int runs, const std::function<void()> &step);
@@ -39,3 +41,26 @@ QString verdict(bool met);
 
 // The header part of a status report response cut into lines, as the exchange cuts it.
 QList<QByteArray> reportLines(const QByteArray &report);
+
+// Records the longest time between two turns of the event loop while it runs: a zero-time
+// timer fires once per turn. Also the longest in this thread's CPU time, which a machine shared
+// with other work does not stretch.
+class TurnGapMeter
+{
+public:
+    TurnGapMeter();
+    void start();
+    // The longest wall-time gap in milliseconds.
+    double stopMs();
+    double longestCpuMs() const { return m_longestCpu; }
+
+private:
+    void turn();
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+    double m_lastCpu = 0;
+    double m_longestCpu = 0;
+};

@@ -61,40 +61,6 @@ private:
     BasestationSimulator *m_simulator = nullptr;
 };
 
-// The longest time between two turns of the event loop: a zero-time timer fires once per turn.
-class TurnGapMeter
-{
-public:
-    TurnGapMeter()
-    {
-        m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_clock.start();
-        m_last = 0;
-        m_timer.start();
-    }
-    double stopMs()
-    {
-        m_timer.stop();
-        m_longest = std::max(m_longest, m_clock.nsecsElapsed() - m_last);
-        return double(m_longest) / 1e6;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
-
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -132,6 +98,7 @@ int main(int argc, char *argv[])
 
     std::vector<double> updateTimes;
     std::vector<double> gaps;
+    std::vector<double> cpuGaps;
     TurnGapMeter meter;
     for (int i = 0; i < kRuns; ++i) {
         QElapsedTimer timer;
@@ -140,6 +107,7 @@ int main(int argc, char *argv[])
         live->updateNow();
         loop.exec();
         gaps.push_back(meter.stopMs());
+        cpuGaps.push_back(meter.longestCpuMs());
         updateTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
 
@@ -160,10 +128,11 @@ int main(int argc, char *argv[])
     const double gap = median(gaps);
     const double worst = *std::max_element(gaps.begin(), gaps.end());
     printNote(QStringLiteral("longest gap between event-loop turns in an automatic update"), input,
-              QStringLiteral("%1 ms (worst of %2: %3 ms)")
+              QStringLiteral("%1 ms (worst of %2: %3 ms; in CPU time %4 ms)")
                   .arg(gap, 0, 'f', 1)
                   .arg(kRuns)
-                  .arg(worst, 0, 'f', 1),
+                  .arg(worst, 0, 'f', 1)
+                  .arg(median(cpuGaps), 0, 'f', 1),
               QString(), QStringLiteral("under 16 ms"), verdict(gap < 16.0));
     return 0;
 }

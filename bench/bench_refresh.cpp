@@ -64,53 +64,6 @@ private:
     BasestationSimulator *m_simulator = nullptr;
 };
 
-// Records the longest time between two turns of the event loop while it runs: a zero-time
-// timer fires once per turn. Also the longest in this thread's CPU time, which a machine shared
-// with other work does not stretch.
-class TurnGapMeter
-{
-public:
-    TurnGapMeter()
-    {
-        m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { turn(); });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_longestCpu = 0;
-        m_clock.start();
-        m_last = 0;
-        m_lastCpu = threadCpuTimeMs();
-        m_timer.start();
-    }
-    double stopMs()
-    {
-        m_timer.stop();
-        turn();
-        return double(m_longest) / 1e6;
-    }
-    double longestCpuMs() const { return m_longestCpu; }
-
-private:
-    void turn()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        m_longest = std::max(m_longest, now - m_last);
-        m_last = now;
-        const double cpu = threadCpuTimeMs();
-        m_longestCpu = std::max(m_longestCpu, cpu - m_lastCpu);
-        m_lastCpu = cpu;
-    }
-
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-    double m_lastCpu = 0;
-    double m_longestCpu = 0;
-};
-
 QByteArray fetch(quint16 port)
 {
     QTcpSocket socket;

@@ -17,6 +17,7 @@
 #include "core/basestation/MemberLookup.h"
 #include "core/basestation/Protocol.h"
 #include "gui/DesktopNotifier.h"
+#include "gui/EventLoopSlice.h"
 #include "gui/MainWindow.h"
 #include "gui/TreeIcons.h"
 
@@ -63,6 +64,8 @@ LiveView::LiveView(MainWindow &window, QTreeWidget &tree, QStatusBar &statusBar,
     buildMenus(serverMenu, popupMenu);
 
     connect(&m_timer, &QTimer::timeout, this, &LiveView::startFetch);
+    m_mergeTimer.setInterval(0);
+    connect(&m_mergeTimer, &QTimer::timeout, this, &LiveView::mergeStep);
     m_retry.setSingleShot(true);
     m_retry.setInterval(RetryMs);
     connect(&m_retry, &QTimer::timeout, this, &LiveView::applyWhenFree);
@@ -78,6 +81,11 @@ LiveView::~LiveView()
 
 void LiveView::abandonUpdate()
 {
+    // What a merge changed so far is no whole report: the next one is read from the tree anew.
+    if (m_merging)
+        m_mirrorValid = false;
+    endMerge();
+    m_merged.reset();
     ++m_generation;
     m_stopFetch->store(true);
     m_stopFetch = std::make_shared<std::atomic<bool>>(false);
@@ -217,6 +225,10 @@ void LiveView::updateTimer()
 
 bool LiveView::eventFilter(QObject *watched, QEvent *event)
 {
+    // While a merge runs, the tree takes no input.
+    if (m_merging && (watched == &m_tree || watched == m_tree.viewport()) &&
+        event->type() >= QEvent::MouseButtonPress && event->type() <= QEvent::KeyRelease)
+        return true;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
@@ -258,7 +270,7 @@ void LiveView::refreshFinished(bool reportComplete)
 
 void LiveView::startFetch()
 {
-    if (m_fetching || m_waiting || m_window.isRefreshing() || !m_window.isVisible())
+    if (m_fetching || m_waiting || m_merging || m_window.isRefreshing() || !m_window.isVisible())
         return;
     if (!m_mirrorValid) {
         m_mirror = readTree();
@@ -331,12 +343,12 @@ void LiveView::applyWhenFree()
         m_retry.start();
         return;
     }
-    const Outcome outcome = std::move(*m_waiting);
+    Outcome outcome = std::move(*m_waiting);
     m_waiting.reset();
-    apply(outcome);
+    apply(std::move(outcome));
 }
 
-void LiveView::apply(const Outcome &outcome)
+void LiveView::apply(Outcome outcome)
 {
     if (!outcome.report.ok) {
         markStale(true);
@@ -347,7 +359,161 @@ void LiveView::apply(const Outcome &outcome)
         Q_EMIT updateApplied();
         return;
     }
-    mergeIntoTree(outcome.tree);
+    if (!startMerge(std::move(outcome)))
+        finishApply();
+}
+
+// The merge changes the tree over a few turns of the event loop, a slice of work in each:
+// first what goes, then what comes, then the view is put back where it was. The tree does not
+// paint meanwhile, and takes no input: a half-merged tree is never seen or used.
+bool LiveView::startMerge(Outcome outcome)
+{
+    QTreeWidget &tree = m_tree;
+    Merging merging;
+    merging.channels.reserve(tree.topLevelItemCount());
+    for (int c = 0; c < tree.topLevelItemCount(); ++c)
+        merging.channels.append(tree.topLevelItem(c));
+    if (merging.channels.size() != m_mirror.size()) {
+        // Not the tree the merge was made for; the next ordinary refresh mends it.
+        m_merged = std::move(outcome);
+        return false;
+    }
+    const TreeMerge &merge = outcome.tree;
+
+    // The nodes that go: channels not kept, and members not kept in the channels that are.
+    QSet<QTreeWidgetItem *> going;
+    QList<bool> channelKept(merging.channels.size(), false);
+    for (const MergedChannel &merged : merge.channels) {
+        if (merged.previous < 0)
+            continue;
+        channelKept[merged.previous] = true;
+        QTreeWidgetItem *channel = merging.channels.at(merged.previous);
+        QList<bool> memberKept(channel->childCount(), false);
+        for (const MergedMember &member : merged.members)
+            if (member.previous >= 0)
+                memberKept[member.previous] = true;
+        for (int m = 0; m < channel->childCount(); ++m)
+            if (!memberKept.at(m))
+                going.insert(channel->child(m));
+    }
+    for (int c = 0; c < merging.channels.size(); ++c)
+        if (!channelKept.at(c))
+            going.insert(merging.channels.at(c));
+    const auto goes = [&going](const QTreeWidgetItem *node) {
+        return going.contains(const_cast<QTreeWidgetItem *>(node)) ||
+               (node->parent() && going.contains(node->parent()));
+    };
+
+    // The row at the top of the view stays there, or the first one below it that stays.
+    merging.anchor = tree.itemAt(0, 0);
+    while (merging.anchor && goes(merging.anchor))
+        merging.anchor = tree.itemBelow(merging.anchor);
+    merging.anchorTop = merging.anchor ? tree.visualItemRect(merging.anchor).top() : 0;
+
+    // A selected node that goes hands the selection on before it goes, so the tree does not
+    // pick one of its own. A member that changed channel is selected where it is now.
+    QTreeWidgetItem *current = tree.currentItem();
+    if (current && goes(current)) {
+        QTreeWidgetItem *parent = current->parent();
+        if (parent) {
+            const QByteArray callsign = MainWindow::nodeWireText(current);
+            const QByteArray from = MainWindow::nodeWireText(parent);
+            for (const MemberChange &moved : merge.moved)
+                if (moved.callsign == callsign && moved.previousChannel == from)
+                    merging.follow = std::make_pair(moved.channel, callsign);
+        }
+        if (!merging.follow && parent && !goes(parent))
+            tree.setCurrentItem(parent);
+        else
+            tree.setCurrentItem(nullptr);
+    }
+
+    merging.updates = tree.updatesEnabled();
+    tree.setUpdatesEnabled(false);
+    tree.installEventFilter(this);
+    for (QTreeWidgetItem *node : std::as_const(m_boldNodes))
+        node->setData(0, Qt::FontRole, QVariant());
+    m_boldNodes.clear();
+
+    for (QTreeWidgetItem *node : std::as_const(going))
+        if (!node->parent() || !going.contains(node->parent()))
+            merging.going.append(node);
+    merging.bold = tree.font();
+    merging.bold.setBold(true);
+    m_merged = std::move(outcome);
+    m_merging = std::move(merging);
+    m_mergeTimer.start();
+    return true;
+}
+
+void LiveView::mergeStep()
+{
+    Merging &merging = *m_merging;
+    QTreeWidget &tree = m_tree;
+    const EventLoopSlice slice;
+    while (merging.nextGoing < merging.going.size() && slice.hasTimeLeft())
+        delete merging.going.at(merging.nextGoing++);
+
+    const QList<MergedChannel> &channels = m_merged->tree.channels;
+    while (merging.nextGoing == merging.going.size() && merging.nextChannel < channels.size() &&
+           slice.hasTimeLeft()) {
+        const MergedChannel &merged = channels.at(merging.nextChannel++);
+        QTreeWidgetItem *channel = nullptr;
+        if (merged.previous < 0) {
+            channel = m_window.newTreeNode(merged.name, true);
+            const int at = sortedPosition(*channel, tree.topLevelItemCount(),
+                                          [&tree](int i) { return tree.topLevelItem(i); });
+            tree.insertTopLevelItem(at, channel);
+        } else {
+            channel = merging.channels.at(merged.previous);
+        }
+        for (const MergedMember &member : merged.members) {
+            if (member.previous >= 0)
+                continue;
+            QTreeWidgetItem *node = m_window.newTreeNode(member.callsign, false);
+            if (watchesAnything() && m_settings.isWatched(node->text(0)))
+                node->setIcon(0, TreeIcons().memberMarked());
+            node->setFont(0, merging.bold);
+            m_boldNodes.insert(node);
+            const int at = sortedPosition(*node, channel->childCount(),
+                                          [channel](int i) { return channel->child(i); });
+            channel->insertChild(at, node);
+        }
+    }
+    if (merging.nextChannel < channels.size() || !slice.hasTimeLeft())
+        return;
+
+    m_mergeTimer.stop();
+    m_mirror = readTree();
+    if (merging.follow)
+        tree.setCurrentItem(findMember(merging.follow->first, merging.follow->second));
+    if (merging.anchor) {
+        const QRect rect = tree.visualItemRect(merging.anchor);
+        const int shift = rect.top() - merging.anchorTop;
+        QScrollBar *bar = tree.verticalScrollBar();
+        if (tree.verticalScrollMode() == QAbstractItemView::ScrollPerPixel)
+            bar->setValue(bar->value() + shift);
+        else if (rect.height() > 0)
+            bar->setValue(bar->value() + shift / rect.height());
+    }
+    endMerge();
+    finishApply();
+}
+
+void LiveView::endMerge()
+{
+    if (!m_merging)
+        return;
+    m_mergeTimer.stop();
+    m_tree.removeEventFilter(this);
+    m_tree.setUpdatesEnabled(m_merging->updates);
+    m_merging.reset();
+}
+
+void LiveView::finishApply()
+{
+    const Outcome outcome = std::move(*m_merged);
+    m_merged.reset();
     markStale(false);
     m_lastGoodTime = now();
     m_window.showServerSummary(summaryOf(outcome.report.summary));
@@ -364,120 +530,6 @@ void LiveView::apply(const Outcome &outcome)
         m_knownIsMirror = true;
     }
     Q_EMIT updateApplied();
-}
-
-void LiveView::mergeIntoTree(const TreeMerge &merge)
-{
-    QTreeWidget &tree = m_tree;
-    QList<QTreeWidgetItem *> channels;
-    channels.reserve(tree.topLevelItemCount());
-    for (int c = 0; c < tree.topLevelItemCount(); ++c)
-        channels.append(tree.topLevelItem(c));
-    if (channels.size() != m_mirror.size())
-        return; // Not the tree the merge was made for; the next ordinary refresh mends it.
-
-    // The nodes that go: channels not kept, and members not kept in the channels that are.
-    QSet<QTreeWidgetItem *> going;
-    QList<bool> channelKept(channels.size(), false);
-    for (const MergedChannel &merged : merge.channels) {
-        if (merged.previous < 0)
-            continue;
-        channelKept[merged.previous] = true;
-        QTreeWidgetItem *channel = channels.at(merged.previous);
-        QList<bool> memberKept(channel->childCount(), false);
-        for (const MergedMember &member : merged.members)
-            if (member.previous >= 0)
-                memberKept[member.previous] = true;
-        for (int m = 0; m < channel->childCount(); ++m)
-            if (!memberKept.at(m))
-                going.insert(channel->child(m));
-    }
-    for (int c = 0; c < channels.size(); ++c)
-        if (!channelKept.at(c))
-            going.insert(channels.at(c));
-    const auto goes = [&going](const QTreeWidgetItem *node) {
-        return going.contains(const_cast<QTreeWidgetItem *>(node)) ||
-               (node->parent() && going.contains(node->parent()));
-    };
-
-    // The row at the top of the view stays there, or the first one below it that stays.
-    QTreeWidgetItem *anchor = tree.itemAt(0, 0);
-    while (anchor && goes(anchor))
-        anchor = tree.itemBelow(anchor);
-    const int anchorTop = anchor ? tree.visualItemRect(anchor).top() : 0;
-
-    // A selected node that goes hands the selection on before it goes, so the tree does not
-    // pick one of its own. A member that changed channel is selected where it is now.
-    QTreeWidgetItem *current = tree.currentItem();
-    std::optional<std::pair<QByteArray, QByteArray>> follow;
-    if (current && goes(current)) {
-        QTreeWidgetItem *parent = current->parent();
-        if (parent) {
-            const QByteArray callsign = MainWindow::nodeWireText(current);
-            const QByteArray from = MainWindow::nodeWireText(parent);
-            for (const MemberChange &moved : merge.moved)
-                if (moved.callsign == callsign && moved.previousChannel == from)
-                    follow = std::make_pair(moved.channel, callsign);
-        }
-        if (!follow && parent && !goes(parent))
-            tree.setCurrentItem(parent);
-        else
-            tree.setCurrentItem(nullptr);
-    }
-
-    const bool updates = tree.updatesEnabled();
-    tree.setUpdatesEnabled(false);
-    for (QTreeWidgetItem *node : std::as_const(m_boldNodes))
-        node->setData(0, Qt::FontRole, QVariant());
-    m_boldNodes.clear();
-
-    for (QTreeWidgetItem *node : std::as_const(going))
-        if (!node->parent() || !going.contains(node->parent()))
-            delete node;
-
-    QFont bold = tree.font();
-    bold.setBold(true);
-    const auto newMember = [&](const QByteArray &callsign) {
-        QTreeWidgetItem *node = m_window.newTreeNode(callsign, false);
-        if (watchesAnything() && m_settings.isWatched(node->text(0)))
-            node->setIcon(0, TreeIcons().memberMarked());
-        node->setFont(0, bold);
-        m_boldNodes.insert(node);
-        return node;
-    };
-    for (const MergedChannel &merged : merge.channels) {
-        QTreeWidgetItem *channel = nullptr;
-        if (merged.previous < 0) {
-            channel = m_window.newTreeNode(merged.name, true);
-            const int at = sortedPosition(*channel, tree.topLevelItemCount(),
-                                          [&tree](int i) { return tree.topLevelItem(i); });
-            tree.insertTopLevelItem(at, channel);
-        } else {
-            channel = channels.at(merged.previous);
-        }
-        for (const MergedMember &member : merged.members) {
-            if (member.previous >= 0)
-                continue;
-            QTreeWidgetItem *node = newMember(member.callsign);
-            const int at = sortedPosition(*node, channel->childCount(),
-                                          [channel](int i) { return channel->child(i); });
-            channel->insertChild(at, node);
-        }
-    }
-    m_mirror = readTree();
-
-    if (follow)
-        tree.setCurrentItem(findMember(follow->first, follow->second));
-    if (anchor) {
-        const QRect rect = tree.visualItemRect(anchor);
-        const int shift = rect.top() - anchorTop;
-        QScrollBar *bar = tree.verticalScrollBar();
-        if (tree.verticalScrollMode() == QAbstractItemView::ScrollPerPixel)
-            bar->setValue(bar->value() + shift);
-        else if (rect.height() > 0)
-            bar->setValue(bar->value() + shift / rect.height());
-    }
-    tree.setUpdatesEnabled(updates);
 }
 
 void LiveView::markStale(bool stale)

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QElapsedTimer>
+#include <QFont>
 #include <QFuture>
 #include <QObject>
 #include <QPalette>
@@ -79,8 +80,26 @@ private:
     void fetched(quint64 generation, Outcome outcome);
     void applyWhenFree();
     bool userIsAtTree() const;
-    void apply(const Outcome &outcome);
-    void mergeIntoTree(const TreeMerge &merge);
+    // The nodes of a merge under way: the channels as they were, the nodes that go, how far the
+    // work has got, and what puts the view back where it was.
+    struct Merging
+    {
+        QList<QTreeWidgetItem *> channels;
+        QList<QTreeWidgetItem *> going;
+        qsizetype nextGoing = 0;
+        qsizetype nextChannel = 0;
+        QTreeWidgetItem *anchor = nullptr;
+        int anchorTop = 0;
+        std::optional<std::pair<QByteArray, QByteArray>> follow;
+        bool updates = true;
+        QFont bold;
+    };
+
+    void apply(Outcome outcome);
+    bool startMerge(Outcome outcome);
+    void mergeStep();
+    void endMerge();
+    void finishApply();
     void markStale(bool stale);
     void notifyWatched(const TreeMerge &merge);
     void addWatchItem();
@@ -104,6 +123,9 @@ private:
 
     QTimer m_timer;
     QTimer m_retry;
+    QTimer m_mergeTimer;
+    std::optional<Outcome> m_merged;
+    std::optional<Merging> m_merging;
     bool m_fetching = false;
     QFuture<Outcome> m_fetch;
     std::shared_ptr<std::atomic<bool>> m_stopFetch = std::make_shared<std::atomic<bool>>(false);

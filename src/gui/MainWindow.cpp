@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCollator>
-#include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QHelpEvent>
@@ -27,6 +26,7 @@
 #include "core/launch/LaunchResult.h"
 #include "core/launch/VoiceLauncher.h"
 #include "gui/CreateChannelDialog.h"
+#include "gui/EventLoopSlice.h"
 #include "gui/FindDialog.h"
 #include "gui/LiveView.h"
 #include "gui/SettingsDialog.h"
@@ -42,9 +42,6 @@ const QString TreeHint = QStringLiteral("Double-Click Callsign to retrieve User 
                                         "Information\r\nRight-Click Channel name to join Channel");
 const QString ReportExceeded = QStringLiteral("MAXIMUM REPORT LENGTH EXCEEDED");
 
-// Tree building done in one turn of the event loop while a refresh fills the tree: the window
-// still paints and answers within a frame.
-constexpr qint64 InsertSliceNs = 4'000'000;
 // Members built between two looks at the clock.
 constexpr qsizetype MembersPerStep = 128;
 
@@ -447,6 +444,8 @@ bool MainWindow::event(QEvent *event)
 void MainWindow::startRefresh(const QString &Address)
 {
     abandonRefresh();
+    // An automatic update being merged holds nodes that go now.
+    m_live->abandonUpdate();
     // Taken out of the tree at once, the old nodes are plain memory: another thread deletes them,
     // which took a frame on this one.
     m_discarding.waitForFinished();
@@ -521,9 +520,8 @@ void MainWindow::insertArrived()
         ui->mainStatusBar->showMessage(tr("Sorting..."));
     // Each channel's members, a slice at a time, then the channels in one go.
     QTreeWidget *tree = ui->channelTree;
-    QElapsedTimer slice;
-    slice.start();
-    while (m_nextSorted < tree->topLevelItemCount() && slice.nsecsElapsed() < InsertSliceNs) {
+    const EventLoopSlice slice;
+    while (m_nextSorted < tree->topLevelItemCount() && slice.hasTimeLeft()) {
         if (sortMembersStep(tree->topLevelItem(m_nextSorted)))
             ++m_nextSorted;
     }
@@ -535,14 +533,13 @@ void MainWindow::insertArrived()
 
 void MainWindow::insertSlice()
 {
-    QElapsedTimer slice;
-    slice.start();
+    const EventLoopSlice slice;
     const QIcon channelIcon = TreeIcons().channel();
     const QIcon memberIcon = TreeIcons().member();
     // Channels are built apart from the tree and added together: each addition makes the view
     // lay out its rows again.
     QList<QTreeWidgetItem *> channels;
-    while (m_nextArrived < m_arrived.size() && slice.nsecsElapsed() < InsertSliceNs) {
+    while (m_nextArrived < m_arrived.size() && slice.hasTimeLeft()) {
         const ChannelBlock &block = m_arrived.at(m_nextArrived);
         if (!m_filling) {
             m_filling = new TreeNode(block.name, channelIcon);

@@ -68,6 +68,7 @@ private Q_SLOTS:
     void waitIsLimited();
     void failedFetchMarksTheTreeOld();
     void refreshCommandKeepsItsWay();
+    void refreshDuringAMerge();
     void settingsWrittenOnlyWhenUsed();
     void watchFromThePopup();
 
@@ -289,6 +290,39 @@ void TestLiveView::refreshCommandKeepsItsWay()
         QVERIFY(!m_tree->topLevelItem(i)->isExpanded());
     QVERIFY(!member(QStringLiteral("/Lobby"), QStringLiteral("kestrel"))->font(0).bold());
     QCOMPARE(m_window->statusBar()->currentMessage(), QString());
+}
+
+// A report large enough that its merge takes several turns of the event loop, and Refresh
+// chosen while the merge is under way: the refresh shows the whole report as a fresh tree.
+void TestLiveView::refreshDuringAMerge()
+{
+    startWindow({BasestationSimulator::madeUpReport(2000, 20, 0),
+                 BasestationSimulator::madeUpReport(2000, 20, 1)},
+                EverySecond);
+    QCOMPARE(m_tree->topLevelItemCount(), 2000);
+    QSignalSpy finished(m_window.get(), &MainWindow::refreshFinished);
+    bool refreshed = false;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, this, [&] {
+        // A merge keeps the tree from painting while it runs.
+        if (refreshed || m_tree->updatesEnabled())
+            return;
+        refreshed = true;
+        child<QAction>("refreshAction")->trigger();
+    });
+    probe.start(0);
+    QTRY_VERIFY_WITH_TIMEOUT(refreshed, 10000);
+    QVERIFY(finished.wait(10000));
+
+    QCOMPARE(m_tree->topLevelItemCount(), 2000);
+    QVERIFY(m_tree->updatesEnabled());
+    QCOMPARE(m_tree->currentItem(), m_tree->topLevelItem(0));
+    for (int c = 0; c < m_tree->topLevelItemCount(); ++c) {
+        const QTreeWidgetItem *channel = m_tree->topLevelItem(c);
+        for (int m = 0; m < channel->childCount(); ++m)
+            QVERIFY(!channel->child(m)->font(0).bold());
+    }
+    QVERIFY(child<QAction>("refreshAction")->isEnabled());
 }
 
 void TestLiveView::settingsWrittenOnlyWhenUsed()
