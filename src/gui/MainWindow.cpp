@@ -450,7 +450,8 @@ void MainWindow::startRefresh(const QString &Address)
     // which took a frame on this one.
     m_discarding.waitForFinished();
     QList<QTreeWidgetItem *> old = ui->channelTree->invisibleRootItem()->takeChildren();
-    m_discarding = QtConcurrent::run([old = std::move(old)] { qDeleteAll(old); });
+    if (!old.isEmpty())
+        m_discarding = QtConcurrent::run([old = std::move(old)] { qDeleteAll(old); });
 
     m_reportComplete = false;
     m_refreshing = true;
