@@ -802,12 +802,8 @@ void MainWindow::useRecentBasestation(const QString &address)
     if (isRefreshing())
         return;
     m_settings.basestationAddress = address;
-    try {
-        m_settings.save();
-    } catch (const std::exception &failure) {
-        QMessageBox::critical(this, QStringLiteral("TarnbyTool"),
-                              QString::fromUtf8(failure.what()));
-    }
+    if (const Result<> saved = m_settings.save(); !saved)
+        QMessageBox::critical(this, QStringLiteral("TarnbyTool"), saved.error());
     startRefresh(address);
 }
 

@@ -299,7 +299,7 @@ void TestLiveView::settingsWrittenOnlyWhenUsed()
     QVERIFY(!automatic->isChecked());
 
     // The settings store writes its whole model, and nothing of ours.
-    m_window->settings().save();
+    QVERIFY(m_window->settings().save());
     const QByteArray saved = readFileBytes(m_settingsPath);
     QVERIFY(!saved.contains("[auto-refresh]"));
     QVERIFY(!saved.contains("[watch]"));
