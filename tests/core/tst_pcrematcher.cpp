@@ -8,6 +8,12 @@
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 
+// For the JIT probe below, which asks PCRE2 itself.
+#ifndef PCRE2_CODE_UNIT_WIDTH
+#define PCRE2_CODE_UNIT_WIDTH 8
+#endif
+#include <pcre2.h>
+
 #include <QtTest>
 
 #include "core/basestation/MemberLookup.h"
@@ -193,7 +199,7 @@ void TestPcreMatcher::successiveMatches()
     QFETCH(QList<QByteArray>, texts);
 
     for (const bool study : {true, false}) {
-        PcreMatcher matcher(study, PCRE2_CASELESS);
+        PcreMatcher matcher(study, PcreMatcher::Caseless);
         matcher.setPattern(pattern);
         matcher.setSubject(subject);
         QList<int> foundStarts;
@@ -264,7 +270,7 @@ void TestPcreMatcher::subExpressions()
     QFETCH(QByteArray, text);
     QFETCH(QString, error);
 
-    PcreMatcher matcher(true, PCRE2_CASELESS);
+    PcreMatcher matcher(true, PcreMatcher::Caseless);
     matcher.setPattern(pattern);
     matcher.setSubject(subject);
     for (int i = 0; i < matches; ++i)
@@ -287,7 +293,7 @@ void TestPcreMatcher::subExpressions()
 
 void TestPcreMatcher::patternErrors()
 {
-    PcreMatcher matcher(true, PCRE2_CASELESS);
+    PcreMatcher matcher(true, PcreMatcher::Caseless);
     matcher.setSubject("abc");
     // The empty text equals the initial pattern text: nothing is compiled.
     matcher.setPattern(QByteArray());
@@ -301,7 +307,7 @@ void TestPcreMatcher::patternErrors()
 
 void TestPcreMatcher::failedCompileKeepsTextAndLastMatch()
 {
-    PcreMatcher matcher(true, PCRE2_CASELESS);
+    PcreMatcher matcher(true, PcreMatcher::Caseless);
     const QByteArray subject("xay");
     matcher.setPattern("a");
     matcher.setSubject(subject);
@@ -318,7 +324,7 @@ void TestPcreMatcher::failedCompileKeepsTextAndLastMatch()
 
 void TestPcreMatcher::equalPatternKeepsPosition()
 {
-    PcreMatcher matcher(true, PCRE2_CASELESS);
+    PcreMatcher matcher(true, PcreMatcher::Caseless);
     const QByteArray subject("a-a-a");
     matcher.setPattern("a");
     matcher.setSubject(subject);
@@ -333,7 +339,7 @@ void TestPcreMatcher::equalPatternKeepsPosition()
 
 void TestPcreMatcher::nullSubjectIsEmpty()
 {
-    PcreMatcher matcher(true, PCRE2_CASELESS);
+    PcreMatcher matcher(true, PcreMatcher::Caseless);
     matcher.setPattern("^$");
     matcher.setSubject(static_cast<const char *>(nullptr));
     QVERIFY(matcher.match());
@@ -342,7 +348,7 @@ void TestPcreMatcher::nullSubjectIsEmpty()
 
 void TestPcreMatcher::switchingPatternsResetsPosition()
 {
-    PcreMatcher matcher(true, PCRE2_CASELESS);
+    PcreMatcher matcher(true, PcreMatcher::Caseless);
     const QByteArray subject("a-b-a-b");
     matcher.setSubject(subject);
     for (int round = 0; round < 3; ++round) {
@@ -443,7 +449,7 @@ void TestPcreMatcher::escapedTextMatchesOnlyItself()
             punctuation.append(char(b));
     }
     const QByteArray text = "x" + punctuation + "\x01\x7f\x80\xff y";
-    PcreMatcher matcher(true, PCRE2_CASELESS);
+    PcreMatcher matcher(true, PcreMatcher::Caseless);
     matcher.setPattern("^" + escapeForPattern(text) + "$");
     matcher.setSubject(text);
     QVERIFY(matcher.match());
@@ -504,7 +510,7 @@ void TestPcreMatcher::executableMemoryForbiddenChild()
         QSKIP(qPrintable(refused));
     QVERIFY2(!jitWorks(), "the policy left the JIT working");
 
-    PcreMatcher matcher(true, PCRE2_CASELESS);
+    PcreMatcher matcher(true, PcreMatcher::Caseless);
     matcher.setPattern("member \"(.*)\"$");
     const QByteArray subject = "MEMBER \"Ace\"";
     matcher.setSubject(subject);

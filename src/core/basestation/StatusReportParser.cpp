@@ -180,7 +180,7 @@ bool parseLines(StatusReport &report, StatusReportSink &delivery, PcreMatcher &m
 bool parseStatusReport(StatusReport &report, StatusReportSink &delivery)
 {
     try {
-        PcreMatcher matcher(true, PCRE2_CASELESS);
+        PcreMatcher matcher(true, PcreMatcher::Caseless);
         return parseLines(report, delivery, matcher);
     } catch (...) {
         // A matcher failure or a delivery that threw, whatever it threw, ends the parse like a
