@@ -4,6 +4,7 @@
 
 #include "core/basestation/StatusReportParser.h"
 #include "core/basestation/StatusReportWorker.h"
+#include "tests/support/CannedReplies.h"
 #include "tests/support/LoopbackBasestation.h"
 
 namespace {
@@ -287,7 +288,7 @@ void TestReportParser::workerEndsWhenADeliveryThrows()
     QFETCH(int, summariesDelivered);
 
     LoopbackBasestation server;
-    server.setResponse("/?opts=-L-R", workedExample().join("\r\n") + "\r\n\r\n");
+    server.setResponse(StatusPath, statusReport(workedExample()));
     QObject window;
     RecordingDelivery delivery;
     delivery.failAt = failAt;

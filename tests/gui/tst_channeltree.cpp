@@ -13,32 +13,10 @@
 #include "gui/FindDialog.h"
 #include "gui/MainWindow.h"
 #include "gui/TreeIcons.h"
+#include "tests/support/CannedReplies.h"
 #include "tests/support/LoopbackBasestation.h"
 
 namespace {
-
-const QByteArray StatusPath = "/?opts=-L-R";
-
-QByteArray report(const QList<QByteArray> &lines)
-{
-    return lines.join("\r\n") + "\r\n\r\n";
-}
-
-// Channels given as "name:member,member".
-QByteArray reportOf(const QStringList &channels)
-{
-    QList<QByteArray> lines{"tarnbyname \"Test\"",
-                            "channelcount " + QByteArray::number(channels.size())};
-    for (const QString &channel : channels) {
-        const QStringList parts = channel.split(QLatin1Char(':'));
-        const QStringList members = parts.value(1).split(QLatin1Char(','), Qt::SkipEmptyParts);
-        lines << "channel \"" + parts.at(0).toUtf8() + "\""
-              << "membercount " + QByteArray::number(members.size());
-        for (const QString &member : members)
-            lines << "member \"" + member.toUtf8() + "\"";
-    }
-    return report(lines);
-}
 
 QStringList texts(const QList<QTreeWidgetItem *> &nodes)
 {
@@ -206,7 +184,7 @@ void TestChannelTree::sortedAfterRefresh()
     QFETCH(QStringList, channels);
     QFETCH(QStringList, channelOrder);
     QFETCH(QStringList, memberOrder);
-    refreshWith(reportOf(channels));
+    refreshWith(statusReportOf(channels));
 
     QList<QTreeWidgetItem *> top;
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
@@ -225,7 +203,7 @@ void TestChannelTree::sortedAfterRefresh()
 
 void TestChannelTree::picturesPerNodeKind()
 {
-    refreshWith(reportOf({"/Lobby:ACE"}));
+    refreshWith(statusReportOf({"/Lobby:ACE"}));
     const QTreeWidgetItem *channel = m_tree->topLevelItem(0);
     const QTreeWidgetItem *ace = channel->child(0);
     QCOMPARE(picture(channel, QIcon::Normal), image(TreeIcons::Speaker));
@@ -237,7 +215,7 @@ void TestChannelTree::picturesPerNodeKind()
 
 void TestChannelTree::memberlessChannelHasNoExpandButton()
 {
-    refreshWith(reportOf({"/Empty:", "/Full:a"}));
+    refreshWith(statusReportOf({"/Empty:", "/Full:a"}));
     QTreeWidgetItem *empty = m_tree->topLevelItem(0);
     QCOMPARE(empty->text(0), QStringLiteral("/Empty"));
     QCOMPARE(empty->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
@@ -246,9 +224,8 @@ void TestChannelTree::memberlessChannelHasNoExpandButton()
 
 void TestChannelTree::doubleClickLooksUpTheMember()
 {
-    m_server->setResponse("/Lobby?opts=-D-R",
-                          "HTTP/1.0 200 OK\r\n\r\nname = \"ACE\", address = 192.0.2.7:2300\r\n");
-    refreshWith(reportOf({"/Lobby:ACE,BOB"}));
+    m_server->setResponse("/Lobby?opts=-D-R", memberDetail("ACE", "192.0.2.7:2300"));
+    refreshWith(statusReportOf({"/Lobby:ACE,BOB"}));
     QTreeWidgetItem *ace = member(QStringLiteral("/Lobby"), QStringLiteral("ACE"));
     m_tree->expandAll();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -269,7 +246,7 @@ void TestChannelTree::doubleClickLooksUpTheMember()
 
 void TestChannelTree::doubleClickOnChannelDoesNothing()
 {
-    refreshWith(reportOf({"/Lobby:ACE", "/Quiet:"}));
+    refreshWith(statusReportOf({"/Lobby:ACE", "/Quiet:"}));
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
         QTreeWidgetItem *channel = m_tree->topLevelItem(i);
         m_tree->setCurrentItem(channel);
@@ -283,9 +260,8 @@ void TestChannelTree::doubleClickOnChannelDoesNothing()
 
 void TestChannelTree::selectionChangeEmptiesMemberFields()
 {
-    m_server->setResponse("/Lobby?opts=-D-R",
-                          "HTTP/1.0 200 OK\r\n\r\nname = \"ACE\", address = 192.0.2.7:2300\r\n");
-    refreshWith(reportOf({"/Lobby:ACE,BOB"}));
+    m_server->setResponse("/Lobby?opts=-D-R", memberDetail("ACE", "192.0.2.7:2300"));
+    refreshWith(statusReportOf({"/Lobby:ACE,BOB"}));
     m_window->settings().appendGame(QStringLiteral("Game"));
     m_window->settings().setGame(0, QStringLiteral("Game"), QStringLiteral("/bin/true"), {},
                                  QStringLiteral("/bin/true"), {});
@@ -308,10 +284,9 @@ void TestChannelTree::selectionChangeEmptiesMemberFields()
 void TestChannelTree::lateLookupAnswerIsDropped()
 {
     m_server->setTrickleInterval(10);
-    m_server->setResponse("/Lobby?opts=-D-R",
-                          "HTTP/1.0 200 OK\r\n\r\nname = \"ACE\", address = 192.0.2.7:2300\r\n",
+    m_server->setResponse("/Lobby?opts=-D-R", memberDetail("ACE", "192.0.2.7:2300"),
                           LoopbackBasestation::Behaviour::Trickle);
-    refreshWith(reportOf({"/Lobby:ACE,BOB"}));
+    refreshWith(statusReportOf({"/Lobby:ACE,BOB"}));
     m_tree->setCurrentItem(member(QStringLiteral("/Lobby"), QStringLiteral("ACE")));
     QTest::keyClick(m_tree, Qt::Key_Return);
     QCOMPARE(child<QLineEdit>("callsignEdit")->text(), QStringLiteral("ACE"));
@@ -328,14 +303,13 @@ void TestChannelTree::lateLookupAnswerIsDropped()
 void TestChannelTree::latestLookupDoesNotWaitForAbandonedOnes()
 {
     m_server->setResponse("/Quiet?opts=-D-R", {}, LoopbackBasestation::Behaviour::StaySilent);
-    m_server->setResponse("/Lobby?opts=-D-R",
-                          "HTTP/1.0 200 OK\r\n\r\nname = \"ACE\", address = 192.0.2.7:2300\r\n");
+    m_server->setResponse("/Lobby?opts=-D-R", memberDetail("ACE", "192.0.2.7:2300"));
     // More than the machine has cores: a pool sized by them would be full of silent lookups.
     const int silentCount = QThread::idealThreadCount() + 2;
     QStringList silent;
     for (int i = 0; i < silentCount; ++i)
         silent << QStringLiteral("q%1").arg(i);
-    refreshWith(reportOf(
+    refreshWith(statusReportOf(
         {QStringLiteral("/Quiet:") + silent.join(QLatin1Char(',')), QStringLiteral("/Lobby:ACE")}));
 
     for (const QString &callsign : silent) {
@@ -377,9 +351,8 @@ void TestChannelTree::whatLooksUpTheSelectedMember()
     QFETCH(QString, action);
     QFETCH(bool, looksUp);
 
-    m_server->setResponse("/Lobby?opts=-D-R",
-                          "HTTP/1.0 200 OK\r\n\r\nname = \"ACE\", address = 192.0.2.7:2300\r\n");
-    refreshWith(reportOf({"/Lobby:ACE,BOB"}));
+    m_server->setResponse("/Lobby?opts=-D-R", memberDetail("ACE", "192.0.2.7:2300"));
+    refreshWith(statusReportOf({"/Lobby:ACE,BOB"}));
     if (singleClickDesktop) {
         m_treeStyle = std::make_unique<SingleClickStyle>();
         m_tree->setStyle(m_treeStyle.get());
@@ -440,7 +413,7 @@ void TestChannelTree::memberFieldsCopyTheirSelection()
     QFETCH(QString, copied);
     m_server->setResponse("/Lobby?opts=-D-R", "HTTP/1.0 200 OK\r\n\r\nname = \"MAVERICK\", "
                                               "address = 192.0.2.7:2300\r\n");
-    refreshWith(reportOf({"/Lobby:MAVERICK"}));
+    refreshWith(statusReportOf({"/Lobby:MAVERICK"}));
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     QTreeWidgetItem *node = member(QStringLiteral("/Lobby"), QStringLiteral("MAVERICK"));
     m_tree->expandAll();
@@ -495,7 +468,7 @@ void TestChannelTree::cutNodeShowsItsWholeText()
     QFETCH(QString, callsign);
     QFETCH(int, windowWidth);
     QFETCH(bool, cut);
-    refreshWith(reportOf({channel + QLatin1Char(':') + callsign}));
+    refreshWith(statusReportOf({channel + QLatin1Char(':') + callsign}));
     if (windowWidth > 0)
         m_window->resize(windowWidth, m_window->height());
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
@@ -517,7 +490,7 @@ void TestChannelTree::longCallsignShowsItsStart()
     const QByteArray callsign = "Commander_of_the_Northern_Expedition_Team_7";
     m_server->setResponse("/Lobby?opts=-D-R", "HTTP/1.0 200 OK\r\n\r\nname = \"" + callsign +
                                                   "\", address = 192.0.2.7:2300\r\n");
-    refreshWith(reportOf({"/Lobby:" + QString::fromLatin1(callsign)}));
+    refreshWith(statusReportOf({"/Lobby:" + QString::fromLatin1(callsign)}));
     m_tree->setCurrentItem(m_tree->topLevelItem(0)->child(0));
     QTest::keyClick(m_tree, Qt::Key_Return);
     auto *edit = child<QLineEdit>("callsignEdit");
@@ -529,7 +502,7 @@ void TestChannelTree::longCallsignShowsItsStart()
 
 void TestChannelTree::findSelectsEveryMatchInTurn()
 {
-    refreshWith(reportOf({"/A:Twin,x", "/B:Twin", "/C:y"}));
+    refreshWith(statusReportOf({"/A:Twin,x", "/B:Twin", "/C:y"}));
     QSignalSpy changes(m_tree, &QTreeWidget::currentItemChanged);
     m_window->selectMatchingNodes(QStringLiteral("Twin"));
     QCOMPARE(changes.size(), 2);
@@ -539,7 +512,7 @@ void TestChannelTree::findSelectsEveryMatchInTurn()
     QVERIFY(!m_tree->topLevelItem(2)->isExpanded());
 
     // A text that names a channel and a member ends on the later node in tree order.
-    refreshWith(reportOf({"/A:/B", "/B:"}));
+    refreshWith(statusReportOf({"/A:/B", "/B:"}));
     m_window->selectMatchingNodes(QStringLiteral("/B"));
     QCOMPARE(m_tree->currentItem(), m_tree->topLevelItem(1));
 }
@@ -559,7 +532,7 @@ void TestChannelTree::findIsExact()
 {
     QFETCH(QString, text);
     QFETCH(bool, found);
-    refreshWith(reportOf({"/A:Twin"}));
+    refreshWith(statusReportOf({"/A:Twin"}));
     m_window->selectMatchingNodes(text);
     QCOMPARE(m_tree->currentItem() == member(QStringLiteral("/A"), QStringLiteral("Twin")), found);
     if (!found)
@@ -568,7 +541,7 @@ void TestChannelTree::findIsExact()
 
 void TestChannelTree::findThroughTheDialog()
 {
-    refreshWith(reportOf({"/A:Twin", "/B:Other"}));
+    refreshWith(statusReportOf({"/A:Twin", "/B:Other"}));
     FindDialog *dialog = m_window->findDialog();
     QTimer::singleShot(0, dialog, [dialog] {
         QTRY_VERIFY(dialog->isVisible());
@@ -609,7 +582,7 @@ void TestChannelTree::findDialogEnterKey()
     QFETCH(QString, focus);
     QFETCH(bool, keypad);
     QFETCH(bool, searched);
-    refreshWith(reportOf({"/A:Twin", "/B:Other"}));
+    refreshWith(statusReportOf({"/A:Twin", "/B:Other"}));
     FindDialog *dialog = m_window->findDialog();
     QTimer::singleShot(0, dialog, [dialog, focus, keypad] {
         QTRY_VERIFY(dialog->isVisible());
@@ -637,7 +610,7 @@ void TestChannelTree::findDuringRefreshSeesWhatArrived()
     for (int i = 0; i < 300; ++i)
         members << QStringLiteral("M%1").arg(i);
     m_server->setResponse(StatusPath,
-                          reportOf({"/Zed:" + members.join(QLatin1Char(',')), "/Alpha:M1"}));
+                          statusReportOf({"/Zed:" + members.join(QLatin1Char(',')), "/Alpha:M1"}));
 
     // Runs while the tree fills: the window handles events after each member node.
     QTreeWidgetItem *found = nullptr;
@@ -667,7 +640,7 @@ void TestChannelTree::expandAndCollapseAll()
     QStringList channels;
     for (int i = 0; i < 30; ++i)
         channels << QStringLiteral("/C%1:a,b,c").arg(i, 2, 10, QLatin1Char('0'));
-    refreshWith(reportOf(channels));
+    refreshWith(statusReportOf(channels));
     m_window->resize(500, 300);
 
     m_tree->setCurrentItem(nullptr);
@@ -690,7 +663,7 @@ void TestChannelTree::expandAndCollapseAll()
 
 void TestChannelTree::collapseAllSelectsTheMembersChannel()
 {
-    refreshWith(reportOf({"/A:x,y", "/B:z"}));
+    refreshWith(statusReportOf({"/A:x,y", "/B:z"}));
     QTreeWidgetItem *channel = m_tree->topLevelItem(0);
     m_tree->setCurrentItem(channel->child(1));
     m_window->channelMenu()->actions().at(5)->trigger(); // Collapse All

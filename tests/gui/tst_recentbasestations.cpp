@@ -6,12 +6,12 @@
 #include "core/settings/Settings.h"
 #include "gui/MainWindow.h"
 #include "gui/SettingsDialog.h"
+#include "tests/support/CannedReplies.h"
 #include "tests/support/LoopbackBasestation.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
 
-const QByteArray StatusPath = "/?opts=-L-R";
 const QByteArray EmptyReport = "channelcount 0\r\n\r\n";
 
 } // namespace
