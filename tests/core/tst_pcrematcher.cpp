@@ -141,6 +141,8 @@ private Q_SLOTS:
     void equalPatternKeepsPosition();
     void nullSubjectIsEmpty();
     void switchingPatternsResetsPosition();
+    void manyPatternsInTurn_data();
+    void manyPatternsInTurn();
     void runawayMatchIsNoMatch_data();
     void runawayMatchIsNoMatch();
     void deepMatchBeyondJitStack();
@@ -365,6 +367,41 @@ void TestPcreMatcher::switchingPatternsResetsPosition()
         QVERIFY(matcher.match());
         matcher.captureRange(0, start, length);
         QCOMPARE(start, 3);
+    }
+}
+
+void TestPcreMatcher::manyPatternsInTurn_data()
+{
+    QTest::addColumn<int>("patterns");
+    QTest::newRow("a few") << 3;
+    QTest::newRow("more than the matcher keeps compiled") << 20;
+}
+
+// Patterns set in turn, again and again, each find their own text: one compiled before, one
+// compiled again after others took its place, and the newest alike.
+void TestPcreMatcher::manyPatternsInTurn()
+{
+    QFETCH(int, patterns);
+    QByteArray subject;
+    for (int i = 0; i < patterns; ++i)
+        subject += "<" + QByteArray::number(i) + ">";
+    PcreMatcher matcher(true, PcreMatcher::Caseless);
+    for (int round = 0; round < 3; ++round) {
+        for (int step = 0; step < patterns; ++step) {
+            // Forwards, then backwards, then every other one.
+            const int i = round == 1   ? patterns - 1 - step
+                          : round == 2 ? (step * 2) % patterns
+                                       : step;
+            const QByteArray text = "<" + QByteArray::number(i) + ">";
+            matcher.setPattern(escapeForPattern(text));
+            matcher.setSubject(subject);
+            QVERIFY(matcher.match());
+            int start = 0;
+            int length = 0;
+            matcher.captureRange(0, start, length);
+            QCOMPARE(start, int(subject.indexOf(text)) + 1);
+            QCOMPARE(matcher.captured(0), text);
+        }
     }
 }
 
