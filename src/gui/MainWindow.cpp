@@ -228,14 +228,14 @@ MainWindow::MainWindow(const SettingsFiles &settingsFiles, QWidget *parent)
     ui->channelTree->installEventFilter(this);
     ui->channelTree->viewport()->installEventFilter(this);
 
-    m_popupMenu = new QMenu(this);
-    m_popupMenu->setObjectName(QStringLiteral("channelMenu"));
-    m_popupMenu->addAction(ui->joinAction);
-    m_popupMenu->addSeparator();
-    m_popupMenu->addAction(ui->createChannelAction);
-    m_popupMenu->addSeparator();
-    m_popupMenu->addAction(ui->expandAllAction);
-    m_popupMenu->addAction(ui->collapseAllAction);
+    m_channelMenu = new QMenu(this);
+    m_channelMenu->setObjectName(QStringLiteral("channelMenu"));
+    m_channelMenu->addAction(ui->joinAction);
+    m_channelMenu->addSeparator();
+    m_channelMenu->addAction(ui->createChannelAction);
+    m_channelMenu->addSeparator();
+    m_channelMenu->addAction(ui->expandAllAction);
+    m_channelMenu->addAction(ui->collapseAllAction);
 
     connect(ui->exitAction, &QAction::triggered, this, &MainWindow::exit);
     connect(ui->findAction, &QAction::triggered, this, &MainWindow::find);
@@ -279,24 +279,24 @@ MainWindow::MainWindow(const SettingsFiles &settingsFiles, QWidget *parent)
     initialize();
 
     m_repaintThrottle = new RepaintThrottle(this);
-    m_findDlg = new FindDialog(this);
+    m_findDialog = new FindDialog(this);
     addConveniences();
     m_live =
-        new LiveView(*this, *ui->channelTree, *ui->mainStatusBar, *ui->serverMenu, *m_popupMenu);
+        new LiveView(*this, *ui->channelTree, *ui->mainStatusBar, *ui->serverMenu, *m_channelMenu);
 }
 
 CreateChannelDialog *MainWindow::createChannelDialog()
 {
-    if (!m_createChannelDlg)
-        m_createChannelDlg = new CreateChannelDialog(this);
-    return m_createChannelDlg;
+    if (!m_createChannelDialog)
+        m_createChannelDialog = new CreateChannelDialog(this);
+    return m_createChannelDialog;
 }
 
 SettingsDialog *MainWindow::settingsDialog()
 {
-    if (!m_settingsDlg)
-        m_settingsDlg = new SettingsDialog(m_settings, this);
-    return m_settingsDlg;
+    if (!m_settingsDialog)
+        m_settingsDialog = new SettingsDialog(m_settings, this);
+    return m_settingsDialog;
 }
 
 MainWindow::~MainWindow()
@@ -381,14 +381,14 @@ bool MainWindow::event(QEvent *event)
     return QMainWindow::event(event);
 }
 
-void MainWindow::startRefresh(const QString &Address)
+void MainWindow::startRefresh(const QString &address)
 {
     ui->channelTree->setUpdatesEnabled(false);
     ui->channelTree->clear();
     ui->channelTree->setUpdatesEnabled(true);
 
     m_reportComplete = false;
-    auto *worker = new StatusReportWorker(Address, this, this, m_port);
+    auto *worker = new StatusReportWorker(address, this, this, m_port);
     connect(worker, &QThread::finished, this, &MainWindow::finishRefresh);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     m_worker = worker;
@@ -524,14 +524,14 @@ void MainWindow::showChannelMenu(const QPoint &pos)
 {
     if (QTreeWidgetItem *node = ui->channelTree->itemAt(pos))
         ui->channelTree->setCurrentItem(node);
-    m_popupMenu->popup(ui->channelTree->viewport()->mapToGlobal(pos));
+    m_channelMenu->popup(ui->channelTree->viewport()->mapToGlobal(pos));
 }
 
 void MainWindow::find()
 {
-    if (m_findDlg->exec() != QDialog::Accepted)
+    if (m_findDialog->exec() != QDialog::Accepted)
         return;
-    const TreeSearch search = m_findDlg->search();
+    const TreeSearch search = m_findDialog->search();
     const qsizetype count = selectMatches(search);
     m_lastSearch = search;
     m_findNextAction->setEnabled(true);
@@ -539,9 +539,9 @@ void MainWindow::find()
     ui->mainStatusBar->showMessage(search.resultText(count));
 }
 
-void MainWindow::selectMatchingNodes(const QString &Text)
+void MainWindow::selectMatchingNodes(const QString &text)
 {
-    selectMatches(TreeSearch{Text});
+    selectMatches(TreeSearch{text});
 }
 
 qsizetype MainWindow::selectMatches(const TreeSearch &search)
@@ -687,14 +687,14 @@ void MainWindow::addConveniences()
     connect(m_findNextAction, &QAction::triggered, this, &MainWindow::findNext);
     connect(m_findPreviousAction, &QAction::triggered, this, &MainWindow::findPrevious);
 
-    m_copySeparator = m_popupMenu->addSeparator();
-    m_copyNameAction = m_popupMenu->addAction(tr("Copy Name"));
+    m_copySeparator = m_channelMenu->addSeparator();
+    m_copyNameAction = m_channelMenu->addAction(tr("Copy Name"));
     m_copyNameAction->setObjectName(QStringLiteral("copyNameAction"));
-    m_copyAddressAction = m_popupMenu->addAction(tr("Copy Address"));
+    m_copyAddressAction = m_channelMenu->addAction(tr("Copy Address"));
     m_copyAddressAction->setObjectName(QStringLiteral("copyAddressAction"));
     connect(m_copyNameAction, &QAction::triggered, this, &MainWindow::copyNodeName);
     connect(m_copyAddressAction, &QAction::triggered, this, &MainWindow::copyMemberAddress);
-    connect(m_popupMenu, &QMenu::aboutToShow, this, &MainWindow::updateNodeCommands);
+    connect(m_channelMenu, &QMenu::aboutToShow, this, &MainWindow::updateNodeCommands);
     new TreeCopyKey(ui->channelTree, [this] { copyNodeName(); });
 
     m_recentMenu = new QMenu(tr("Recent Basestations"), this);

@@ -160,7 +160,7 @@ SettingsDialog::~SettingsDialog()
     delete ui;
 }
 
-QFileDialog *SettingsDialog::openDialog()
+QFileDialog *SettingsDialog::fileChooser()
 {
     // Made on first use: a file dialog starts a file system model, its watcher thread and the
     // MIME database, a large part of the program's start-up time and memory.
@@ -347,7 +347,7 @@ void SettingsDialog::chooseHostCommand()
 
 void SettingsDialog::chooseFileInto(QLineEdit *edit)
 {
-    if (openDialog()->exec() == QDialog::Accepted) {
+    if (fileChooser()->exec() == QDialog::Accepted) {
         const QString file = m_fileChooser->selectedFiles().value(0);
         if (!file.isEmpty()) {
             edit->setText(QDir::toNativeSeparators(file));

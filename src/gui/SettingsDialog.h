@@ -56,7 +56,7 @@ private:
     QTreeWidgetItem *topVisibleNode() const;
     void selectNode(QTreeWidgetItem *node);
     void chooseFileInto(QLineEdit *edit);
-    QFileDialog *openDialog();
+    QFileDialog *fileChooser();
     // Runs a save; a failure is shown in a message box and the dialog goes on.
     void showFailure(const Result<> &saved);
 
