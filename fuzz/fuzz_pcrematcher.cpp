@@ -41,7 +41,7 @@ void matchAll(PcreMatcher &matcher, qsizetype length);
 void arbitraryPattern(FuzzedDataProvider &provider)
 {
     const bool study = provider.ConsumeBool();
-    const uint32_t options = provider.ConsumeBool() ? PCRE2_CASELESS : 0;
+    const uint32_t options = provider.ConsumeBool() ? PcreMatcher::Caseless : 0;
     const std::string pattern = provider.ConsumeRandomLengthString(256);
     // Short subjects: the match limits hold per start position, and these patterns are far
     // more hostile than any the program compiles.
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
     for (const bool study : {true, false}) {
-        escapedTextMatchesItself(input, study, PCRE2_CASELESS);
+        escapedTextMatchesItself(input, study, PcreMatcher::Caseless);
         escapedTextMatchesItself(input, study, 0);
     }
     FuzzedDataProvider provider(data, size);

@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     const Snapshot first = load();
-    modelOf(first)->save();
+    check(bool(modelOf(first)->save()));
     const Snapshot second = load();
     const Snapshot expected = asWritten(first);
     check(second.address == expected.address && second.password == expected.password);
@@ -130,15 +130,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const Game &game : expected.games)
         check(second.games.contains(game));
 
-    modelOf(second)->rewriteGameSections();
+    check(bool(modelOf(second)->rewriteGameSections()));
     const Snapshot third = load();
     check(third == asWritten(second));
 
-    modelOf(third)->save();
+    check(bool(modelOf(third)->save()));
     check(load() == third);
     // With no password the bytes are fixed too (a password takes a fresh nonce every save).
     const QByteArray bytes = IniFile(files().settings).toBytes();
-    modelOf(third)->save();
+    check(bool(modelOf(third)->save()));
     if (third.password.isEmpty())
         check(IniFile(files().settings).toBytes() == bytes);
     return 0;

@@ -160,12 +160,7 @@ void LiveView::toggleWatch()
     const bool wasWatching = watchesAnything();
     if (!m_settings.watched.removeOne(callsign))
         m_settings.watched.append(callsign);
-    try {
-        m_settings.saveWatchList();
-    } catch (const std::exception &failure) {
-        QMessageBox::critical(&m_window, QStringLiteral("TarnbyTool"),
-                              QString::fromUtf8(failure.what()));
-    }
+    showFailure(m_settings.saveWatchList());
     // Arrivals count from what the tree shows now, when it shows a whole report.
     if (!wasWatching && watchesAnything()) {
         m_known.reset();
@@ -206,12 +201,13 @@ void LiveView::setInterval(int seconds)
 
 void LiveView::saveAutoRefresh()
 {
-    try {
-        m_settings.saveAutoRefresh();
-    } catch (const std::exception &failure) {
-        QMessageBox::critical(&m_window, QStringLiteral("TarnbyTool"),
-                              QString::fromUtf8(failure.what()));
-    }
+    showFailure(m_settings.saveAutoRefresh());
+}
+
+void LiveView::showFailure(const Result<> &saved)
+{
+    if (!saved)
+        QMessageBox::critical(&m_window, QStringLiteral("TarnbyTool"), saved.error());
 }
 
 void LiveView::updateTimer()

@@ -15,6 +15,7 @@
 #include "core/basestation/LiveReport.h"
 #include "core/basestation/TreeMerge.h"
 #include "core/settings/LiveSettings.h"
+#include "core/settings/Result.h"
 
 class DesktopNotifier;
 class QAction;
@@ -75,6 +76,7 @@ private:
     void setAutoRefresh(bool on);
     void setInterval(int seconds);
     void saveAutoRefresh();
+    void showFailure(const Result<> &saved);
     void updateTimer();
     void startFetch();
     void fetched(quint64 generation, Outcome outcome);

@@ -244,14 +244,14 @@ MainWindow::MainWindow(const SettingsFiles &settingsFiles, QWidget *parent)
     ui->channelTree->installEventFilter(this);
     ui->channelTree->viewport()->installEventFilter(this);
 
-    m_popupMenu = new QMenu(this);
-    m_popupMenu->setObjectName(QStringLiteral("channelMenu"));
-    m_popupMenu->addAction(ui->joinAction);
-    m_popupMenu->addSeparator();
-    m_popupMenu->addAction(ui->createChannelAction);
-    m_popupMenu->addSeparator();
-    m_popupMenu->addAction(ui->expandAllAction);
-    m_popupMenu->addAction(ui->collapseAllAction);
+    m_channelMenu = new QMenu(this);
+    m_channelMenu->setObjectName(QStringLiteral("channelMenu"));
+    m_channelMenu->addAction(ui->joinAction);
+    m_channelMenu->addSeparator();
+    m_channelMenu->addAction(ui->createChannelAction);
+    m_channelMenu->addSeparator();
+    m_channelMenu->addAction(ui->expandAllAction);
+    m_channelMenu->addAction(ui->collapseAllAction);
 
     connect(ui->exitAction, &QAction::triggered, this, &MainWindow::exit);
     connect(ui->findAction, &QAction::triggered, this, &MainWindow::find);
@@ -296,24 +296,24 @@ MainWindow::MainWindow(const SettingsFiles &settingsFiles, QWidget *parent)
 
     m_insertTimer.setInterval(0);
     connect(&m_insertTimer, &QTimer::timeout, this, &MainWindow::insertArrived);
-    m_findDlg = new FindDialog(this);
+    m_findDialog = new FindDialog(this);
     addConveniences();
     m_live =
-        new LiveView(*this, *ui->channelTree, *ui->mainStatusBar, *ui->serverMenu, *m_popupMenu);
+        new LiveView(*this, *ui->channelTree, *ui->mainStatusBar, *ui->serverMenu, *m_channelMenu);
 }
 
 CreateChannelDialog *MainWindow::createChannelDialog()
 {
-    if (!m_createChannelDlg)
-        m_createChannelDlg = new CreateChannelDialog(this);
-    return m_createChannelDlg;
+    if (!m_createChannelDialog)
+        m_createChannelDialog = new CreateChannelDialog(this);
+    return m_createChannelDialog;
 }
 
 SettingsDialog *MainWindow::settingsDialog()
 {
-    if (!m_settingsDlg)
-        m_settingsDlg = new SettingsDialog(m_settings, this);
-    return m_settingsDlg;
+    if (!m_settingsDialog)
+        m_settingsDialog = new SettingsDialog(m_settings, this);
+    return m_settingsDialog;
 }
 
 MainWindow::~MainWindow()
@@ -441,7 +441,7 @@ bool MainWindow::event(QEvent *event)
     return QMainWindow::event(event);
 }
 
-void MainWindow::startRefresh(const QString &Address)
+void MainWindow::startRefresh(const QString &address)
 {
     abandonRefresh();
     // An automatic update being merged holds nodes that go now.
@@ -457,7 +457,7 @@ void MainWindow::startRefresh(const QString &Address)
     m_refreshing = true;
     m_workerDone = false;
     const quint64 refresh = ++m_refreshSerial;
-    m_worker = std::make_unique<StatusReportWorker>(Address, m_port);
+    m_worker = std::make_unique<StatusReportWorker>(address, m_port);
     connect(m_worker.get(), &StatusReportWorker::channelArrived, this,
             [this, refresh](const ChannelBlock &block) { takeChannel(refresh, block); });
     connect(m_worker.get(), &StatusReportWorker::summaryArrived, this,
@@ -726,14 +726,14 @@ void MainWindow::showChannelMenu(const QPoint &pos)
 {
     if (QTreeWidgetItem *node = ui->channelTree->itemAt(pos))
         ui->channelTree->setCurrentItem(node);
-    m_popupMenu->popup(ui->channelTree->viewport()->mapToGlobal(pos));
+    m_channelMenu->popup(ui->channelTree->viewport()->mapToGlobal(pos));
 }
 
 void MainWindow::find()
 {
-    if (m_findDlg->exec() != QDialog::Accepted)
+    if (m_findDialog->exec() != QDialog::Accepted)
         return;
-    const TreeSearch search = m_findDlg->search();
+    const TreeSearch search = m_findDialog->search();
     const qsizetype count = selectMatches(search);
     m_lastSearch = search;
     m_findNextAction->setEnabled(true);
@@ -741,9 +741,9 @@ void MainWindow::find()
     ui->mainStatusBar->showMessage(search.resultText(count));
 }
 
-void MainWindow::selectMatchingNodes(const QString &Text)
+void MainWindow::selectMatchingNodes(const QString &text)
 {
-    selectMatches(TreeSearch{Text});
+    selectMatches(TreeSearch{text});
 }
 
 qsizetype MainWindow::selectMatches(const TreeSearch &search)
@@ -889,14 +889,14 @@ void MainWindow::addConveniences()
     connect(m_findNextAction, &QAction::triggered, this, &MainWindow::findNext);
     connect(m_findPreviousAction, &QAction::triggered, this, &MainWindow::findPrevious);
 
-    m_copySeparator = m_popupMenu->addSeparator();
-    m_copyNameAction = m_popupMenu->addAction(tr("Copy Name"));
+    m_copySeparator = m_channelMenu->addSeparator();
+    m_copyNameAction = m_channelMenu->addAction(tr("Copy Name"));
     m_copyNameAction->setObjectName(QStringLiteral("copyNameAction"));
-    m_copyAddressAction = m_popupMenu->addAction(tr("Copy Address"));
+    m_copyAddressAction = m_channelMenu->addAction(tr("Copy Address"));
     m_copyAddressAction->setObjectName(QStringLiteral("copyAddressAction"));
     connect(m_copyNameAction, &QAction::triggered, this, &MainWindow::copyNodeName);
     connect(m_copyAddressAction, &QAction::triggered, this, &MainWindow::copyMemberAddress);
-    connect(m_popupMenu, &QMenu::aboutToShow, this, &MainWindow::updateNodeCommands);
+    connect(m_channelMenu, &QMenu::aboutToShow, this, &MainWindow::updateNodeCommands);
     new TreeCopyKey(ui->channelTree, [this] { copyNodeName(); });
 
     m_recentMenu = new QMenu(tr("Recent Basestations"), this);
@@ -1004,12 +1004,8 @@ void MainWindow::useRecentBasestation(const QString &address)
     if (isRefreshing())
         return;
     m_settings.basestationAddress = address;
-    try {
-        m_settings.save();
-    } catch (const std::exception &failure) {
-        QMessageBox::critical(this, QStringLiteral("TarnbyTool"),
-                              QString::fromUtf8(failure.what()));
-    }
+    if (const Result<> saved = m_settings.save(); !saved)
+        QMessageBox::critical(this, QStringLiteral("TarnbyTool"), saved.error());
     startRefresh(address);
 }
 

@@ -52,15 +52,15 @@ public:
     // From the start of a refresh until its end-of-refresh handler has run.
     bool isRefreshing() const { return m_refreshing; }
 
-    FindDialog *findDialog() const { return m_findDlg; }
+    FindDialog *findDialog() const { return m_findDialog; }
     // Made on first use: building them at start-up took a fifth of the time to the first paint.
     CreateChannelDialog *createChannelDialog();
     SettingsDialog *settingsDialog();
-    QMenu *channelMenu() const { return m_popupMenu; }
+    QMenu *channelMenu() const { return m_channelMenu; }
 
-    void startRefresh(const QString &Address);
+    void startRefresh(const QString &address);
     void loadSettings();
-    void selectMatchingNodes(const QString &Text);
+    void selectMatchingNodes(const QString &text);
     // Selects every match in turn, as selectMatchingNodes does; returns how many there were.
     qsizetype selectMatches(const TreeSearch &search);
     void joinChannel(const QString &channel);
@@ -132,10 +132,10 @@ private:
 
     Ui::MainWindow *ui;
     Settings m_settings;
-    FindDialog *m_findDlg = nullptr;
-    CreateChannelDialog *m_createChannelDlg = nullptr;
-    SettingsDialog *m_settingsDlg = nullptr;
-    QMenu *m_popupMenu = nullptr;
+    FindDialog *m_findDialog = nullptr;
+    CreateChannelDialog *m_createChannelDialog = nullptr;
+    SettingsDialog *m_settingsDialog = nullptr;
+    QMenu *m_channelMenu = nullptr;
     QLabel *m_statusText = nullptr;
 
     // The refresh: its worker until it ends, the blocks that arrived and wait to be inserted in

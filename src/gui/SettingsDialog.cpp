@@ -160,7 +160,7 @@ SettingsDialog::~SettingsDialog()
     delete ui;
 }
 
-QFileDialog *SettingsDialog::openDialog()
+QFileDialog *SettingsDialog::fileChooser()
 {
     // Made on first use: a file dialog starts a file system model, its watcher thread and the
     // MIME database, a large part of the program's start-up time and memory.
@@ -325,7 +325,7 @@ void SettingsDialog::apply()
     }
     ui->applyButton->setEnabled(false);
     rebuildGameIcons();
-    trySave([this] { m_model.save(); });
+    showFailure(m_model.save());
 }
 
 void SettingsDialog::applyAndClose()
@@ -347,7 +347,7 @@ void SettingsDialog::chooseHostCommand()
 
 void SettingsDialog::chooseFileInto(QLineEdit *edit)
 {
-    if (openDialog()->exec() == QDialog::Accepted) {
+    if (fileChooser()->exec() == QDialog::Accepted) {
         const QString file = m_fileChooser->selectedFiles().value(0);
         if (!file.isEmpty()) {
             edit->setText(QDir::toNativeSeparators(file));
@@ -397,25 +397,15 @@ void SettingsDialog::removeGameAt(int index)
 
     // Emptying the game sections and writing the remaining games is one atomic file write.
     rebuildGameIcons();
-    QString error;
-    try {
-        m_model.rewriteGameSections();
-    } catch (const std::exception &failure) {
-        error = QString::fromUtf8(failure.what());
-    }
+    const Result<> saved = m_model.rewriteGameSections();
     selectNode(topVisibleNode());
-    if (!error.isEmpty())
-        QMessageBox::critical(this, QStringLiteral("TarnbyTool"), error);
+    showFailure(saved);
 }
 
-void SettingsDialog::trySave(const std::function<void()> &save)
+void SettingsDialog::showFailure(const Result<> &saved)
 {
-    try {
-        save();
-    } catch (const std::exception &failure) {
-        QMessageBox::critical(this, QStringLiteral("TarnbyTool"),
-                              QString::fromUtf8(failure.what()));
-    }
+    if (!saved)
+        QMessageBox::critical(this, QStringLiteral("TarnbyTool"), saved.error());
 }
 
 void SettingsDialog::rebuildGameIcons()

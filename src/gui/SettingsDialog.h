@@ -1,10 +1,10 @@
 #pragma once
 
-#include <functional>
-
 #include <QDialog>
 #include <QIcon>
 #include <QList>
+
+#include "core/settings/Result.h"
 
 class QFileDialog;
 class QLineEdit;
@@ -56,9 +56,9 @@ private:
     QTreeWidgetItem *topVisibleNode() const;
     void selectNode(QTreeWidgetItem *node);
     void chooseFileInto(QLineEdit *edit);
-    QFileDialog *openDialog();
+    QFileDialog *fileChooser();
     // Runs a save; a failure is shown in a message box and the dialog goes on.
-    void trySave(const std::function<void()> &save);
+    void showFailure(const Result<> &saved);
 
     Ui::SettingsDialog *ui;
     Settings &m_model;

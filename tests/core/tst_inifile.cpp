@@ -242,7 +242,7 @@ private Q_SLOTS:
             else
                 ini.deleteKey(op.at(1), op.at(2));
         }
-        ini.save();
+        QVERIFY(ini.save());
         QCOMPARE(readFile(), after);
     }
 
@@ -252,7 +252,7 @@ private Q_SLOTS:
         writeFile("[p]\n0=a\n; keep\nx=b\n\n0=c\n[q]\n0=z\n[P]\nodd\ny=d\n");
         IniFile ini(m_path);
         ini.deleteKeys(QStringLiteral("p"));
-        ini.save();
+        QVERIFY(ini.save());
         QCOMPARE(readFile(), QByteArray("[p]\n; keep\n\n[q]\n0=z\n[P]\nodd\ny=d\n"));
     }
 
@@ -292,7 +292,7 @@ private Q_SLOTS:
         IniFile ini(m_path);
         ini.writeString(QStringLiteral("p"), QStringLiteral("0"), value);
         ini.writeString(QStringLiteral("p"), QStringLiteral("1"), QStringLiteral("next"));
-        ini.save();
+        QVERIFY(ini.save());
         const IniFile again(m_path);
         QCOMPARE(again.readString(QStringLiteral("p"), QStringLiteral("0"), QString()), value);
         QCOMPARE(again.readString(QStringLiteral("p"), QStringLiteral("1"), QString()),
@@ -319,12 +319,9 @@ private Q_SLOTS:
         const QString path = m_dir.filePath(relative);
         IniFile ini(path);
         ini.writeString(QStringLiteral("host"), QStringLiteral("address"), QStringLiteral("x"));
-        try {
-            ini.save();
-            QFAIL("save did not fail");
-        } catch (const IniFileError &error) {
-            QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Unable to write to ") + path);
-        }
+        const Result<> saved = ini.save();
+        QVERIFY2(!saved, "save did not fail");
+        QCOMPARE(saved.error(), QStringLiteral("Unable to write to ") + path);
         QVERIFY(QFileInfo(m_dir.filePath(QStringLiteral("folder"))).isDir());
     }
 
@@ -430,12 +427,12 @@ private Q_SLOTS:
         IniFile ini(m_path);
         ini.readSection(QStringLiteral("p"));
         ini.readString(QStringLiteral("p"), QStringLiteral("k"), QString());
-        ini.save();
+        QVERIFY(ini.save());
         QVERIFY(readFile() == content);
 
         // A write after such a file keeps every byte that was there before it.
         ini.writeString(QStringLiteral("host"), QStringLiteral("address"), QStringLiteral("x"));
-        ini.save();
+        QVERIFY(ini.save());
         QVERIFY(readFile().startsWith(content));
         const IniFile again(m_path);
         QCOMPARE(again.readString(QStringLiteral("host"), QStringLiteral("address"), QString()),

@@ -8,6 +8,12 @@
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 
+// For the JIT probe below, which asks PCRE2 itself.
+#ifndef PCRE2_CODE_UNIT_WIDTH
+#define PCRE2_CODE_UNIT_WIDTH 8
+#endif
+#include <pcre2.h>
+
 #include <QtTest>
 
 #include "core/basestation/MemberLookup.h"
@@ -135,6 +141,8 @@ private Q_SLOTS:
     void equalPatternKeepsPosition();
     void nullSubjectIsEmpty();
     void switchingPatternsResetsPosition();
+    void manyPatternsInTurn_data();
+    void manyPatternsInTurn();
     void runawayMatchIsNoMatch_data();
     void runawayMatchIsNoMatch();
     void deepMatchBeyondJitStack();
@@ -193,7 +201,7 @@ void TestPcreMatcher::successiveMatches()
     QFETCH(QList<QByteArray>, texts);
 
     for (const bool study : {true, false}) {
-        PcreMatcher matcher(study, PCRE2_CASELESS);
+        PcreMatcher matcher(study, PcreMatcher::Caseless);
         matcher.setPattern(pattern);
         matcher.setSubject(subject);
         QList<int> foundStarts;
@@ -264,7 +272,7 @@ void TestPcreMatcher::subExpressions()
     QFETCH(QByteArray, text);
     QFETCH(QString, error);
 
-    PcreMatcher matcher(true, PCRE2_CASELESS);
+    PcreMatcher matcher(true, PcreMatcher::Caseless);
     matcher.setPattern(pattern);
     matcher.setSubject(subject);
     for (int i = 0; i < matches; ++i)
@@ -287,7 +295,7 @@ void TestPcreMatcher::subExpressions()
 
 void TestPcreMatcher::patternErrors()
 {
-    PcreMatcher matcher(true, PCRE2_CASELESS);
+    PcreMatcher matcher(true, PcreMatcher::Caseless);
     matcher.setSubject("abc");
     // The empty text equals the initial pattern text: nothing is compiled.
     matcher.setPattern(QByteArray());
@@ -301,7 +309,7 @@ void TestPcreMatcher::patternErrors()
 
 void TestPcreMatcher::failedCompileKeepsTextAndLastMatch()
 {
-    PcreMatcher matcher(true, PCRE2_CASELESS);
+    PcreMatcher matcher(true, PcreMatcher::Caseless);
     const QByteArray subject("xay");
     matcher.setPattern("a");
     matcher.setSubject(subject);
@@ -318,7 +326,7 @@ void TestPcreMatcher::failedCompileKeepsTextAndLastMatch()
 
 void TestPcreMatcher::equalPatternKeepsPosition()
 {
-    PcreMatcher matcher(true, PCRE2_CASELESS);
+    PcreMatcher matcher(true, PcreMatcher::Caseless);
     const QByteArray subject("a-a-a");
     matcher.setPattern("a");
     matcher.setSubject(subject);
@@ -333,7 +341,7 @@ void TestPcreMatcher::equalPatternKeepsPosition()
 
 void TestPcreMatcher::nullSubjectIsEmpty()
 {
-    PcreMatcher matcher(true, PCRE2_CASELESS);
+    PcreMatcher matcher(true, PcreMatcher::Caseless);
     matcher.setPattern("^$");
     matcher.setSubject(static_cast<const char *>(nullptr));
     QVERIFY(matcher.match());
@@ -342,7 +350,7 @@ void TestPcreMatcher::nullSubjectIsEmpty()
 
 void TestPcreMatcher::switchingPatternsResetsPosition()
 {
-    PcreMatcher matcher(true, PCRE2_CASELESS);
+    PcreMatcher matcher(true, PcreMatcher::Caseless);
     const QByteArray subject("a-b-a-b");
     matcher.setSubject(subject);
     for (int round = 0; round < 3; ++round) {
@@ -359,6 +367,41 @@ void TestPcreMatcher::switchingPatternsResetsPosition()
         QVERIFY(matcher.match());
         matcher.captureRange(0, start, length);
         QCOMPARE(start, 3);
+    }
+}
+
+void TestPcreMatcher::manyPatternsInTurn_data()
+{
+    QTest::addColumn<int>("patterns");
+    QTest::newRow("a few") << 3;
+    QTest::newRow("more than the matcher keeps compiled") << 20;
+}
+
+// Patterns set in turn, again and again, each find their own text: one compiled before, one
+// compiled again after others took its place, and the newest alike.
+void TestPcreMatcher::manyPatternsInTurn()
+{
+    QFETCH(int, patterns);
+    QByteArray subject;
+    for (int i = 0; i < patterns; ++i)
+        subject += "<" + QByteArray::number(i) + ">";
+    PcreMatcher matcher(true, PcreMatcher::Caseless);
+    for (int round = 0; round < 3; ++round) {
+        for (int step = 0; step < patterns; ++step) {
+            // Forwards, then backwards, then every other one.
+            const int i = round == 1   ? patterns - 1 - step
+                          : round == 2 ? (step * 2) % patterns
+                                       : step;
+            const QByteArray text = "<" + QByteArray::number(i) + ">";
+            matcher.setPattern(escapeForPattern(text));
+            matcher.setSubject(subject);
+            QVERIFY(matcher.match());
+            int start = 0;
+            int length = 0;
+            matcher.captureRange(0, start, length);
+            QCOMPARE(start, int(subject.indexOf(text)) + 1);
+            QCOMPARE(matcher.captured(0), text);
+        }
     }
 }
 
@@ -443,7 +486,7 @@ void TestPcreMatcher::escapedTextMatchesOnlyItself()
             punctuation.append(char(b));
     }
     const QByteArray text = "x" + punctuation + "\x01\x7f\x80\xff y";
-    PcreMatcher matcher(true, PCRE2_CASELESS);
+    PcreMatcher matcher(true, PcreMatcher::Caseless);
     matcher.setPattern("^" + escapeForPattern(text) + "$");
     matcher.setSubject(text);
     QVERIFY(matcher.match());
@@ -504,7 +547,7 @@ void TestPcreMatcher::executableMemoryForbiddenChild()
         QSKIP(qPrintable(refused));
     QVERIFY2(!jitWorks(), "the policy left the JIT working");
 
-    PcreMatcher matcher(true, PCRE2_CASELESS);
+    PcreMatcher matcher(true, PcreMatcher::Caseless);
     matcher.setPattern("member \"(.*)\"$");
     const QByteArray subject = "MEMBER \"Ace\"";
     matcher.setSubject(subject);

@@ -4,6 +4,7 @@
 
 #include "core/basestation/StatusReportParser.h"
 #include "core/basestation/StatusReportWorker.h"
+#include "tests/support/CannedReplies.h"
 #include "tests/support/LoopbackBasestation.h"
 
 namespace {
@@ -298,7 +299,7 @@ void TestReportParser::workerSendsWhatTheParseDelivers()
     QFETCH(QByteArray, summary);
 
     LoopbackBasestation server;
-    server.setResponse("/?opts=-L-R", lines.join("\r\n") + "\r\n\r\n");
+    server.setResponse(StatusPath, statusReport(lines));
     StatusReportWorker worker(QStringLiteral("127.0.0.1"), server.port());
     QList<QByteArray> received;
     QList<QByteArray> summaries;

@@ -44,15 +44,16 @@ int saveLoop(const QString &settingsPath)
     Settings y(settingsPath, keyPath);
     fill(x, 'x');
     fill(y, 'y');
-    y.save();
+    if (!y.save())
+        return 1;
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly))
         return 1;
     out.write("ready\n");
     out.flush();
     for (;;) {
-        x.save();
-        y.save();
+        if (!x.save() || !y.save())
+            return 1;
     }
 }
 
@@ -127,13 +128,13 @@ void TestSettingsDurability::killedSaveLeavesOldOrNewFile()
     Settings y(path, keyPath);
     fill(x, 'x');
     fill(y, 'y');
-    x.save();
+    QVERIFY(x.save());
     QElapsedTimer saveClock;
     saveClock.start();
-    y.save();
+    QVERIFY(y.save());
     const qint64 saveNs = qMax<qint64>(saveClock.nsecsElapsed(), 1000000);
     const QByteArray yBytes = contentOf(path);
-    x.save();
+    QVERIFY(x.save());
     const QByteArray xBytes = contentOf(path);
     QVERIFY(xBytes.size() > 128 * 1024);
     QVERIFY(yBytes.size() > xBytes.size());
@@ -210,7 +211,7 @@ void TestSettingsDurability::randomFileLoads()
     QCOMPARE(model.hostOptions.size(), games);
 
     // Writing over the damaged file works and keeps what was loaded.
-    model.save();
+    QVERIFY(model.save());
     Settings again(path, keyPath);
     again.load();
     QVERIFY(again.gameCount() >= games);

@@ -41,16 +41,6 @@ private:
         return model;
     }
 
-    static QString errorOf(const std::function<void()> &action)
-    {
-        try {
-            action();
-        } catch (const IniFileError &error) {
-            return QString::fromUtf8(error.what());
-        }
-        return {};
-    }
-
 private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
@@ -72,7 +62,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(m_path));
         QVERIFY(!QFile::exists(m_keyFolder));
 
-        model->save();
+        QVERIFY(model->save());
         QCOMPARE(readFile(), QByteArray("[host]\naddress=127.0.0.1\npassword=\n"));
         QVERIFY(!QFile::exists(m_keyPath));
     }
@@ -148,7 +138,7 @@ private Q_SLOTS:
     {
         writeFile("[programs]\n0=A\n2=B\n5=C\n");
         auto model = loaded();
-        model->save();
+        QVERIFY(model->save());
         QVERIFY(readFile().startsWith("[programs]\n0=A\n2=C\n5=C\n1=B\n[host]\n"));
         auto again = loaded();
         QCOMPARE(again->gameNames.stringList(), QStringList({"A", "C", "C", "B"}));
@@ -158,12 +148,12 @@ private Q_SLOTS:
     {
         writeFile("[programs]\na=Foo\nb=Bar\n[join-commands]\na=foo.sh\nb=bar.sh\n");
         auto model = loaded();
-        model->save();
+        QVERIFY(model->save());
         auto doubled = loaded();
         QCOMPARE(doubled->gameNames.stringList(), QStringList({"Foo", "Bar", "Foo", "Bar"}));
         QCOMPARE(doubled->joinCommands, QStringList({"foo.sh", "bar.sh", "foo.sh", "bar.sh"}));
 
-        doubled->removeGame(1);
+        QVERIFY(doubled->removeGame(1));
         QVERIFY(readFile().startsWith("[programs]\n0=Foo\n1=Foo\n2=Bar\n"
                                       "[join-commands]\n0=foo.sh\n1=foo.sh\n2=bar.sh\n"));
         QCOMPARE(loaded()->gameNames.stringList(), QStringList({"Foo", "Foo", "Bar"}));
@@ -182,7 +172,7 @@ private Q_SLOTS:
         }
         model.basestationAddress = QStringLiteral("host.example;x=1");
         model.basestationPassword = QString::fromUtf8("p\xC3\xA4ss = [w]\nord");
-        model.save();
+        QVERIFY(model.save());
 
         auto again = loaded();
         QCOMPARE(again->gameNames.stringList(), model.gameNames.stringList());
@@ -198,7 +188,7 @@ private Q_SLOTS:
     {
         auto model = loaded();
         model->basestationAddress = QStringLiteral("evil\n[programs]\n0=Injected");
-        model->save();
+        QVERIFY(model->save());
         auto again = loaded();
         QCOMPARE(again->gameCount(), 0);
         QCOMPARE(again->basestationAddress, QStringLiteral("evil [programs] 0=Injected"));
@@ -220,7 +210,7 @@ private Q_SLOTS:
         writeFile(before);
         auto model = loaded();
         model->basestationAddress = QStringLiteral("new");
-        model->save();
+        QVERIFY(model->save());
         QCOMPARE(readFile(), QByteArray("; my settings\r\n"
                                         "[window]\r\n"
                                         "left=10\r\n"
@@ -249,7 +239,7 @@ private Q_SLOTS:
                   "[host-commands]\n[join-options]\n[host-options]\n7=old\n");
         auto model = loaded();
         QCOMPARE(model->gameNames.stringList(), QStringList({"A", "B", "A"}));
-        model->removeGame(0);
+        QVERIFY(model->removeGame(0));
         QCOMPARE(model->gameNames.stringList(), QStringList({"B", "A"}));
         QCOMPARE(readFile(), QByteArray("[host]\naddress=h\npassword=\n"
                                         "[programs]\n0=B\n1=A\n; games\n"
@@ -267,8 +257,8 @@ private Q_SLOTS:
         model.appendGame(QStringLiteral("G"));
         model.setGame(0, QStringLiteral("G"), QStringLiteral("j"), QStringLiteral("jo"),
                       QStringLiteral("h"), QStringLiteral("ho"));
-        model.save();
-        model.removeGame(0);
+        QVERIFY(model.save());
+        QVERIFY(model.removeGame(0));
         QCOMPARE(model.gameCount(), 0);
         QVERIFY(model.joinCommands.isEmpty() && model.hostOptions.isEmpty());
 
@@ -297,7 +287,7 @@ private Q_SLOTS:
         writeFile("[host]\naddress=h\npassword=old hunter2\n");
         auto model = loaded();
         QCOMPARE(model->basestationPassword, QStringLiteral("old hunter2"));
-        model->save();
+        QVERIFY(model->save());
         QCOMPARE(model->basestationPassword, QStringLiteral("old hunter2"));
 
         const QByteArray first = readFile();
@@ -306,7 +296,7 @@ private Q_SLOTS:
         QCOMPARE(loaded()->basestationPassword, QStringLiteral("old hunter2"));
 
         // A fresh nonce for every save: the same password never gives the same text twice.
-        model->save();
+        QVERIFY(model->save());
         QVERIFY(readFile() != first);
         QCOMPARE(loaded()->basestationPassword, QStringLiteral("old hunter2"));
     }
@@ -325,7 +315,7 @@ private Q_SLOTS:
         QFETCH(QString, password);
         Settings model(m_path, m_keyPath);
         model.basestationPassword = password;
-        model.save();
+        QVERIFY(model.save());
         QVERIFY(!readFile().contains(password.toUtf8()));
         QCOMPARE(loaded()->basestationPassword, password);
     }
@@ -372,7 +362,7 @@ private Q_SLOTS:
         model.basestationPassword = QStringLiteral("secret");
         model.appendGame(QStringLiteral("G"));
         model.appendGame(QStringLiteral("H"));
-        model.save();
+        QVERIFY(model.save());
         const QByteArray keyBytes = readFileBytes(m_keyPath);
         QCOMPARE(keyBytes.size(), 32);
 
@@ -391,7 +381,7 @@ private Q_SLOTS:
             file.replace(start, end - start, sealed.toBase64());
         } else if (damage == QLatin1String("other key")) {
             QVERIFY(QFile::remove(m_keyPath));
-            PasswordProtector(m_keyPath).protect(QStringLiteral("x")); // a new random key
+            QVERIFY(PasswordProtector(m_keyPath).protect(QStringLiteral("x"))); // a new random key
         } else if (damage == QLatin1String("no key")) {
             QVERIFY(QFile::remove(m_keyPath));
         } else if (damage == QLatin1String("open key")) {
@@ -418,9 +408,9 @@ private Q_SLOTS:
                  qPrintable(told));
 
         again->basestationAddress = QStringLiteral("changed");
-        again->save();
+        QVERIFY(again->save());
         QCOMPARE(passwordLine(readFile()), stored);
-        again->removeGame(0);
+        QVERIFY(again->removeGame(0));
         QCOMPARE(passwordLine(readFile()), stored);
         QCOMPARE(loaded()->basestationAddress, QStringLiteral("changed"));
 
@@ -437,7 +427,7 @@ private Q_SLOTS:
         // A new password replaces the stored one.
         repaired->setBasestationPassword(QStringLiteral("brand new"));
         QVERIFY(repaired->passwordProblem().isEmpty());
-        repaired->save();
+        QVERIFY(repaired->save());
         QVERIFY(!readFile().contains("brand new"));
         QCOMPARE(loaded()->basestationPassword, QStringLiteral("brand new"));
         QVERIFY(loaded()->passwordProblem().isEmpty());
@@ -449,7 +439,7 @@ private Q_SLOTS:
         auto model = loaded();
         QVERIFY(!model->passwordProblem().isEmpty());
         model->setBasestationPassword(QString());
-        model->save();
+        QVERIFY(model->save());
         QCOMPARE(readFile(), QByteArray("[host]\npassword=\naddress=127.0.0.1\n"));
         QVERIFY(loaded()->passwordProblem().isEmpty());
     }
@@ -458,7 +448,7 @@ private Q_SLOTS:
     {
         Settings model(m_path, m_keyPath);
         model.basestationPassword = QStringLiteral("secret");
-        model.save();
+        QVERIFY(model.save());
 
         struct stat key
         {};
@@ -475,12 +465,12 @@ private Q_SLOTS:
     {
         Settings model(m_path, m_keyPath);
         model.basestationPassword = QStringLiteral("hunter2");
-        model.save();
+        QVERIFY(model.save());
         const QByteArray before = readFile();
         QVERIFY(chmod(QFile::encodeName(m_keyPath).constData(), 0640) == 0);
 
         model.basestationAddress = QStringLiteral("changed");
-        const QString error = errorOf([&] { model.save(); });
+        const QString error = model.save().error();
         QVERIFY2(error.contains(m_keyPath), qPrintable(error));
         QCOMPARE(readFile(), before);
         QVERIFY(!readFile().contains("hunter2"));
@@ -492,7 +482,7 @@ private Q_SLOTS:
         Settings model(m_path, m_keyPath, Settings::Keyring::Desktop);
         model.load();
         model.basestationPassword = QStringLiteral("hunter2");
-        model.save();
+        QVERIFY(model.save());
         QTRY_VERIFY(readFile().contains("password=" + PasswordProtector::marker().toLatin1()));
         QVERIFY(!readFile().contains("hunter2"));
         QCOMPARE(loaded()->basestationPassword, QStringLiteral("hunter2"));
@@ -502,7 +492,7 @@ private Q_SLOTS:
     {
         // Sealed under a key that only a keyring held.
         const QByteArray sealed =
-            PasswordProtector::seal(QStringLiteral("pw"), PasswordKey::random()).toLatin1();
+            PasswordProtector::seal(QStringLiteral("pw"), PasswordKey::random())->toLatin1();
         writeFile("[host]\naddress=a\npassword=" + sealed + "\n");
         Settings model(m_path, m_keyPath, Settings::Keyring::Desktop);
         QSignalSpy told(&model, &Settings::passwordProblemChanged);
@@ -514,7 +504,7 @@ private Q_SLOTS:
         QCOMPARE(model.basestationPassword, QString());
 
         model.basestationAddress = QStringLiteral("b");
-        model.save();
+        QVERIFY(model.save());
         QVERIFY(readFile().startsWith("[host]\naddress=b\npassword=" + sealed + "\n"));
         QVERIFY(!QFile::exists(m_keyPath));
     }
@@ -537,12 +527,7 @@ private Q_SLOTS:
         QString error;
         {
             const FileSizeLimit limit(16);
-            error = errorOf([&] {
-                if (remove)
-                    model->removeGame(0);
-                else
-                    model->save();
-            });
+            error = (remove ? model->removeGame(0) : model->save()).error();
         }
         QCOMPARE(error, QStringLiteral("Unable to write to ") + m_path);
         QCOMPARE(readFile(), before);
@@ -557,7 +542,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(m_path));
         auto model = loaded();
         QCOMPARE(model->gameCount(), 0);
-        QCOMPARE(errorOf([&] { model->save(); }), QStringLiteral("Unable to write to ") + m_path);
+        QCOMPARE(model->save().error(), QStringLiteral("Unable to write to ") + m_path);
     }
 
     void settingsFiles_data()
@@ -649,7 +634,7 @@ private Q_SLOTS:
         model.load();
         QCOMPARE(model.basestationAddress, address);
         model.basestationAddress = QStringLiteral("saved");
-        model.save();
+        QVERIFY(model.save());
 
         QCOMPARE(readFileBytes(savedBeside ? besidePath : userPath), saved);
         // The other file stays as it was, or absent.
@@ -685,13 +670,13 @@ private Q_SLOTS:
             model.setGame(i, QStringLiteral("Game %1").arg(i), QStringLiteral("/j/%1").arg(i),
                           QString(), QString(), QStringLiteral("-o %1").arg(i));
         }
-        model.save();
+        QVERIFY(model.save());
         auto again = loaded();
         QCOMPARE(again->gameCount(), count);
         QCOMPARE(again->joinCommands, model.joinCommands);
         QCOMPARE(again->hostOptions, model.hostOptions);
 
-        again->removeGame(0);
+        QVERIFY(again->removeGame(0));
         auto afterRemoval = loaded();
         QCOMPARE(afterRemoval->gameCount(), count - 1);
         QCOMPARE(afterRemoval->gameName(0), QStringLiteral("Game 1"));
@@ -710,7 +695,7 @@ private Q_SLOTS:
         auto model = loaded();
         QCOMPARE(model->gameNames.stringList(), QStringList({"G"}));
         QCOMPARE(model->joinCommands, QStringList({"j"}));
-        model->save();
+        QVERIFY(model->save());
         QVERIFY(readFile().startsWith(junk + "\n[programs]\r\n0=G\r\n"));
         auto again = loaded();
         QCOMPARE(again->gameNames.stringList(), QStringList({"G"}));

@@ -14,32 +14,10 @@
 #include "gui/FindDialog.h"
 #include "gui/MainWindow.h"
 #include "gui/TreeIcons.h"
+#include "tests/support/CannedReplies.h"
 #include "tests/support/LoopbackBasestation.h"
 
 namespace {
-
-const QByteArray StatusPath = "/?opts=-L-R";
-
-QByteArray report(const QList<QByteArray> &lines)
-{
-    return lines.join("\r\n") + "\r\n\r\n";
-}
-
-// Channels given as "name:member,member".
-QByteArray reportOf(const QStringList &channels)
-{
-    QList<QByteArray> lines{"tarnbyname \"Test\"",
-                            "channelcount " + QByteArray::number(channels.size())};
-    for (const QString &channel : channels) {
-        const QStringList parts = channel.split(QLatin1Char(':'));
-        const QStringList members = parts.value(1).split(QLatin1Char(','), Qt::SkipEmptyParts);
-        lines << "channel \"" + parts.at(0).toUtf8() + "\""
-              << "membercount " + QByteArray::number(members.size());
-        for (const QString &member : members)
-            lines << "member \"" + member.toUtf8() + "\"";
-    }
-    return report(lines);
-}
 
 QStringList texts(const QList<QTreeWidgetItem *> &nodes)
 {
@@ -211,7 +189,7 @@ void TestChannelTree::sortedAfterRefresh()
     QFETCH(QStringList, channels);
     QFETCH(QStringList, channelOrder);
     QFETCH(QStringList, memberOrder);
-    refreshWith(reportOf(channels));
+    refreshWith(statusReportOf(channels));
 
     QList<QTreeWidgetItem *> top;
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
@@ -286,7 +264,7 @@ void TestChannelTree::filledInReportOrderBeforeTheSort()
         if (channelsInserted.size() < channelNames.size())
             sortedWhileInserting = true;
     });
-    refreshWith(reportOf(channels));
+    refreshWith(statusReportOf(channels));
 
     QCOMPARE(channelsInserted, channelNames);
     QCOMPARE(callsignsInserted, callsigns);
@@ -301,7 +279,7 @@ void TestChannelTree::filledInReportOrderBeforeTheSort()
 
 void TestChannelTree::picturesPerNodeKind()
 {
-    refreshWith(reportOf({"/Lobby:ACE"}));
+    refreshWith(statusReportOf({"/Lobby:ACE"}));
     const QTreeWidgetItem *channel = m_tree->topLevelItem(0);
     const QTreeWidgetItem *ace = channel->child(0);
     QCOMPARE(picture(channel, QIcon::Normal), image(TreeIcons::Speaker));
@@ -313,7 +291,7 @@ void TestChannelTree::picturesPerNodeKind()
 
 void TestChannelTree::memberlessChannelHasNoExpandButton()
 {
-    refreshWith(reportOf({"/Empty:", "/Full:a"}));
+    refreshWith(statusReportOf({"/Empty:", "/Full:a"}));
     QTreeWidgetItem *empty = m_tree->topLevelItem(0);
     QCOMPARE(empty->text(0), QStringLiteral("/Empty"));
     QCOMPARE(empty->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
@@ -322,9 +300,8 @@ void TestChannelTree::memberlessChannelHasNoExpandButton()
 
 void TestChannelTree::doubleClickLooksUpTheMember()
 {
-    m_server->setResponse("/Lobby?opts=-D-R",
-                          "HTTP/1.0 200 OK\r\n\r\nname = \"ACE\", address = 192.0.2.7:2300\r\n");
-    refreshWith(reportOf({"/Lobby:ACE,BOB"}));
+    m_server->setResponse("/Lobby?opts=-D-R", memberDetail("ACE", "192.0.2.7:2300"));
+    refreshWith(statusReportOf({"/Lobby:ACE,BOB"}));
     QTreeWidgetItem *ace = member(QStringLiteral("/Lobby"), QStringLiteral("ACE"));
     m_tree->expandAll();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -345,7 +322,7 @@ void TestChannelTree::doubleClickLooksUpTheMember()
 
 void TestChannelTree::doubleClickOnChannelDoesNothing()
 {
-    refreshWith(reportOf({"/Lobby:ACE", "/Quiet:"}));
+    refreshWith(statusReportOf({"/Lobby:ACE", "/Quiet:"}));
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
         QTreeWidgetItem *channel = m_tree->topLevelItem(i);
         m_tree->setCurrentItem(channel);
@@ -359,9 +336,8 @@ void TestChannelTree::doubleClickOnChannelDoesNothing()
 
 void TestChannelTree::selectionChangeEmptiesMemberFields()
 {
-    m_server->setResponse("/Lobby?opts=-D-R",
-                          "HTTP/1.0 200 OK\r\n\r\nname = \"ACE\", address = 192.0.2.7:2300\r\n");
-    refreshWith(reportOf({"/Lobby:ACE,BOB"}));
+    m_server->setResponse("/Lobby?opts=-D-R", memberDetail("ACE", "192.0.2.7:2300"));
+    refreshWith(statusReportOf({"/Lobby:ACE,BOB"}));
     m_window->settings().appendGame(QStringLiteral("Game"));
     m_window->settings().setGame(0, QStringLiteral("Game"), QStringLiteral("/bin/true"), {},
                                  QStringLiteral("/bin/true"), {});
@@ -384,10 +360,9 @@ void TestChannelTree::selectionChangeEmptiesMemberFields()
 void TestChannelTree::lateLookupAnswerIsDropped()
 {
     m_server->setTrickleInterval(10);
-    m_server->setResponse("/Lobby?opts=-D-R",
-                          "HTTP/1.0 200 OK\r\n\r\nname = \"ACE\", address = 192.0.2.7:2300\r\n",
+    m_server->setResponse("/Lobby?opts=-D-R", memberDetail("ACE", "192.0.2.7:2300"),
                           LoopbackBasestation::Behaviour::Trickle);
-    refreshWith(reportOf({"/Lobby:ACE,BOB"}));
+    refreshWith(statusReportOf({"/Lobby:ACE,BOB"}));
     m_tree->setCurrentItem(member(QStringLiteral("/Lobby"), QStringLiteral("ACE")));
     QTest::keyClick(m_tree, Qt::Key_Return);
     QCOMPARE(child<QLineEdit>("callsignEdit")->text(), QStringLiteral("ACE"));
@@ -404,14 +379,13 @@ void TestChannelTree::lateLookupAnswerIsDropped()
 void TestChannelTree::latestLookupDoesNotWaitForAbandonedOnes()
 {
     m_server->setResponse("/Quiet?opts=-D-R", {}, LoopbackBasestation::Behaviour::StaySilent);
-    m_server->setResponse("/Lobby?opts=-D-R",
-                          "HTTP/1.0 200 OK\r\n\r\nname = \"ACE\", address = 192.0.2.7:2300\r\n");
+    m_server->setResponse("/Lobby?opts=-D-R", memberDetail("ACE", "192.0.2.7:2300"));
     // More than the machine has cores: a pool sized by them would be full of silent lookups.
     const int silentCount = QThread::idealThreadCount() + 2;
     QStringList silent;
     for (int i = 0; i < silentCount; ++i)
         silent << QStringLiteral("q%1").arg(i);
-    refreshWith(reportOf(
+    refreshWith(statusReportOf(
         {QStringLiteral("/Quiet:") + silent.join(QLatin1Char(',')), QStringLiteral("/Lobby:ACE")}));
 
     for (const QString &callsign : silent) {
@@ -430,10 +404,9 @@ void TestChannelTree::latestLookupDoesNotWaitForAbandonedOnes()
 void TestChannelTree::lookupAnswerAfterCloseIsDropped()
 {
     m_server->setTrickleInterval(10);
-    m_server->setResponse("/Lobby?opts=-D-R",
-                          "HTTP/1.0 200 OK\r\n\r\nname = \"ACE\", address = 192.0.2.7:2300\r\n",
+    m_server->setResponse("/Lobby?opts=-D-R", memberDetail("ACE", "192.0.2.7:2300"),
                           LoopbackBasestation::Behaviour::Trickle);
-    refreshWith(reportOf({"/Lobby:ACE"}));
+    refreshWith(statusReportOf({"/Lobby:ACE"}));
     m_tree->setCurrentItem(member(QStringLiteral("/Lobby"), QStringLiteral("ACE")));
     QTest::keyClick(m_tree, Qt::Key_Return);
     QVERIFY(m_server->waitForRequests(2));
@@ -450,15 +423,14 @@ void TestChannelTree::lookupAnswerAfterCloseIsDropped()
 void TestChannelTree::refreshWhileALookupWaits()
 {
     m_server->setResponse("/Quiet?opts=-D-R", {}, LoopbackBasestation::Behaviour::StaySilent);
-    m_server->setResponse("/Lobby?opts=-D-R",
-                          "HTTP/1.0 200 OK\r\n\r\nname = \"ACE\", address = 192.0.2.7:2300\r\n");
-    refreshWith(reportOf({"/Quiet:Q"}));
+    m_server->setResponse("/Lobby?opts=-D-R", memberDetail("ACE", "192.0.2.7:2300"));
+    refreshWith(statusReportOf({"/Quiet:Q"}));
     m_tree->setCurrentItem(member(QStringLiteral("/Quiet"), QStringLiteral("Q")));
     QTest::keyClick(m_tree, Qt::Key_Return);
     QVERIFY(m_server->waitForRequests(2));
 
     QSignalSpy finished(m_window.get(), &MainWindow::refreshFinished);
-    m_server->setResponse(StatusPath, reportOf({"/Lobby:ACE"}));
+    m_server->setResponse(StatusPath, statusReportOf({"/Lobby:ACE"}));
     child<QAction>("refreshAction")->trigger();
     QVERIFY(finished.wait(5000));
     QCOMPARE(m_tree->topLevelItem(0)->text(0), QStringLiteral("/Lobby"));
@@ -497,9 +469,8 @@ void TestChannelTree::whatLooksUpTheSelectedMember()
     QFETCH(QString, action);
     QFETCH(bool, looksUp);
 
-    m_server->setResponse("/Lobby?opts=-D-R",
-                          "HTTP/1.0 200 OK\r\n\r\nname = \"ACE\", address = 192.0.2.7:2300\r\n");
-    refreshWith(reportOf({"/Lobby:ACE,BOB"}));
+    m_server->setResponse("/Lobby?opts=-D-R", memberDetail("ACE", "192.0.2.7:2300"));
+    refreshWith(statusReportOf({"/Lobby:ACE,BOB"}));
     if (singleClickDesktop) {
         m_treeStyle = std::make_unique<SingleClickStyle>();
         m_tree->setStyle(m_treeStyle.get());
@@ -560,7 +531,7 @@ void TestChannelTree::memberFieldsCopyTheirSelection()
     QFETCH(QString, copied);
     m_server->setResponse("/Lobby?opts=-D-R", "HTTP/1.0 200 OK\r\n\r\nname = \"MAVERICK\", "
                                               "address = 192.0.2.7:2300\r\n");
-    refreshWith(reportOf({"/Lobby:MAVERICK"}));
+    refreshWith(statusReportOf({"/Lobby:MAVERICK"}));
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     QTreeWidgetItem *node = member(QStringLiteral("/Lobby"), QStringLiteral("MAVERICK"));
     m_tree->expandAll();
@@ -615,7 +586,7 @@ void TestChannelTree::cutNodeShowsItsWholeText()
     QFETCH(QString, callsign);
     QFETCH(int, windowWidth);
     QFETCH(bool, cut);
-    refreshWith(reportOf({channel + QLatin1Char(':') + callsign}));
+    refreshWith(statusReportOf({channel + QLatin1Char(':') + callsign}));
     if (windowWidth > 0)
         m_window->resize(windowWidth, m_window->height());
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
@@ -637,7 +608,7 @@ void TestChannelTree::longCallsignShowsItsStart()
     const QByteArray callsign = "Commander_of_the_Northern_Expedition_Team_7";
     m_server->setResponse("/Lobby?opts=-D-R", "HTTP/1.0 200 OK\r\n\r\nname = \"" + callsign +
                                                   "\", address = 192.0.2.7:2300\r\n");
-    refreshWith(reportOf({"/Lobby:" + QString::fromLatin1(callsign)}));
+    refreshWith(statusReportOf({"/Lobby:" + QString::fromLatin1(callsign)}));
     m_tree->setCurrentItem(m_tree->topLevelItem(0)->child(0));
     QTest::keyClick(m_tree, Qt::Key_Return);
     auto *edit = child<QLineEdit>("callsignEdit");
@@ -649,7 +620,7 @@ void TestChannelTree::longCallsignShowsItsStart()
 
 void TestChannelTree::findSelectsEveryMatchInTurn()
 {
-    refreshWith(reportOf({"/A:Twin,x", "/B:Twin", "/C:y"}));
+    refreshWith(statusReportOf({"/A:Twin,x", "/B:Twin", "/C:y"}));
     QSignalSpy changes(m_tree, &QTreeWidget::currentItemChanged);
     m_window->selectMatchingNodes(QStringLiteral("Twin"));
     QCOMPARE(changes.size(), 2);
@@ -659,7 +630,7 @@ void TestChannelTree::findSelectsEveryMatchInTurn()
     QVERIFY(!m_tree->topLevelItem(2)->isExpanded());
 
     // A text that names a channel and a member ends on the later node in tree order.
-    refreshWith(reportOf({"/A:/B", "/B:"}));
+    refreshWith(statusReportOf({"/A:/B", "/B:"}));
     m_window->selectMatchingNodes(QStringLiteral("/B"));
     QCOMPARE(m_tree->currentItem(), m_tree->topLevelItem(1));
 }
@@ -679,7 +650,7 @@ void TestChannelTree::findIsExact()
 {
     QFETCH(QString, text);
     QFETCH(bool, found);
-    refreshWith(reportOf({"/A:Twin"}));
+    refreshWith(statusReportOf({"/A:Twin"}));
     m_window->selectMatchingNodes(text);
     QCOMPARE(m_tree->currentItem() == member(QStringLiteral("/A"), QStringLiteral("Twin")), found);
     if (!found)
@@ -688,7 +659,7 @@ void TestChannelTree::findIsExact()
 
 void TestChannelTree::findThroughTheDialog()
 {
-    refreshWith(reportOf({"/A:Twin", "/B:Other"}));
+    refreshWith(statusReportOf({"/A:Twin", "/B:Other"}));
     FindDialog *dialog = m_window->findDialog();
     QTimer::singleShot(0, dialog, [dialog] {
         QTRY_VERIFY(dialog->isVisible());
@@ -729,7 +700,7 @@ void TestChannelTree::findDialogEnterKey()
     QFETCH(QString, focus);
     QFETCH(bool, keypad);
     QFETCH(bool, searched);
-    refreshWith(reportOf({"/A:Twin", "/B:Other"}));
+    refreshWith(statusReportOf({"/A:Twin", "/B:Other"}));
     FindDialog *dialog = m_window->findDialog();
     QTimer::singleShot(0, dialog, [dialog, focus, keypad] {
         QTRY_VERIFY(dialog->isVisible());
@@ -757,7 +728,7 @@ void TestChannelTree::findDuringRefreshSeesWhatArrived()
     for (int i = 0; i < 300; ++i)
         members << QStringLiteral("M%1").arg(i);
     m_server->setResponse(StatusPath,
-                          reportOf({"/Zed:" + members.join(QLatin1Char(',')), "/Alpha:M1"}));
+                          statusReportOf({"/Zed:" + members.join(QLatin1Char(',')), "/Alpha:M1"}));
 
     // Runs while the tree fills: the window handles events between its slices of work.
     QTreeWidgetItem *found = nullptr;
@@ -790,7 +761,7 @@ void TestChannelTree::expandAndCollapseAll()
     QStringList channels;
     for (int i = 0; i < 30; ++i)
         channels << QStringLiteral("/C%1:a,b,c").arg(i, 2, 10, QLatin1Char('0'));
-    refreshWith(reportOf(channels));
+    refreshWith(statusReportOf(channels));
     m_window->resize(500, 300);
 
     m_tree->setCurrentItem(nullptr);
@@ -813,7 +784,7 @@ void TestChannelTree::expandAndCollapseAll()
 
 void TestChannelTree::collapseAllSelectsTheMembersChannel()
 {
-    refreshWith(reportOf({"/A:x,y", "/B:z"}));
+    refreshWith(statusReportOf({"/A:x,y", "/B:z"}));
     QTreeWidgetItem *channel = m_tree->topLevelItem(0);
     m_tree->setCurrentItem(channel->child(1));
     m_window->channelMenu()->actions().at(5)->trigger(); // Collapse All

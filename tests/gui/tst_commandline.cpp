@@ -2,12 +2,12 @@
 #include <QProcess>
 #include <QtTest>
 
+#include "tests/support/CannedReplies.h"
 #include "tests/support/LoopbackBasestation.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
 
-const QByteArray StatusPath = "/?opts=-L-R";
 constexpr quint16 BasestationPort = 18009;
 
 } // namespace

@@ -8,19 +8,14 @@
 
 #include "gui/FindDialog.h"
 #include "gui/MainWindow.h"
+#include "tests/support/CannedReplies.h"
 #include "tests/support/LoopbackBasestation.h"
 
 namespace {
 
-const QByteArray StatusPath = "/?opts=-L-R";
 // Sorted, the tree reads: /Bots; /Lobby: ACE, bob, Bobby; /Quiet: BOB, Zed.
-const QByteArray Report =
-    "tarnbyname \"Test\"\r\nchannelcount 3\r\n"
-    "channel \"/Lobby\"\r\nmembercount 3\r\n"
-    "member \"Bobby\"\r\nmember \"ACE\"\r\nmember \"bob\"\r\n"
-    "channel \"/Quiet\"\r\nmembercount 2\r\nmember \"Zed\"\r\nmember \"BOB\"\r\n"
-    "channel \"/Bots\"\r\nmembercount 0\r\n\r\n";
-const QByteArray AceDetail = "HTTP/1.0 200 OK\r\n\r\nname = \"ACE\", address = 192.0.2.7:2300\r\n";
+const QByteArray Report = statusReportOf({"/Lobby:Bobby,ACE,bob", "/Quiet:Zed,BOB", "/Bots:"});
+const QByteArray AceDetail = memberDetail("ACE", "192.0.2.7:2300");
 
 } // namespace
 

@@ -70,7 +70,7 @@ private:
         auto saving = model();
         saving->load();
         saving->basestationPassword = password;
-        saving->save();
+        QVERIFY(saving->save());
         QTRY_VERIFY(!stored().isEmpty());
         const std::optional<PasswordKey> key = keyringKey();
         QVERIFY(key);
@@ -126,7 +126,7 @@ private Q_SLOTS:
         saving->load();
         saving->basestationAddress = QStringLiteral("example.org");
         saving->basestationPassword = password;
-        saving->save();
+        QVERIFY(saving->save());
         // The rest of the file is written at once; the password follows the keyring's answer.
         QCOMPARE(IniFile(m_path).readString(QStringLiteral("host"), QStringLiteral("address"), {}),
                  QStringLiteral("example.org"));
@@ -150,7 +150,7 @@ private Q_SLOTS:
 
         // With the key in hand, a save seals at once.
         saving->basestationPassword = QStringLiteral("second");
-        saving->save();
+        QVERIFY(saving->save());
         QCOMPARE(PasswordProtector::open(stored(), *key), QStringLiteral("second"));
     }
 
@@ -168,7 +168,7 @@ private Q_SLOTS:
         {
             auto earlier = model(Settings::Keyring::KeyFileOnly);
             earlier->basestationPassword = password;
-            earlier->save();
+            QVERIFY(earlier->save());
         }
         const QString before = stored();
         const QByteArray keyFile = readFileBytes(m_keyPath);
@@ -179,7 +179,7 @@ private Q_SLOTS:
         auto moving = model();
         moving->load();
         QCOMPARE(moving->basestationPassword, password); // the key file opens it at once
-        moving->save();
+        QVERIFY(moving->save());
         QTRY_VERIFY(stored() != before);
 
         const std::optional<PasswordKey> key = keyringKey();
@@ -202,7 +202,7 @@ private Q_SLOTS:
         {
             auto earlier = model(Settings::Keyring::KeyFileOnly);
             earlier->basestationPassword = QStringLiteral("pw");
-            earlier->save();
+            QVERIFY(earlier->save());
         }
         const QString before = stored();
         QVERIFY(m_keyring->watchRequests());
@@ -217,16 +217,16 @@ private Q_SLOTS:
         first->load();
         expected = expected + oneMissingLookup;
         QTRY_COMPARE(m_keyring->requests(), expected);
-        first->save(); // stores a new key, the only request of this save
+        QVERIFY(first->save()); // stores a new key, the only request of this save
         QTRY_VERIFY(stored() != before);
         expected = expected + Requests{0, 1};
         QCOMPARE(m_keyring->requests(), expected);
 
         // With the key in hand, neither a load nor a save asks again.
-        first->save();
+        QVERIFY(first->save());
         first->load();
         first->basestationPassword = QStringLiteral("another");
-        first->save();
+        QVERIFY(first->save());
         QCOMPARE(m_keyring->requests(), expected);
 
         QVERIFY(m_keyring->entry());
@@ -236,7 +236,7 @@ private Q_SLOTS:
         QSignalSpy read(second.get(), &Settings::passwordRead);
         second->load();
         QVERIFY(read.wait());
-        second->save();
+        QVERIFY(second->save());
         expected = expected + oneLookup;
         QCOMPARE(m_keyring->requests(), expected);
     }
@@ -258,9 +258,9 @@ private Q_SLOTS:
 
         locked->basestationAddress = QStringLiteral("changed");
         locked->appendGame(QStringLiteral("G"));
-        locked->save();
+        QVERIFY(locked->save());
         QCOMPARE(stored(), before);
-        locked->removeGame(0);
+        QVERIFY(locked->removeGame(0));
         QCOMPARE(stored(), before);
         QVERIFY(!QFile::exists(m_keyPath));
 
@@ -286,7 +286,7 @@ private Q_SLOTS:
         QVERIFY(told.wait());
 
         locked->setBasestationPassword(QStringLiteral("new"));
-        locked->save();
+        QVERIFY(locked->save());
         QCOMPARE(PasswordProtector(m_keyPath).unprotect(stored()).password, QStringLiteral("new"));
         QCOMPARE(notices.size(), 1);
         QVERIFY2(notices.at(0).at(0).toString().contains(QStringLiteral("key file")),
@@ -297,7 +297,7 @@ private Q_SLOTS:
         later->load();
         QCOMPARE(later->basestationPassword, QStringLiteral("new"));
         const QString withKeyFile = stored();
-        later->save();
+        QVERIFY(later->save());
         QTRY_VERIFY(stored() != withKeyFile);
         QCOMPARE(PasswordProtector(m_keyPath).unprotect(stored()).password, QString());
         QCOMPARE(PasswordProtector::open(stored(), *keyringKey()), QStringLiteral("new"));

@@ -8,6 +8,7 @@
 #include "core/launch/GameLauncher.h"
 #include "core/launch/VoiceLauncher.h"
 #include "gui/MainWindow.h"
+#include "tests/support/CannedReplies.h"
 #include "tests/support/LoopbackBasestation.h"
 #include "tests/support/RecordingProgram.h"
 #include "tests/support/TestFiles.h"
@@ -16,7 +17,7 @@ namespace {
 
 const QByteArray Report = "channelcount 1\r\nchannel \"/Lobby\"\r\nmembercount 1\r\n"
                           "member \"ACE\"\r\n\r\n";
-const QByteArray Detail = "HTTP/1.0 200 OK\r\n\r\nname = \"ACE\", address = 192.0.2.7:2300\r\n";
+const QByteArray Detail = memberDetail("ACE", "192.0.2.7:2300");
 
 } // namespace
 
@@ -156,7 +157,7 @@ std::unique_ptr<MainWindow> TestLaunchErrors::windowWithGame(const QString &comm
                                                              const QString &options)
 {
     m_server = std::make_unique<LoopbackBasestation>();
-    m_server->setResponse("/?opts=-L-R", Report);
+    m_server->setResponse(StatusPath, Report);
     m_server->setResponse("/Lobby?opts=-D-R", Detail);
     auto window = std::make_unique<MainWindow>(path(QStringLiteral("t.ini")));
     window->setBasestationPort(m_server->port());

@@ -7,16 +7,14 @@
 #include "gui/CreateChannelDialog.h"
 #include "gui/MainWindow.h"
 #include "gui/SettingsDialog.h"
+#include "tests/support/CannedReplies.h"
 #include "tests/support/LoopbackBasestation.h"
 #include "tests/support/RecordingProgram.h"
 
 namespace {
 
-const QByteArray Report =
-    "tarnbyname \"Test\"\r\nchannelcount 2\r\n"
-    "channel \"/Lobby\"\r\nmembercount 2\r\nmember \"ACE\"\r\nmember \"BOB\"\r\n"
-    "channel \"/DEFAULT\"\r\nmembercount 0\r\n\r\n";
-const QByteArray Detail = "HTTP/1.0 200 OK\r\n\r\nname = \"ACE\", address = 192.0.2.7:2300\r\n";
+const QByteArray Report = statusReportOf({"/Lobby:ACE,BOB", "/DEFAULT:"});
+const QByteArray Detail = memberDetail("ACE", "192.0.2.7:2300");
 
 } // namespace
 
@@ -71,7 +69,7 @@ void TestLaunchWindow::init()
     m_voiceClient->reset();
     m_dir = std::make_unique<QTemporaryDir>();
     m_server = std::make_unique<LoopbackBasestation>();
-    m_server->setResponse("/?opts=-L-R", Report);
+    m_server->setResponse(StatusPath, Report);
     m_server->setResponse("/Lobby?opts=-D-R", Detail);
     m_window = std::make_unique<MainWindow>(m_dir->filePath(QStringLiteral("t.ini")));
     m_window->setBasestationPort(m_server->port());

@@ -9,26 +9,16 @@
 #include "gui/LiveView.h"
 #include "gui/MainWindow.h"
 #include "gui/TreeIcons.h"
+#include "tests/support/CannedReplies.h"
 #include "tests/support/TestFiles.h"
 #include "tools/BasestationSimulator.h"
 
 namespace {
 
-// Channels given as "name:member,member"; the callsigns are those of the simulator's sample
-// member details, so lookups answer.
-QByteArray reportOf(const QStringList &channels)
+// The callsigns are those of the simulator's sample member details, so lookups answer.
+QByteArray liveReportOf(const QStringList &channels)
 {
-    QByteArray report =
-        "tarnbyname \"Live\"\r\nchannelcount " + QByteArray::number(channels.size()) + "\r\n";
-    for (const QString &channel : channels) {
-        const QStringList parts = channel.split(QLatin1Char(':'));
-        const QStringList members = parts.value(1).split(QLatin1Char(','), Qt::SkipEmptyParts);
-        report += "channel \"" + parts.at(0).toUtf8() + "\"\r\nmembercount " +
-                  QByteArray::number(members.size()) + "\r\n";
-        for (const QString &member : members)
-            report += "member \"" + member.toUtf8() + "\"\r\n";
-    }
-    return report + "\r\n";
+    return statusReportOf(channels, "Live");
 }
 
 // Enough rooms below the interesting channels for the tree to scroll.
@@ -138,7 +128,7 @@ QTreeWidgetItem *TestLiveView::member(const QString &channelName, const QString 
 
 void TestLiveView::updateKeepsThePlace()
 {
-    startWindow({reportOf(Before), reportOf(After)}, EverySecond);
+    startWindow({liveReportOf(Before), liveReportOf(After)}, EverySecond);
     m_window->resize(492, 300);
     QTreeWidgetItem *racing = channel(QStringLiteral("/Racing"));
     QTreeWidgetItem *bobby = member(QStringLiteral("/Racing"), QStringLiteral("Bobby"));
@@ -191,7 +181,7 @@ void TestLiveView::updateKeepsThePlace()
 
 void TestLiveView::selectedMemberThatLeftHandsOnToItsChannel()
 {
-    startWindow({reportOf(Before), reportOf(After)}, EverySecond);
+    startWindow({liveReportOf(Before), liveReportOf(After)}, EverySecond);
     QTreeWidgetItem *kestrel = member(QStringLiteral("/Lobby"), QStringLiteral("kestrel"));
     m_tree->setCurrentItem(kestrel);
     QTest::keyClick(m_tree, Qt::Key_Return);
@@ -214,7 +204,7 @@ void TestLiveView::updateWaitsForTheUser_data()
 void TestLiveView::updateWaitsForTheUser()
 {
     QFETCH(bool, popup);
-    startWindow({reportOf(Before), reportOf(After)}, EverySecond);
+    startWindow({liveReportOf(Before), liveReportOf(After)}, EverySecond);
     m_live->setHoldLimit(60000);
     QTreeWidgetItem *lobby = channel(QStringLiteral("/Lobby"));
     lobby->setExpanded(true);
@@ -241,7 +231,7 @@ void TestLiveView::updateWaitsForTheUser()
 
 void TestLiveView::waitIsLimited()
 {
-    startWindow({reportOf(Before), reportOf(After)}, EverySecond);
+    startWindow({liveReportOf(Before), liveReportOf(After)}, EverySecond);
     m_live->setHoldLimit(300);
     QCursor::setPos(m_tree->viewport()->mapToGlobal(QPoint(20, 20)));
     QSignalSpy applied(m_live, &LiveView::updateApplied);
@@ -251,8 +241,9 @@ void TestLiveView::waitIsLimited()
 
 void TestLiveView::failedFetchMarksTheTreeOld()
 {
-    startWindow({reportOf(Before), "HTTP/1.0 503 Service Unavailable\r\n\r\n", reportOf(After)},
-                EverySecond);
+    startWindow(
+        {liveReportOf(Before), "HTTP/1.0 503 Service Unavailable\r\n\r\n", liveReportOf(After)},
+        EverySecond);
     const QColor fresh = m_tree->palette().color(QPalette::Active, QPalette::Text);
     QSignalSpy applied(m_live, &LiveView::updateApplied);
 
@@ -274,7 +265,7 @@ void TestLiveView::failedFetchMarksTheTreeOld()
 
 void TestLiveView::refreshCommandKeepsItsWay()
 {
-    startWindow({reportOf(Before), reportOf(After)}, EverySecond);
+    startWindow({liveReportOf(Before), liveReportOf(After)}, EverySecond);
     QSignalSpy applied(m_live, &LiveView::updateApplied);
     QVERIFY(applied.wait(10000));
     channel(QStringLiteral("/Racing"))->setExpanded(true);
@@ -328,12 +319,12 @@ void TestLiveView::refreshDuringAMerge()
 void TestLiveView::settingsWrittenOnlyWhenUsed()
 {
     const QByteArray before = "; mine\n[host]\naddress=127.0.0.1\n";
-    startWindow({reportOf(Before)}, before);
+    startWindow({liveReportOf(Before)}, before);
     auto *automatic = child<QAction>("RefreshAutomatically");
     QVERIFY(!automatic->isChecked());
 
     // The settings store writes its whole model, and nothing of ours.
-    m_window->settings().save();
+    QVERIFY(m_window->settings().save());
     const QByteArray saved = readFileBytes(m_settingsPath);
     QVERIFY(!saved.contains("[auto-refresh]"));
     QVERIFY(!saved.contains("[watch]"));
@@ -357,7 +348,7 @@ void TestLiveView::settingsWrittenOnlyWhenUsed()
 
 void TestLiveView::watchFromThePopup()
 {
-    startWindow({reportOf(Before)}, "[host]\naddress=127.0.0.1\n");
+    startWindow({liveReportOf(Before)}, "[host]\naddress=127.0.0.1\n");
     QMenu *popup = m_window->channelMenu();
     const auto openOn = [&](QTreeWidgetItem *node) {
         m_tree->scrollToItem(node);

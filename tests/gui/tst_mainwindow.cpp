@@ -13,16 +13,10 @@
 
 #include "gui/MainWindow.h"
 #include "gui/SettingsDialog.h"
+#include "tests/support/CannedReplies.h"
 #include "tests/support/LoopbackBasestation.h"
 
 namespace {
-
-const QByteArray StatusPath = "/?opts=-L-R";
-
-QByteArray report(const QList<QByteArray> &lines)
-{
-    return lines.join("\r\n") + "\r\n\r\n";
-}
 
 // Whether a label's text fits its contents and no parent cuts the label.
 bool showsWhole(const QLabel *label)
@@ -101,7 +95,7 @@ std::unique_ptr<MainWindow> TestMainWindow::makeWindow(quint16 port)
 // A shown window whose first refresh, of an empty report, has ended; null if it did not end.
 std::unique_ptr<MainWindow> TestMainWindow::windowAfterFirstRefresh(LoopbackBasestation &server)
 {
-    server.setResponse(StatusPath, report({"channelcount 0"}));
+    server.setResponse(StatusPath, statusReport({"channelcount 0"}));
     auto window = makeWindow(server.port());
     QSignalSpy finished(window.get(), &MainWindow::refreshFinished);
     window->show();
@@ -114,7 +108,7 @@ void TestMainWindow::refreshCycle()
 {
     LoopbackBasestation server;
     server.setTrickleInterval(5);
-    server.setResponse(StatusPath, report({"tarnbyname \"Alpha\"", "channelcount 0"}),
+    server.setResponse(StatusPath, statusReport({"tarnbyname \"Alpha\"", "channelcount 0"}),
                        LoopbackBasestation::Behaviour::Trickle);
     auto window = makeWindow(server.port());
     auto *refresh = window->findChild<QAction *>(QStringLiteral("refreshAction"));
@@ -167,23 +161,24 @@ void TestMainWindow::summaryShowsTheReport_data()
     QTest::addColumn<QString>("state");
 
     QTest::newRow("two channels, three users")
-        << report({"tarnbyname \"Alpha\"", "channelcount 3", "channel \"/Lobby \"", "membercount 2",
-                   "member \"ACE\"", "member \"BOB\"", "channel \"/Quiet\"", "membercount 1",
-                   "member \"Zed\""})
+        << statusReport({"tarnbyname \"Alpha\"", "channelcount 3", "channel \"/Lobby \"",
+                         "membercount 2", "member \"ACE\"", "member \"BOB\"", "channel \"/Quiet\"",
+                         "membercount 1", "member \"Zed\""})
         << "2/3"
         << "3"
         << "Alpha"
         << "FULL REPORT";
-    QTest::newRow("truncated") << report({"TARNBYNAME \"Beta\"", "channelcount 9",
-                                          "channel \"/Lobby\"", "membercount 0",
-                                          "<b>maximum report length reached</b></blockquote><P>"})
+    QTest::newRow("truncated") << statusReport(
+                                      {"TARNBYNAME \"Beta\"", "channelcount 9",
+                                       "channel \"/Lobby\"", "membercount 0",
+                                       "<b>maximum report length reached</b></blockquote><P>"})
                                << "1/9"
                                << "0"
                                << "Beta"
                                << "MAXIMUM REPORT LENGTH EXCEEDED";
     QTest::newRow("report behind an HTTP header is not read")
         << QByteArray("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n") +
-               report({"tarnbyname \"Gamma\"", "channelcount 1"})
+               statusReport({"tarnbyname \"Gamma\"", "channelcount 1"})
         << "0/0"
         << "0"
         << ""
@@ -212,7 +207,7 @@ void TestMainWindow::truncationStateFollowsEachRefresh()
     LoopbackBasestation server;
     server.setResponse(
         StatusPath,
-        report({"channelcount 0", "<b>MAXIMUM REPORT LENGTH REACHED</b></blockquote><P>"}));
+        statusReport({"channelcount 0", "<b>MAXIMUM REPORT LENGTH REACHED</b></blockquote><P>"}));
     auto window = makeWindow(server.port());
     QSignalSpy finished(window.get(), &MainWindow::refreshFinished);
     window->show();
@@ -222,7 +217,7 @@ void TestMainWindow::truncationStateFollowsEachRefresh()
 
     // While the next refresh runs the panel keeps the previous values.
     server.setTrickleInterval(5);
-    server.setResponse(StatusPath, report({"tarnbyname \"Next\"", "channelcount 0"}),
+    server.setResponse(StatusPath, statusReport({"tarnbyname \"Next\"", "channelcount 0"}),
                        LoopbackBasestation::Behaviour::Trickle);
     window->findChild<QAction *>(QStringLiteral("refreshAction"))->trigger();
     QVERIFY(window->isRefreshing());
@@ -240,13 +235,13 @@ void TestMainWindow::refreshEndsAfterAParseThatFailedPartWay_data()
 
     // The count is read before any channel: nothing is shown.
     QTest::newRow("channel count that is not a number")
-        << report({"tarnbyname \"Alpha\"", "channelcount many", "channel \"/Lobby\"",
-                   "membercount 1", "member \"ACE\""})
+        << statusReport({"tarnbyname \"Alpha\"", "channelcount many", "channel \"/Lobby\"",
+                         "membercount 1", "member \"ACE\""})
         << QStringList();
     QTest::newRow("member count past the 32-bit range after two channels")
-        << report({"tarnbyname \"Alpha\"", "channelcount 3", "channel \"/Zulu\"", "membercount 1",
-                   "member \"ACE\"", "channel \"/Echo\"", "membercount 0", "channel \"/Quiet\"",
-                   "membercount 99999999999", "member \"BOB\""})
+        << statusReport({"tarnbyname \"Alpha\"", "channelcount 3", "channel \"/Zulu\"",
+                         "membercount 1", "member \"ACE\"", "channel \"/Echo\"", "membercount 0",
+                         "channel \"/Quiet\"", "membercount 99999999999", "member \"BOB\""})
         << QStringList{"/Echo", "/Zulu"};
 }
 
@@ -257,7 +252,7 @@ void TestMainWindow::refreshEndsAfterAParseThatFailedPartWay()
     QFETCH(QByteArray, response);
     QFETCH(QStringList, channels);
     LoopbackBasestation server;
-    server.setResponse(StatusPath, report({"tarnbyname \"Before\"", "channelcount 0"}));
+    server.setResponse(StatusPath, statusReport({"tarnbyname \"Before\"", "channelcount 0"}));
     auto window = makeWindow(server.port());
     QSignalSpy finished(window.get(), &MainWindow::refreshFinished);
     window->show();
@@ -290,7 +285,7 @@ void TestMainWindow::nothingOfTheRefreshIsShownAfterClose()
             lines << "member \"m" + QByteArray::number(m) + "\"";
     }
     LoopbackBasestation server;
-    server.setResponse(StatusPath, report(lines));
+    server.setResponse(StatusPath, statusReport(lines));
     auto window = makeWindow(server.port());
     auto *tree = window->findChild<QTreeWidget *>(QStringLiteral("channelTree"));
     QSignalSpy finished(window.get(), &MainWindow::refreshFinished);
@@ -321,7 +316,7 @@ void TestMainWindow::hintsStayOutOfTheStatusBarDuringRefresh()
 {
     LoopbackBasestation server;
     server.setTrickleInterval(20);
-    server.setResponse(StatusPath, report({"channelcount 0"}),
+    server.setResponse(StatusPath, statusReport({"channelcount 0"}),
                        LoopbackBasestation::Behaviour::Trickle);
     auto window = makeWindow(server.port());
     QSignalSpy finished(window.get(), &MainWindow::refreshFinished);
@@ -361,7 +356,7 @@ void TestMainWindow::textsShowWholeAtDesignSize()
     LoopbackBasestation server;
     server.setResponse(
         StatusPath,
-        report({"channelcount 0", "<b>MAXIMUM REPORT LENGTH REACHED</b></blockquote><P>"}));
+        statusReport({"channelcount 0", "<b>MAXIMUM REPORT LENGTH REACHED</b></blockquote><P>"}));
     auto window = makeWindow(server.port());
     const QSize designSize = window->size();
     QSignalSpy finished(window.get(), &MainWindow::refreshFinished);
@@ -404,7 +399,7 @@ void TestMainWindow::secondShowingStartsNoRefresh()
 void TestMainWindow::refreshUsesTheCurrentAddress()
 {
     LoopbackBasestation server;
-    server.setResponse(StatusPath, report({"channelcount 0"}));
+    server.setResponse(StatusPath, statusReport({"channelcount 0"}));
     auto window = makeWindow(server.port());
     window->settings().basestationAddress = QStringLiteral("no-such-host.invalid");
     QSignalSpy finished(window.get(), &MainWindow::refreshFinished);
@@ -550,8 +545,8 @@ void TestMainWindow::exitWhileWaitingEndsAtOnce()
     LoopbackBasestation server;
     const bool lookup = waitingFor == QLatin1String("lookup");
     if (lookup) {
-        server.setResponse(StatusPath, report({"channel \"/Quiet\"", "membercount 1",
-                                               "member \"Ace\"", "channelcount 1"}));
+        server.setResponse(StatusPath, statusReport({"channel \"/Quiet\"", "membercount 1",
+                                                     "member \"Ace\"", "channelcount 1"}));
         server.setResponse("/Quiet?opts=-D-R", {}, LoopbackBasestation::Behaviour::StaySilent);
     } else {
         server.setResponse(StatusPath, {}, LoopbackBasestation::Behaviour::StaySilent);

@@ -7,6 +7,7 @@
 #include "gui/DesktopNotifier.h"
 #include "gui/LiveView.h"
 #include "gui/MainWindow.h"
+#include "tests/support/CannedReplies.h"
 #include "tests/support/NotificationService.h"
 #include "tests/support/RecordingProgram.h"
 #include "tests/support/SessionBus.h"
@@ -15,24 +16,9 @@
 
 namespace {
 
-QByteArray reportOf(const QStringList &channels)
-{
-    QByteArray report =
-        "tarnbyname \"Live\"\r\nchannelcount " + QByteArray::number(channels.size()) + "\r\n";
-    for (const QString &channel : channels) {
-        const QStringList parts = channel.split(QLatin1Char(':'));
-        const QStringList members = parts.value(1).split(QLatin1Char(','), Qt::SkipEmptyParts);
-        report += "channel \"" + parts.at(0).toUtf8() + "\"\r\nmembercount " +
-                  QByteArray::number(members.size()) + "\r\n";
-        for (const QString &member : members)
-            report += "member \"" + member.toUtf8() + "\"\r\n";
-    }
-    return report + "\r\n";
-}
-
 // Mira, watched, comes onto /ladder-finals; Bob, not watched, comes too.
-const QByteArray WithoutMira = reportOf({"/Lobby:ACE", "/ladder-finals:Oskar"});
-const QByteArray WithMira = reportOf({"/Lobby:ACE,Bob", "/ladder-finals:Mira,Oskar"});
+const QByteArray WithoutMira = statusReportOf({"/Lobby:ACE", "/ladder-finals:Oskar"}, "Live");
+const QByteArray WithMira = statusReportOf({"/Lobby:ACE,Bob", "/ladder-finals:Mira,Oskar"}, "Live");
 
 const QStringList AllCapabilities{"actions", "body"};
 

@@ -6,12 +6,12 @@
 #include "core/settings/Settings.h"
 #include "gui/MainWindow.h"
 #include "gui/SettingsDialog.h"
+#include "tests/support/CannedReplies.h"
 #include "tests/support/LoopbackBasestation.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
 
-const QByteArray StatusPath = "/?opts=-L-R";
 const QByteArray EmptyReport = "channelcount 0\r\n\r\n";
 
 } // namespace
@@ -149,7 +149,7 @@ void TestRecentBasestations::addressChangeUpdatesTheList()
 
     auto model = loaded();
     model->basestationAddress = address;
-    model->save();
+    QVERIFY(model->save());
     const QByteArray written = readFileBytes(m_path);
     QVERIFY2(written.endsWith(section), written.constData());
     QCOMPARE(written.count("[recent-basestations]"), 1);
@@ -168,12 +168,12 @@ void TestRecentBasestations::fileWithoutTheListKeepsHavingNone()
 
     // Saves that leave the address alone write the file as they always did.
     model->hostCommands[0] = QStringLiteral("h");
-    model->save();
+    QVERIFY(model->save());
     QByteArray expected = before;
     expected.replace("[host-commands]\n0=\n", "[host-commands]\n0=h\n");
     QCOMPARE(readFileBytes(m_path), expected);
     model->appendGame(QStringLiteral("H"));
-    model->removeGame(1);
+    QVERIFY(model->removeGame(1));
     QCOMPARE(readFileBytes(m_path), expected);
 }
 
@@ -187,7 +187,7 @@ void TestRecentBasestations::sessionAddressIsNotSaved()
     QCOMPARE(model.basestationAddress, QStringLiteral("h"));
 
     // An options save that leaves the address as shown keeps the file's own.
-    model.save();
+    QVERIFY(model.save());
     QCOMPARE(readFileBytes(m_path),
              QByteArray("[host]\naddress=a\npassword=\n[recent-basestations]\n0=a\n1=b\n"));
     model.load();
@@ -202,7 +202,7 @@ void TestRecentBasestations::sessionEndsWhenTheUserSetsAnAddress()
     model.load();
     model.setSessionAddress(QStringLiteral("h"));
     model.basestationAddress = QStringLiteral("x");
-    model.save();
+    QVERIFY(model.save());
     model.load();
     QCOMPARE(model.basestationAddress, QStringLiteral("x"));
     QCOMPARE(model.recentBasestations, (QStringList{"x", "a"}));

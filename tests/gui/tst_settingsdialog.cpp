@@ -669,7 +669,7 @@ private Q_SLOTS:
         QFETCH(QString, action);
         m_model->basestationPassword = QStringLiteral("hunter2");
         m_model->appendGame(QStringLiteral("G"));
-        m_model->save();
+        QVERIFY(m_model->save());
         const QByteArray stored = readFile();
         QVERIFY(QFile::remove(m_dir->filePath("key/password.key")));
 
@@ -690,7 +690,7 @@ private Q_SLOTS:
     void typedPasswordReplacesAnUnreadableOne()
     {
         m_model->basestationPassword = QStringLiteral("hunter2");
-        m_model->save();
+        QVERIFY(m_model->save());
         QVERIFY(QFile::remove(m_dir->filePath("key/password.key")));
         open({});
         typeInto("passwordEdit", QStringLiteral("fresh"));

@@ -77,7 +77,7 @@ QThreadPool *lookupThreadPool()
 MemberAddress findMemberAddress(const QByteArray &body, const QByteArray &callsign)
 {
     try {
-        PcreMatcher matcher(true, PCRE2_CASELESS);
+        PcreMatcher matcher(true, PcreMatcher::Caseless);
         // No match can hold a line break unless the callsign does, so each match lies within
         // one line, and the body finds the same first entry as its lines joined anew; joining
         // them would cost more than the search.

@@ -1,10 +1,34 @@
 #include "core/basestation/PcreMatcher.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
+#include <vector>
+
+#ifndef PCRE2_CODE_UNIT_WIDTH
+#define PCRE2_CODE_UNIT_WIDTH 8
+#endif
+#include <pcre2.h>
+
+static_assert(PcreMatcher::Caseless == PCRE2_CASELESS);
 
 namespace {
+
+struct CodeFree
+{
+    void operator()(pcre2_code *code) const { pcre2_code_free(code); }
+};
+struct MatchDataFree
+{
+    void operator()(pcre2_match_data *data) const { pcre2_match_data_free(data); }
+};
+struct MatchContextFree
+{
+    void operator()(pcre2_match_context *context) const { pcre2_match_context_free(context); }
+};
+using Code = std::unique_ptr<pcre2_code, CodeFree>;
 
 // Room for the whole match and sub-expressions 1 to 13; a match that sets a higher one
 // gives result 0 and counts as no match.
@@ -39,29 +63,41 @@ PcreError pcreError(int errorCode)
 
 } // namespace
 
-PcreMatcher::PcreMatcher(bool study, uint32_t options)
-    : m_subject(""), m_options(options), m_study(study)
+struct PcreMatcher::Pcre
 {
-    m_matchData = pcre2_match_data_create(kOffsetPairs, nullptr);
-    m_matchContext = pcre2_match_context_create(nullptr);
-    if (!m_matchData || !m_matchContext) {
-        pcre2_match_data_free(m_matchData);
-        pcre2_match_context_free(m_matchContext);
+    struct CachedPattern
+    {
+        QByteArray text;
+        Code code;
+    };
+
+    pcre2_code *takeCached(const QByteArray &text);
+    // Takes code only when it could keep it.
+    void keepInCache(const QByteArray &text, Code &code);
+    void releaseCurrent();
+
+    // The current pattern: owned by the cache, or by uncached when keeping it there failed.
+    pcre2_code *code = nullptr;
+    Code uncached;
+    std::vector<CachedPattern> cache;
+    std::unique_ptr<pcre2_match_data, MatchDataFree> matchData;
+    std::unique_ptr<pcre2_match_context, MatchContextFree> matchContext;
+};
+
+PcreMatcher::PcreMatcher(bool study, uint32_t options)
+    : m_pcre(std::make_unique<Pcre>()), m_subject(""), m_options(options), m_study(study)
+{
+    m_pcre->matchData.reset(pcre2_match_data_create(kOffsetPairs, nullptr));
+    m_pcre->matchContext.reset(pcre2_match_context_create(nullptr));
+    if (!m_pcre->matchData || !m_pcre->matchContext)
         throw std::bad_alloc();
-    }
-    pcre2_set_match_limit(m_matchContext, kMatchLimit);
-    pcre2_set_depth_limit(m_matchContext, kDepthLimit);
-    pcre2_set_heap_limit(m_matchContext, kHeapLimitKiB);
+    pcre2_match_context *context = m_pcre->matchContext.get();
+    pcre2_set_match_limit(context, kMatchLimit);
+    pcre2_set_depth_limit(context, kDepthLimit);
+    pcre2_set_heap_limit(context, kHeapLimitKiB);
 }
 
-PcreMatcher::~PcreMatcher()
-{
-    pcre2_code_free(m_uncachedCode);
-    for (const CachedPattern &entry : m_cache)
-        pcre2_code_free(entry.code);
-    pcre2_match_data_free(m_matchData);
-    pcre2_match_context_free(m_matchContext);
-}
+PcreMatcher::~PcreMatcher() = default;
 
 void PcreMatcher::setPattern(const QByteArray &pattern)
 {
@@ -100,40 +136,36 @@ void PcreMatcher::reset()
     m_lastResult = -1;
 }
 
-void PcreMatcher::releaseCurrent()
+void PcreMatcher::Pcre::releaseCurrent()
 {
-    m_code = nullptr;
-    pcre2_code_free(m_uncachedCode);
-    m_uncachedCode = nullptr;
+    code = nullptr;
+    uncached.reset();
 }
 
-pcre2_code *PcreMatcher::takeCached(const QByteArray &text)
+pcre2_code *PcreMatcher::Pcre::takeCached(const QByteArray &text)
 {
-    for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
-        if (it->text == text) {
-            CachedPattern entry = *it;
-            m_cache.erase(it);
-            m_cache.push_back(entry);
-            return entry.code;
-        }
-    }
-    return nullptr;
+    const auto found = std::find_if(cache.begin(), cache.end(),
+                                    [&](const CachedPattern &entry) { return entry.text == text; });
+    if (found == cache.end())
+        return nullptr;
+    std::rotate(found, std::next(found), cache.end());
+    return cache.back().code.get();
 }
 
-void PcreMatcher::keepInCache(pcre2_code *code)
+void PcreMatcher::Pcre::keepInCache(const QByteArray &text, Code &code)
 {
-    if (m_cache.size() >= kCacheSize) {
-        pcre2_code_free(m_cache.front().code);
-        m_cache.erase(m_cache.begin());
-    }
-    m_cache.push_back({m_pattern, code});
+    // The one step that may fail comes before code moves.
+    cache.reserve(cache.size() + 1);
+    if (cache.size() >= kCacheSize)
+        cache.erase(cache.begin());
+    cache.push_back({text, std::move(code)});
 }
 
 void PcreMatcher::compile()
 {
-    releaseCurrent();
-    if (pcre2_code *cached = takeCached(m_pattern)) {
-        m_code = cached;
+    m_pcre->releaseCurrent();
+    if (pcre2_code *cached = m_pcre->takeCached(m_pattern)) {
+        m_pcre->code = cached;
         reset();
         return;
     }
@@ -141,44 +173,46 @@ void PcreMatcher::compile()
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
     // The real length, not NUL-terminated: a NUL in the pattern stays a literal NUL.
-    pcre2_code *code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(m_pattern.constData()),
-                                     static_cast<PCRE2_SIZE>(m_pattern.size()), m_options,
-                                     &errorCode, &errorOffset, nullptr);
+    Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(m_pattern.constData()),
+                            static_cast<PCRE2_SIZE>(m_pattern.size()), m_options, &errorCode,
+                            &errorOffset, nullptr));
     if (!code)
         throw pcreError(errorCode);
-    m_code = code;
+    m_pcre->code = code.get();
     reset();
 
     // Where the system forbids memory that is both writable and executable (a hardened
     // service, a memory-deny-write-execute policy), the JIT cannot place its code and fails;
     // the interpreter then matches the same pattern with the same results.
     if (m_study && jitAvailable())
-        pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+        pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
     try {
-        keepInCache(code);
+        m_pcre->keepInCache(m_pattern, code);
     } catch (...) {
-        m_uncachedCode = code;
+        m_pcre->uncached = std::move(code);
         throw;
     }
 }
 
 bool PcreMatcher::match()
 {
-    if (!m_code)
+    pcre2_code *const code = m_pcre->code;
+    if (!code)
         throw PcreError("Perlre: no regex defined");
     m_matchStart = m_nextPosition;
     const auto *text = reinterpret_cast<PCRE2_SPTR>(m_subject + m_matchStart);
     const auto length = static_cast<PCRE2_SIZE>(m_subjectLength - m_matchStart);
-    int result = pcre2_match(m_code, text, length, 0, 0, m_matchData, m_matchContext);
+    pcre2_match_data *const data = m_pcre->matchData.get();
+    pcre2_match_context *const context = m_pcre->matchContext.get();
+    int result = pcre2_match(code, text, length, 0, 0, data, context);
     // The JIT's own small stack is no reason to miss a match the interpreter can find
     // within its limits.
     if (result == PCRE2_ERROR_JIT_STACKLIMIT)
-        result = pcre2_match(m_code, text, length, 0, PCRE2_NO_JIT, m_matchData, m_matchContext);
+        result = pcre2_match(code, text, length, 0, PCRE2_NO_JIT, data, context);
     m_lastResult = result;
     if (result <= 0)
         return false;
-    m_nextPosition =
-        m_matchStart + static_cast<qsizetype>(pcre2_get_ovector_pointer(m_matchData)[1]);
+    m_nextPosition = m_matchStart + static_cast<qsizetype>(pcre2_get_ovector_pointer(data)[1]);
     return true;
 }
 
@@ -188,7 +222,7 @@ void PcreMatcher::captureRange(int Index, int &Start, int &Length) const
         throw PcreError("Perlre: GetSubExp without match");
     if (Index < 0 || Index >= m_lastResult)
         throw PcreError("Perlre: index out of range in GetSubExp");
-    const PCRE2_SIZE *offsets = pcre2_get_ovector_pointer(m_matchData);
+    const PCRE2_SIZE *offsets = pcre2_get_ovector_pointer(m_pcre->matchData.get());
     const PCRE2_SIZE begin = offsets[2 * Index];
     const PCRE2_SIZE end = offsets[2 * Index + 1];
     if (begin == PCRE2_UNSET) {

@@ -1,13 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
-#include <vector>
-
-#ifndef PCRE2_CODE_UNIT_WIDTH
-#define PCRE2_CODE_UNIT_WIDTH 8
-#endif
-#include <pcre2.h>
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -22,8 +17,11 @@ class PcreError : public std::runtime_error
 class PcreMatcher final
 {
 public:
-    // options are PCRE2 compile bits (PCRE2_CASELESS ...); study JIT-compiles every pattern
-    // where the system allows executable memory, and the interpreter matches where it does not.
+    // PCRE2's compile bit for a caseless match, so that callers need not include PCRE2.
+    static constexpr uint32_t Caseless = 0x00000008u;
+
+    // options are PCRE2 compile bits (Caseless ...); study JIT-compiles every pattern where the
+    // system allows executable memory, and the interpreter matches where it does not.
     PcreMatcher(bool study, uint32_t options);
     ~PcreMatcher();
     PcreMatcher(const PcreMatcher &) = delete;
@@ -48,24 +46,13 @@ public:
     QByteArray captured(int Index) const;
 
 private:
-    struct CachedPattern
-    {
-        QByteArray text;
-        pcre2_code *code;
-    };
+    // PCRE2's objects, kept out of this header.
+    struct Pcre;
 
     void compile();
     void reset();
-    pcre2_code *takeCached(const QByteArray &text);
-    void keepInCache(pcre2_code *code);
-    void releaseCurrent();
 
-    pcre2_code *m_code = nullptr;
-    // The current pattern when keeping it in the cache failed.
-    pcre2_code *m_uncachedCode = nullptr;
-    std::vector<CachedPattern> m_cache;
-    pcre2_match_data *m_matchData = nullptr;
-    pcre2_match_context *m_matchContext = nullptr;
+    std::unique_ptr<Pcre> m_pcre;
     QByteArray m_pattern;
     const char *m_subject;
     qsizetype m_subjectLength = 0;

@@ -5,6 +5,7 @@
 #include <exception>
 #include <iterator>
 #include <limits>
+#include <optional>
 
 #include "core/basestation/PcreMatcher.h"
 
@@ -58,8 +59,8 @@ QByteArray trimmedAtEnd(const QByteArray &text)
 }
 
 // Leading spaces, an optional sign, decimal digits or "$" / "0x" and hexadecimal digits,
-// nothing after them, within the signed 32-bit range.
-bool convertReportNumber(const QByteArray &text, qint32 &value)
+// nothing after them, within the signed 32-bit range; nothing when the text is not such a number.
+std::optional<qint32> reportNumber(const QByteArray &text)
 {
     qsizetype i = 0;
     while (i < text.size() && text[i] == ' ')
@@ -79,7 +80,7 @@ bool convertReportNumber(const QByteArray &text, qint32 &value)
         i += 2;
     }
     if (i == text.size())
-        return false;
+        return std::nullopt;
 
     const qint64 limit = negative ? qint64(std::numeric_limits<qint32>::max()) + 1
                                   : qint64(std::numeric_limits<qint32>::max());
@@ -87,25 +88,12 @@ bool convertReportNumber(const QByteArray &text, qint32 &value)
     for (; i < text.size(); ++i) {
         const int digit = hexDigit(text[i]);
         if (digit < 0 || digit >= base)
-            return false;
+            return std::nullopt;
         magnitude = magnitude * base + digit;
         if (magnitude > limit)
-            return false;
+            return std::nullopt;
     }
-    value = static_cast<qint32>(negative ? -magnitude : magnitude);
-    return true;
-}
-
-// Thrown inside the parse for a number that does not convert; caught at its end.
-struct ConversionFailed
-{};
-
-qint32 toInt32(const QByteArray &text)
-{
-    qint32 value = 0;
-    if (!convertReportNumber(text, value))
-        throw ConversionFailed();
-    return value;
+    return static_cast<qint32>(negative ? -magnitude : magnitude);
 }
 
 bool parseLines(StatusReport &report, StatusReportSink &delivery, PcreMatcher &matcher)
@@ -122,7 +110,10 @@ bool parseLines(StatusReport &report, StatusReportSink &delivery, PcreMatcher &m
 
     for (QByteArrayView line : lines) {
         if (matchLine(matcher, kChannelCountPattern, line)) {
-            report.channelCount = toInt32(matcher.captured(1));
+            const std::optional<qint32> channelCount = reportNumber(matcher.captured(1));
+            if (!channelCount)
+                return false;
+            report.channelCount = *channelCount;
             break;
         }
     }
@@ -147,7 +138,10 @@ bool parseLines(StatusReport &report, StatusReportSink &delivery, PcreMatcher &m
             line = member;
             continue;
         }
-        const qint64 n = toInt32(matcher.captured(1));
+        const std::optional<qint32> memberCount = reportNumber(matcher.captured(1));
+        if (!memberCount)
+            return false;
+        const qint64 n = *memberCount;
         QList<QByteArray> &members = report.channelMembers;
         qsizetype used = 0;
         const qint64 last = std::min(k + n + 1, count - 1);
@@ -186,10 +180,8 @@ bool parseLines(StatusReport &report, StatusReportSink &delivery, PcreMatcher &m
 bool parseStatusReport(StatusReport &report, StatusReportSink &delivery)
 {
     try {
-        PcreMatcher matcher(true, PCRE2_CASELESS);
+        PcreMatcher matcher(true, PcreMatcher::Caseless);
         return parseLines(report, delivery, matcher);
-    } catch (const ConversionFailed &) {
-        return false;
     } catch (...) {
         // A matcher failure or a delivery that threw, whatever it threw, ends the parse like a
         // failed delivery.

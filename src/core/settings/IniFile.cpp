@@ -373,15 +373,15 @@ QByteArray IniFile::toBytes() const
     return out;
 }
 
-void IniFile::save(const QString &path) const
+Result<> IniFile::save(const QString &path) const
 {
     const QByteArray bytes = toBytes();
     QSaveFile file(path);
     // commit() overlooks a failure of the last buffered write (a full disk), so flush first.
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
         !file.commit()) {
-        const QString message =
-            QStringLiteral("Unable to write to %1").arg(QFileInfo(path).absoluteFilePath());
-        throw IniFileError(message.toUtf8().toStdString());
+        return Result<>::failure(
+            QStringLiteral("Unable to write to %1").arg(QFileInfo(path).absoluteFilePath()));
     }
+    return {};
 }

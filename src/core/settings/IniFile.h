@@ -1,6 +1,5 @@
 #pragma once
 
-#include <stdexcept>
 #include <vector>
 
 #include <QByteArray>
@@ -9,12 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-// Raised when the settings file cannot be written; what() is "Unable to write to <path>".
-class IniFileError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
+#include "core/settings/Result.h"
 
 // An INI file held in memory, read as the Windows profile functions read it: CR, LF and any run
 // of them end a line; section and key names compare case-insensitively (ASCII letters only);
@@ -45,10 +39,10 @@ public:
     void deleteKeys(const QString &section);
 
     // Writes the whole file through a temporary file renamed over the old one.
-    // Throws IniFileError("Unable to write to <full path>") when that fails.
-    void save() const { save(m_path); }
+    // Fails with "Unable to write to <full path>".
+    Result<> save() const { return save(m_path); }
     // The same, to another file: the settings read from one file and saved to another.
-    void save(const QString &path) const;
+    Result<> save(const QString &path) const;
 
     // The bytes save() would write.
     QByteArray toBytes() const;

@@ -34,14 +34,14 @@ QString callsignOf(const QString &value)
 
 // As the settings store saves: the per-user folder is ours to create, and the first save of a
 // read-only copy's settings carries the whole file over.
-void save(const IniFile &ini, const SettingsFiles &files)
+Result<> save(const IniFile &ini, const SettingsFiles &files)
 {
     const QString folder = QFileInfo(files.savePath).absolutePath();
     if (!files.fallbackPath.isEmpty() && !QFileInfo::exists(folder)) {
         QDir().mkpath(QFileInfo(folder).absolutePath());
         ::mkdir(QFile::encodeName(folder).constData(), 0700);
     }
-    ini.save(files.savePath);
+    return ini.save(files.savePath);
 }
 
 } // namespace
@@ -66,20 +66,20 @@ void LiveSettings::load()
     }
 }
 
-void LiveSettings::saveAutoRefresh() const
+Result<> LiveSettings::saveAutoRefresh() const
 {
     IniFile ini(m_files.readPath());
     ini.writeString(autoRefreshSection, enabledKey,
                     autoRefresh ? QStringLiteral("1") : QStringLiteral("0"));
     ini.writeString(autoRefreshSection, intervalKey, QString::number(intervalSeconds));
-    save(ini, m_files);
+    return save(ini, m_files);
 }
 
-void LiveSettings::saveWatchList() const
+Result<> LiveSettings::saveWatchList() const
 {
     IniFile ini(m_files.readPath());
     ini.deleteKeys(watchSection);
     for (int i = 0; i < watched.size(); ++i)
         ini.writeString(watchSection, QString::number(i), stored(watched.at(i)));
-    save(ini, m_files);
+    return save(ini, m_files);
 }

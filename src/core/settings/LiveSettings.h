@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/settings/Result.h"
 #include "core/settings/Settings.h"
 
 // The live view's settings, each in a section of its own that is written only when the user
@@ -16,10 +17,10 @@ public:
     explicit LiveSettings(const SettingsFiles &files);
 
     void load();
-    // Each writes its section into the file as it is on disk now, atomically. Throw
-    // IniFileError("Unable to write to <path>") when the file cannot be written.
-    void saveAutoRefresh() const;
-    void saveWatchList() const;
+    // Each writes its section into the file as it is on disk now, atomically. Fail with
+    // "Unable to write to <path>" when the file cannot be written.
+    Result<> saveAutoRefresh() const;
+    Result<> saveWatchList() const;
 
     bool isWatched(const QString &callsign) const { return watched.contains(callsign); }
 

@@ -59,15 +59,21 @@ PasswordKeyStore::Opened PasswordKeyStore::open(const QString &stored) const
     }
 }
 
-std::optional<QString> PasswordKeyStore::protect(const QString &password) const
+Result<std::optional<QString>> PasswordKeyStore::protect(const QString &password) const
 {
+    using Protected = Result<std::optional<QString>>;
     if (password.isEmpty())
-        return QString();
+        return std::optional<QString>(QString());
+    std::optional<Result<QString>> sealed;
     if (m_key)
-        return PasswordProtector::seal(password, *m_key);
-    if (m_keyring == Keyring::Locked || m_keyring == Keyring::Absent)
-        return m_keyFile.protect(password);
-    return std::nullopt;
+        sealed = PasswordProtector::seal(password, *m_key);
+    else if (m_keyring == Keyring::Locked || m_keyring == Keyring::Absent)
+        sealed = m_keyFile.protect(password);
+    if (!sealed)
+        return std::optional<QString>();
+    if (!*sealed)
+        return Protected::failure(sealed->error());
+    return std::optional<QString>(sealed->value());
 }
 
 QString PasswordKeyStore::fallbackReason() const

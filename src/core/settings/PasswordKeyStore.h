@@ -8,6 +8,7 @@
 #include "core/settings/DesktopKeyring.h"
 #include "core/settings/PasswordKey.h"
 #include "core/settings/PasswordProtector.h"
+#include "core/settings/Result.h"
 
 // Which key protects the stored password: the key in the desktop's keyring where one answers,
 // else the key file's. A value from the key-file era still opens with the key file, and the next
@@ -34,9 +35,8 @@ public:
     bool waiting() const;
 
     // The stored form of a password, or nothing while the keyring's key is still to come: then
-    // needKey() and wait for changed(). Throws IniFileError when the key file must serve and
-    // cannot.
-    std::optional<QString> protect(const QString &password) const;
+    // needKey() and wait for changed(). Fails when the key file must serve and cannot.
+    Result<std::optional<QString>> protect(const QString &password) const;
     // Why protect() uses the key file although the desktop has a keyring; empty when it does not.
     QString fallbackReason() const;
 

@@ -12,8 +12,6 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
-#include "core/settings/IniFile.h"
-
 namespace {
 
 constexpr int keySize = crypto_secretbox_KEYBYTES;
@@ -44,10 +42,8 @@ bool writeAll(int fd, const unsigned char *buffer, size_t size)
     return transferAll(fd, buffer, size, ::write);
 }
 
-[[noreturn]] void fail(const QString &message)
-{
-    throw IniFileError(message.toUtf8().toStdString());
-}
+const QString sodiumFailed =
+    QStringLiteral("Unable to protect the password: libsodium failed to start");
 
 } // namespace
 
@@ -103,13 +99,13 @@ PasswordProtector::KeyRead PasswordProtector::readKey(PasswordKey &key) const
     return result;
 }
 
-void PasswordProtector::createKey(PasswordKey &key) const
+Result<> PasswordProtector::createKey(PasswordKey &key) const
 {
     const QString unableToWrite = QStringLiteral("Unable to write to %1").arg(m_keyFilePath);
     const QString folder = QFileInfo(m_keyFilePath).absolutePath();
     QDir().mkpath(QFileInfo(folder).absolutePath());
     if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
-        fail(unableToWrite);
+        return Result<>::failure(unableToWrite);
 
     key = PasswordKey::random();
     const QByteArray path = QFile::encodeName(m_keyFilePath);
@@ -118,14 +114,15 @@ void PasswordProtector::createKey(PasswordKey &key) const
     if (fd < 0) {
         // Another copy of the program may have created it a moment ago: use that one.
         if (errno == EEXIST && readKey(key).state == KeyState::Ok)
-            return;
-        fail(unableToWrite);
+            return {};
+        return Result<>::failure(unableToWrite);
     }
     const bool ok = writeAll(fd, key.data(), keySize) && ::fsync(fd) == 0;
     if (::close(fd) != 0 || !ok) {
         ::unlink(path.constData());
-        fail(unableToWrite);
+        return Result<>::failure(unableToWrite);
     }
+    return {};
 }
 
 QString PasswordProtector::wrongKeyProblem() const
@@ -134,10 +131,10 @@ QString PasswordProtector::wrongKeyProblem() const
         .arg(m_keyFilePath);
 }
 
-QString PasswordProtector::seal(const QString &password, const PasswordKey &key)
+Result<QString> PasswordProtector::seal(const QString &password, const PasswordKey &key)
 {
     if (sodium_init() < 0)
-        fail(QStringLiteral("Unable to protect the password: libsodium failed to start"));
+        return Result<QString>::failure(sodiumFailed);
     QByteArray clear = password.toUtf8();
     QByteArray sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + clear.size(),
                       Qt::Uninitialized);
@@ -194,12 +191,13 @@ std::optional<QString> PasswordProtector::open(const QString &stored, const Pass
     return password;
 }
 
-QString PasswordProtector::protect(const QString &password) const
+Result<QString> PasswordProtector::protect(const QString &password) const
 {
     if (password.isEmpty())
-        return {};
+        return QString();
+    // Before createKey(), whose random key needs it.
     if (sodium_init() < 0)
-        fail(QStringLiteral("Unable to protect the password: libsodium failed to start"));
+        return Result<QString>::failure(sodiumFailed);
 
     PasswordKey key;
     const KeyRead read = readKey(key);
@@ -207,10 +205,12 @@ QString PasswordProtector::protect(const QString &password) const
     case KeyState::Ok:
         break;
     case KeyState::Missing:
-        createKey(key);
+        if (const Result<> created = createKey(key); !created)
+            return Result<QString>::failure(created.error());
         break;
     case KeyState::Refused:
-        fail(QStringLiteral("Unable to protect the password: %1").arg(read.problem));
+        return Result<QString>::failure(
+            QStringLiteral("Unable to protect the password: %1").arg(read.problem));
     }
     return seal(password, key);
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "core/settings/PasswordKey.h"
+#include "core/settings/Result.h"
 
 // Keeps the basestation password out of the settings file in clear: a secretbox under a random
 // per-user key. Stored form: marker, then Base64 of nonce and ciphertext; a fresh nonce on every
@@ -19,7 +20,7 @@ public:
     static QString marker();
 
     // The stored form of a non-empty password under key.
-    static QString seal(const QString &password, const PasswordKey &key);
+    static Result<QString> seal(const QString &password, const PasswordKey &key);
     // The password of a marked value that key opens; nothing when it does not.
     static std::optional<QString> open(const QString &stored, const PasswordKey &key);
     // A marked value whose Base64 text could hold a sealed password at all.
@@ -42,8 +43,8 @@ public:
     QString wrongKeyProblem() const;
 
     // The stored form of a password under the key file; empty for an empty password. Creates
-    // the key file when there is none yet. Throws IniFileError when no usable key can be had.
-    QString protect(const QString &password) const;
+    // the key file when there is none yet. Fails when no usable key can be had.
+    Result<QString> protect(const QString &password) const;
 
     // What a stored value gave: the password, or why it could not be read back.
     struct ReadBack
@@ -59,7 +60,7 @@ public:
     ReadBack unprotect(const QString &stored) const;
 
 private:
-    void createKey(PasswordKey &key) const;
+    Result<> createKey(PasswordKey &key) const;
 
     QString m_keyFilePath;
 };

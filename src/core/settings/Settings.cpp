@@ -193,22 +193,24 @@ void Settings::keysChanged()
         storePendingPassword();
 }
 
-Settings::PasswordToStore Settings::passwordToStore()
+Result<Settings::PasswordToStore> Settings::passwordToStore()
 {
     // Writing the empty password in place of one that could not be read would lose it for
     // good; it may be readable again once its key is put right.
     if (m_passwordUnread && basestationPassword.isEmpty())
-        return {m_storedPassword, {}};
-    const std::optional<QString> value = m_keys.protect(basestationPassword);
-    if (!value) {
+        return PasswordToStore{m_storedPassword, {}};
+    const Result<std::optional<QString>> value = m_keys.protect(basestationPassword);
+    if (!value)
+        return Result<PasswordToStore>::failure(value.error());
+    if (!*value) {
         // The file keeps the value it holds, which still opens; the password follows when the
         // keyring's key is there.
         m_pendingPassword = basestationPassword;
         m_keys.needKey();
-        return {m_storedPassword, {}};
+        return PasswordToStore{m_storedPassword, {}};
     }
     m_pendingPassword.reset();
-    return {*value, fallbackNotice(basestationPassword)};
+    return PasswordToStore{**value, fallbackNotice(basestationPassword)};
 }
 
 QString Settings::fallbackNotice(const QString &password) const
@@ -237,32 +239,34 @@ void Settings::passwordWritten(const PasswordToStore &written)
 void Settings::storePendingPassword()
 {
     const QString password = *m_pendingPassword;
-    QString value;
-    try {
-        const std::optional<QString> protectedValue = m_keys.protect(password);
-        if (!protectedValue)
-            return;
-        value = *protectedValue;
-        IniFile ini(m_files.readPath());
-        ini.writeString(hostSection, QStringLiteral("password"), value);
-        saveIni(ini);
-    } catch (const std::exception &failure) {
-        m_pendingPassword.reset();
-        Q_EMIT passwordNotice(QString::fromUtf8(failure.what()));
+    const Result<std::optional<QString>> protectedValue = m_keys.protect(password);
+    if (protectedValue && !*protectedValue)
         return;
+    Result<> saved = Result<>::from(protectedValue);
+    if (saved) {
+        IniFile ini(m_files.readPath());
+        ini.writeString(hostSection, QStringLiteral("password"), **protectedValue);
+        saved = saveIni(ini);
     }
     m_pendingPassword.reset();
+    if (!saved) {
+        Q_EMIT passwordNotice(saved.error());
+        return;
+    }
+    const QString value = **protectedValue;
     passwordStored(value);
     const QString notice = fallbackNotice(password);
     if (!notice.isEmpty())
         Q_EMIT passwordNotice(notice);
 }
 
-Settings::PasswordToStore Settings::writeModel(IniFile &ini)
+Result<Settings::PasswordToStore> Settings::writeModel(IniFile &ini)
 {
     ini.writeString(hostSection, QStringLiteral("address"), addressToStore());
-    const PasswordToStore password = passwordToStore();
-    ini.writeString(hostSection, QStringLiteral("password"), password.value);
+    const Result<PasswordToStore> password = passwordToStore();
+    if (!password)
+        return password;
+    ini.writeString(hostSection, QStringLiteral("password"), password->value);
 
     const QStringList names = gameNames.stringList();
     const auto writeAll = [&](const QString &section, const QStringList &values) {
@@ -314,7 +318,7 @@ void Settings::setSessionAddress(const QString &address)
     basestationAddress = address;
 }
 
-void Settings::saveIni(const IniFile &ini) const
+Result<> Settings::saveIni(const IniFile &ini) const
 {
     // The per-user folder is ours to create; any other missing folder is a failure.
     const QString folder = QFileInfo(m_files.savePath).absolutePath();
@@ -324,32 +328,38 @@ void Settings::saveIni(const IniFile &ini) const
     }
     // The first save of a read-only copy's settings carries the whole file over, lines the
     // model does not know included.
-    ini.save(m_files.savePath);
+    return ini.save(m_files.savePath);
 }
 
-void Settings::save()
+Result<> Settings::saveModel(IniFile &ini)
+{
+    const Result<PasswordToStore> password = writeModel(ini);
+    if (!password)
+        return Result<>::from(password);
+    if (const Result<> saved = saveIni(ini); !saved)
+        return saved;
+    noteSaved();
+    passwordWritten(*password);
+    return {};
+}
+
+Result<> Settings::save()
 {
     IniFile ini(m_files.readPath());
-    const PasswordToStore password = writeModel(ini);
-    saveIni(ini);
-    noteSaved();
-    passwordWritten(password);
+    return saveModel(ini);
 }
 
-void Settings::rewriteGameSections()
+Result<> Settings::rewriteGameSections()
 {
     IniFile ini(m_files.readPath());
     for (const QString &section : {programsSection, joinCommandsSection, hostCommandsSection,
                                    joinOptionsSection, hostOptionsSection})
         ini.deleteKeys(section);
-    const PasswordToStore password = writeModel(ini);
-    saveIni(ini);
-    noteSaved();
-    passwordWritten(password);
+    return saveModel(ini);
 }
 
-void Settings::removeGame(int index)
+Result<> Settings::removeGame(int index)
 {
     removeGameAt(index);
-    rewriteGameSections();
+    return rewriteGameSections();
 }

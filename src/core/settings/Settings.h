@@ -9,6 +9,7 @@
 
 #include "core/settings/IniFile.h"
 #include "core/settings/PasswordKeyStore.h"
+#include "core/settings/Result.h"
 
 // Where the settings file is read from and saved to.
 struct SettingsFiles
@@ -80,11 +81,13 @@ public:
     QString passwordProblem() const { return m_passwordProblem; }
 
     void load();
-    void save();
-    void removeGame(int index);
+    // These fail with the message for the user ("Unable to write to <path>", or why the
+    // password could not be protected), leaving the file as it was.
+    Result<> save();
+    Result<> removeGame(int index);
     // The file half of removeGame: empties the five game sections and writes the model, in one
     // atomic write, so a failure leaves the file as it was.
-    void rewriteGameSections();
+    Result<> rewriteGameSections();
 
     // For this run only (the command line's --basestation): the address in use is address,
     // while saves keep the file's own until the user sets another one. Survives load().
@@ -116,12 +119,13 @@ private:
         QString value;
         QString notice;
     };
-    PasswordToStore passwordToStore();
-    PasswordToStore writeModel(IniFile &ini);
+    Result<PasswordToStore> passwordToStore();
+    Result<PasswordToStore> writeModel(IniFile &ini);
     QString addressToStore() const;
     QStringList recentToStore() const;
     void noteSaved();
-    void saveIni(const IniFile &ini) const;
+    Result<> saveIni(const IniFile &ini) const;
+    Result<> saveModel(IniFile &ini);
     QString fallbackNotice(const QString &password) const;
     void passwordStored(const QString &value);
     void passwordWritten(const PasswordToStore &written);
