@@ -294,6 +294,9 @@ MainWindow::MainWindow(const SettingsFiles &settingsFiles, QWidget *parent)
     connect(games, &QAbstractItemModel::dataChanged, this, &MainWindow::updateGameButtons);
     initialize();
 
+    // Deleting the previous nodes takes a core only while nothing else wants it.
+    m_discardPool.setMaxThreadCount(1);
+    m_discardPool.setThreadPriority(QThread::IdlePriority);
     m_insertTimer.setInterval(0);
     connect(&m_insertTimer, &QTimer::timeout, this, &MainWindow::insertArrived);
     m_findDialog = new FindDialog(this);
@@ -400,6 +403,7 @@ void MainWindow::abandonRefresh()
     m_arrivedSummary.reset();
     m_nextSorted = 0;
     m_sorting.clear();
+    m_sortAdding = false;
     m_refreshing = false;
     m_hintAttached = true;
     ui->refreshAction->setEnabled(true);
@@ -451,7 +455,8 @@ void MainWindow::startRefresh(const QString &address)
     m_discarding.waitForFinished();
     QList<QTreeWidgetItem *> old = ui->channelTree->invisibleRootItem()->takeChildren();
     if (!old.isEmpty())
-        m_discarding = QtConcurrent::run([old = std::move(old)] { qDeleteAll(old); });
+        m_discarding =
+            QtConcurrent::run(&m_discardPool, [old = std::move(old)] { qDeleteAll(old); });
 
     m_reportComplete = false;
     m_refreshing = true;
@@ -564,7 +569,7 @@ void MainWindow::insertSlice()
 
 // A step of sorting a channel's members; true when they are sorted. A channel of a few hundred
 // members is one step. A larger one is sorted as a list apart, in runs and then merges of
-// runs, each a step, and its members are put in that order at the end.
+// runs, each a step, and its members are put back in that order at the end.
 bool MainWindow::sortMembersStep(QTreeWidgetItem *channel)
 {
     constexpr qsizetype Run = 512;
@@ -595,7 +600,7 @@ bool MainWindow::sortMembersStep(QTreeWidgetItem *channel)
         }
         return false;
     }
-    if (m_sortedRun < count) {
+    if (m_sortedRun < count && !m_sortAdding) {
         const qsizetype middle = std::min(count, m_sortPosition + m_sortedRun);
         const qsizetype end = std::min(count, m_sortPosition + 2 * m_sortedRun);
         std::inplace_merge(at(m_sortPosition), at(middle), at(end), before);
@@ -606,9 +611,20 @@ bool MainWindow::sortMembersStep(QTreeWidgetItem *channel)
         }
         return false;
     }
-    channel->takeChildren();
-    channel->addChildren(m_sorting);
+    // Taken out and put back in parts, each a step: for a channel of 20,000 members either
+    // took a frame.
+    if (!m_sortAdding) {
+        channel->takeChildren();
+        m_sortAdding = true;
+        m_sortPosition = 0;
+        return false;
+    }
+    channel->addChildren(m_sorting.mid(m_sortPosition, 4 * Run));
+    m_sortPosition += 4 * Run;
+    if (m_sortPosition < count)
+        return false;
     m_sorting.clear();
+    m_sortAdding = false;
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPersistentModelIndex>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "core/basestation/Protocol.h"
@@ -156,8 +157,10 @@ private:
     QList<QTreeWidgetItem *> m_sorting;
     qsizetype m_sortedRun = 0;
     qsizetype m_sortPosition = 0;
+    bool m_sortAdding = false;
     QTimer m_insertTimer;
     // The previous refresh's nodes, deleted off the UI thread.
+    QThreadPool m_discardPool;
     QFuture<void> m_discarding;
     // Lookups running now stop when this turns true; a closed window sets it.
     std::shared_ptr<std::atomic<bool>> m_stopLookups = std::make_shared<std::atomic<bool>>(false);
