@@ -207,14 +207,22 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    const qint64 afterOne = residentKiB();
+    // The previous tree is deleted off the UI thread, at idle priority: memory is read once that
+    // is done.
+    const auto settledKiB = [] {
+        QEventLoop idle;
+        QTimer::singleShot(200, &idle, &QEventLoop::quit);
+        idle.exec();
+        return residentKiB();
+    };
+    const qint64 afterOne = settledKiB();
     for (int i = 1; i < 10; ++i)
         refresh(kChannels);
-    const qint64 afterTen = residentKiB();
+    const qint64 afterTen = settledKiB();
     // Ten more tell a leak, which keeps growing, from the allocator's settling, which stops.
     for (int i = 0; i < 10; ++i)
         refresh(kChannels);
-    const qint64 afterTwenty = residentKiB();
+    const qint64 afterTwenty = settledKiB();
 
     std::vector<double> gaps;
     std::vector<double> cpuGaps;
