@@ -402,6 +402,9 @@ void MainWindow::abandonRefresh()
     m_filling = nullptr;
     m_arrivedSummary.reset();
     m_nextSorted = 0;
+    // Members taken out of their channel to be put back in order are in no tree.
+    if (m_sortAdding)
+        qDeleteAll(m_sorting.sliced(m_sortPosition));
     m_sorting.clear();
     m_sortAdding = false;
     m_refreshing = false;
