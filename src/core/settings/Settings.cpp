@@ -141,7 +141,9 @@ void Settings::load()
         m_passwordProblem.clear();
     m_storedPassword = storedPassword;
     m_passwordSource = ini.path();
-    m_keys.askKeyring();
+    // Without a stored password no key is needed until a save brings one.
+    if (!storedPassword.isEmpty())
+        m_keys.askKeyring();
     // A password still on its way to the keyring is the user's, whatever the file holds.
     if (m_pendingPassword)
         basestationPassword = *m_pendingPassword;
