@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 
 #include "bench/BenchSupport.h"
+#include "bench/SimulatorThread.h"
 #include "gui/LiveView.h"
 #include "gui/MainWindow.h"
 #include "tools/BasestationSimulator.h"
@@ -24,42 +25,6 @@ namespace {
 constexpr int kChannels = 1000;
 constexpr int kMembers = 20;
 constexpr int kRuns = 11;
-
-// The simulator answers from a thread of its own, so its work is not counted against the
-// window's event loop. It serves the two reports in turn.
-class SimulatorThread
-{
-public:
-    SimulatorThread()
-    {
-        m_context.moveToThread(&m_thread);
-        m_thread.start();
-        QMetaObject::invokeMethod(
-            &m_context,
-            [this] {
-                m_simulator = new BasestationSimulator();
-                m_simulator->setStatusReports(
-                    {BasestationSimulator::madeUpReport(kChannels, kMembers, 0),
-                     BasestationSimulator::madeUpReport(kChannels, kMembers, 1)});
-                if (!m_simulator->listen(QHostAddress::LocalHost, 0))
-                    qFatal("simulator: no port");
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~SimulatorThread()
-    {
-        QMetaObject::invokeMethod(
-            &m_context, [this] { delete m_simulator; }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-    quint16 port() const { return m_simulator->port(); }
-
-private:
-    QThread m_thread;
-    QObject m_context;
-    BasestationSimulator *m_simulator = nullptr;
-};
 
 double median(std::vector<double> values)
 {
@@ -75,7 +40,13 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    SimulatorThread simulator;
+    // The two reports in turn.
+    SimulatorThread simulator([] {
+        auto *simulator = new BasestationSimulator();
+        simulator->setStatusReports({BasestationSimulator::madeUpReport(kChannels, kMembers, 0),
+                                     BasestationSimulator::madeUpReport(kChannels, kMembers, 1)});
+        return simulator;
+    });
     QTemporaryDir folder;
     const QString settingsPath = folder.filePath(QStringLiteral("tarnbytool.ini"));
     QFile(settingsPath).open(QIODevice::WriteOnly);

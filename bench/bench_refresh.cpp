@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 
 #include "bench/BenchSupport.h"
+#include "bench/SimulatorThread.h"
 #include "gui/MainWindow.h"
 #include "gui/TreeIcons.h"
 #include "tools/BasestationSimulator.h"
@@ -29,40 +30,6 @@ namespace {
 constexpr int kChannels = 1000;
 constexpr int kMembers = 20;
 constexpr int kRuns = 11;
-
-// The simulator answers from a thread of its own, as a basestation would from its own process,
-// so its work is not counted against the window's event loop.
-class SimulatorThread
-{
-public:
-    SimulatorThread(int channels, int members)
-    {
-        m_context.moveToThread(&m_thread);
-        m_thread.start();
-        QMetaObject::invokeMethod(
-            &m_context,
-            [this, channels, members] {
-                m_simulator = new BasestationSimulator(channels, members);
-                if (!m_simulator->listen(QHostAddress::LocalHost, 0))
-                    qFatal("simulator: no port");
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~SimulatorThread()
-    {
-        QMetaObject::invokeMethod(
-            &m_context, [this] { delete m_simulator; }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-    quint16 port() const { return m_simulator->port(); }
-    const BasestationSimulator &simulator() const { return *m_simulator; }
-
-private:
-    QThread m_thread;
-    QObject m_context;
-    BasestationSimulator *m_simulator = nullptr;
-};
 
 QByteArray fetch(quint16 port)
 {
