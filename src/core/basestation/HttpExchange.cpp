@@ -38,7 +38,10 @@ public:
 
     bool over() const { return m_deadline.hasExpired() || (m_stopRequested && m_stopRequested()); }
     // The next wait: at most a slice, at most what the deadline leaves.
-    int sliceMs() const { return int(qBound<qint64>(0, m_deadline.remainingTime(), qint64(WaitSliceMs))); }
+    int sliceMs() const
+    {
+        return int(qBound<qint64>(0, m_deadline.remainingTime(), qint64(WaitSliceMs)));
+    }
 
 private:
     // A negative time would make the deadline endless.
