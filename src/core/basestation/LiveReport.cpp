@@ -1,7 +1,6 @@
 #include "core/basestation/LiveReport.h"
 
-#include "core/basestation/HttpExchange.h"
-#include "core/basestation/Protocol.h"
+#include "core/basestation/StatusReportWorker.h"
 
 namespace {
 
@@ -28,14 +27,8 @@ LiveReport fetchLiveReport(const QString &address, int timeoutMs, quint16 port,
                            const StopRequested &stopRequested)
 {
     LiveReport live;
-    const HttpResponse response =
-        httpGet(address, QByteArrayLiteral("/?opts=-L-R"), QByteArray(Protocol::StatusReportAgent),
-                timeoutMs, port, stopRequested);
-    live.summary.serverAddress = response.serverAddress;
-    live.summary.fetched = response.ok;
-    if (!response.ok)
+    if (!fetchStatusReport(live.summary, address, timeoutMs, port, stopRequested))
         return live;
-    live.summary.reportLines = response.headerLines;
     ChannelCollector collector(live.channels);
     live.ok = parseStatusReport(live.summary, collector);
     live.summary.reportLines.clear();

@@ -62,11 +62,19 @@ void StatusReportWorker::fetchReport()
 {
     report.channelsSeen = 0;
     report.membersSeen = 0;
+    fetchStatusReport(report, address, Protocol::TimeLimitMs, m_port,
+                      [this] { return isInterruptionRequested(); });
+}
+
+bool fetchStatusReport(StatusReport &report, const QString &address, int timeoutMs, quint16 port,
+                       const StopRequested &stopRequested)
+{
     const HttpResponse response =
         httpGet(address, QByteArrayLiteral("/?opts=-L-R"), QByteArray(Protocol::StatusReportAgent),
-                Protocol::TimeLimitMs, m_port, [this] { return isInterruptionRequested(); });
+                timeoutMs, port, stopRequested);
     report.fetched = response.ok;
     if (response.ok)
         report.reportLines = response.headerLines;
     report.serverAddress = response.serverAddress;
+    return response.ok;
 }

@@ -2,6 +2,7 @@
 
 #include <QThread>
 
+#include "core/basestation/HttpExchange.h"
 #include "core/basestation/Protocol.h"
 #include "core/basestation/StatusReportParser.h"
 
@@ -35,6 +36,11 @@ private:
 
     quint16 m_port;
 };
+
+// Asks the basestation for its status report and puts what came into report: the lines to parse,
+// the server's address, whether the exchange succeeded (returned too). Blocking.
+bool fetchStatusReport(StatusReport &report, const QString &address, int timeoutMs, quint16 port,
+                       const StopRequested &stopRequested = {});
 
 Q_DECLARE_METATYPE(ChannelBlock)
 Q_DECLARE_METATYPE(ServerSummary)
