@@ -62,7 +62,8 @@ for library in $libraries; do
     package=${package%%:*}
     has_dependency "$package" || fail "Depends lacks $package for $library: $depends"
 done
-# Loaded at run time: the platform plugins that show the window, and the SVG icon engine.
+# Loaded at run time: the platform plugins that show the window, and the SVG plugins that draw
+# the icons.
 for package in qt6-qpa-plugins libqt6svg6; do
     has_dependency "$package" || fail "Depends lacks $package: $depends"
 done

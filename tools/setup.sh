@@ -5,7 +5,9 @@ set -euo pipefail
 
 packages=(
     cmake g++ make pkg-config git
-    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev dbus
+    qt6-base-dev qt6-base-dev-tools libgl-dev dbus
+    # Qt's SVG plugins draw the tree's icons and the window icon.
+    libqt6svg6
     libpcre2-dev libsodium-dev
     # The password's key in the desktop's keyring; the keyring tests run a bus and a GNOME
     # Keyring of their own.

@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "app/CommandLine.h"
+#include "gui/DeferredIcon.h"
 #include "gui/MainWindow.h"
 
 namespace {
@@ -29,6 +30,8 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    // The style the user chose (-style, the desktop's), wrapped.
+    QApplication::setStyle(new DeferredIconStyle(QApplication::style()));
     QApplication::setOrganizationName(QStringLiteral("TarnbyTool"));
     QApplication::setApplicationDisplayName(QStringLiteral("TarnbyTool"));
     // Lets the desktop group the window with its menu entry and icon.

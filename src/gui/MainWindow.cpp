@@ -26,6 +26,7 @@
 #include "core/launch/LaunchResult.h"
 #include "core/launch/VoiceLauncher.h"
 #include "gui/CreateChannelDialog.h"
+#include "gui/DeferredIcon.h"
 #include "gui/EventLoopSlice.h"
 #include "gui/FindDialog.h"
 #include "gui/LiveView.h"
@@ -176,13 +177,16 @@ MainWindow::MainWindow(const SettingsFiles &settingsFiles, QWidget *parent)
     : QMainWindow(parent), ui(new Ui::MainWindow),
       m_settings(settingsFiles, Settings::defaultKeyFilePath(), Settings::Keyring::Desktop)
 {
-    ui->setupUi(this);
     // The form is laid out in pixels for an 11-pixel font; a larger desktop font would clip it.
+    // Set before the form is built, so that its widgets are made with it rather than changed.
     QFont formFont = font();
     formFont.setPixelSize(11);
     setFont(formFont);
-    setWindowIcon(QIcon::fromTheme(QStringLiteral("org.tarnbytool.TarnbyTool"),
-                                   QIcon(QStringLiteral(":/icons/org.tarnbytool.TarnbyTool.svg"))));
+    ui->setupUi(this);
+    setWindowIcon(deferredIcon([] {
+        return QIcon::fromTheme(QStringLiteral("org.tarnbytool.TarnbyTool"),
+                                QIcon(QStringLiteral(":/icons/org.tarnbytool.TarnbyTool.svg")));
+    }));
 
     for (QLineEdit *edit : {ui->callsignEdit, ui->memberAddressEdit, ui->memberPortEdit}) {
         QPalette palette = edit->palette();
@@ -299,10 +303,16 @@ MainWindow::MainWindow(const SettingsFiles &settingsFiles, QWidget *parent)
     m_discardPool.setThreadPriority(QThread::IdlePriority);
     m_insertTimer.setInterval(0);
     connect(&m_insertTimer, &QTimer::timeout, this, &MainWindow::insertArrived);
-    m_findDialog = new FindDialog(this);
     addConveniences();
     m_live =
         new LiveView(*this, *ui->channelTree, *ui->mainStatusBar, *ui->serverMenu, *m_channelMenu);
+}
+
+FindDialog *MainWindow::findDialog()
+{
+    if (!m_findDialog)
+        m_findDialog = new FindDialog(this);
+    return m_findDialog;
 }
 
 CreateChannelDialog *MainWindow::createChannelDialog()
@@ -750,7 +760,7 @@ void MainWindow::showChannelMenu(const QPoint &pos)
 
 void MainWindow::find()
 {
-    if (m_findDialog->exec() != QDialog::Accepted)
+    if (findDialog()->exec() != QDialog::Accepted)
         return;
     const TreeSearch search = m_findDialog->search();
     const qsizetype count = selectMatches(search);

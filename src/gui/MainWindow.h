@@ -53,8 +53,8 @@ public:
     // From the start of a refresh until its end-of-refresh handler has run.
     bool isRefreshing() const { return m_refreshing; }
 
-    FindDialog *findDialog() const { return m_findDialog; }
     // Made on first use: building them at start-up took a fifth of the time to the first paint.
+    FindDialog *findDialog();
     CreateChannelDialog *createChannelDialog();
     SettingsDialog *settingsDialog();
     QMenu *channelMenu() const { return m_channelMenu; }

@@ -1,7 +1,6 @@
 #include "gui/TreeIcons.h"
 
-#include <QPainter>
-#include <QSvgRenderer>
+#include <QImageReader>
 
 namespace {
 
@@ -24,12 +23,11 @@ QIcon twoStateIcon(TreeIcons::Image normal, TreeIcons::Image selected)
 QPixmap TreeIcons::image(Image index, int size, qreal devicePixelRatio)
 {
     const int pixels = qRound(size * devicePixelRatio);
-    QPixmap pixmap(pixels, pixels);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(QString::fromLatin1(Files[index]));
-    QPainter painter(&pixmap);
-    renderer.render(&painter);
-    painter.end();
+    // Drawn by Qt's SVG image plugin, which is loaded with the first tree icon rather than
+    // with the program.
+    QImageReader reader(QString::fromLatin1(Files[index]), "svg");
+    reader.setScaledSize(QSize(pixels, pixels));
+    QPixmap pixmap = QPixmap::fromImage(reader.read());
     pixmap.setDevicePixelRatio(devicePixelRatio);
     return pixmap;
 }

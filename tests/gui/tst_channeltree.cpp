@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
@@ -287,6 +289,15 @@ void TestChannelTree::picturesPerNodeKind()
     QCOMPARE(picture(ace, QIcon::Normal), image(TreeIcons::Member));
     QCOMPARE(picture(ace, QIcon::Selected), image(TreeIcons::Hand));
     QVERIFY(image(TreeIcons::Member) != image(TreeIcons::Speaker));
+    // Drawn, not empty: every picture has some opaque pixels.
+    for (int index = 0; index < TreeIcons::Count; ++index) {
+        const QImage drawn = image(TreeIcons::Image(index));
+        QCOMPARE(drawn.size(), QSize(16, 16));
+        QVERIFY2(std::any_of(reinterpret_cast<const QRgb *>(drawn.constBits()),
+                             reinterpret_cast<const QRgb *>(drawn.constBits()) + 16 * 16,
+                             [](QRgb pixel) { return qAlpha(pixel) == 255; }),
+                 qPrintable(QString::number(index)));
+    }
 }
 
 void TestChannelTree::memberlessChannelHasNoExpandButton()

@@ -8,9 +8,11 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTcpServer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "gui/DeferredIcon.h"
 #include "gui/MainWindow.h"
 #include "gui/SettingsDialog.h"
 #include "tests/support/CannedReplies.h"
@@ -31,6 +33,19 @@ bool showsWhole(const QLabel *label)
             return false;
     }
     return true;
+}
+
+// Whether a picture shows anything: some pixel is not fully transparent.
+bool showsSomething(const QPixmap &pixmap)
+{
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) != 0)
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -58,9 +73,12 @@ private Q_SLOTS:
     void exitWhileWaitingEndsAtOnce_data();
     void exitWhileWaitingEndsAtOnce();
     void formAsTheUserMeetsIt();
+    void windowIconDrawsWhenAsked();
     void optionsReloadOnlyOnOk();
     void unreadablePasswordIsToldOnce();
     void exitWhileWaitingChild();
+    // Last: it leaves the application with the wrapped style, as the program runs.
+    void menuBarOverflowKeepsTheStylesPicture();
 
 private:
     std::unique_ptr<MainWindow> makeWindow(quint16 port);
@@ -599,6 +617,45 @@ void TestMainWindow::exitWhileWaitingChild()
     // The window's end joins the refresh and the lookups; the program's end then runs every
     // destructor, the lookups' pool's included.
     delete window;
+}
+
+void TestMainWindow::windowIconDrawsWhenAsked()
+{
+    auto window = makeWindow(1);
+    const QIcon icon = window->windowIcon();
+    QVERIFY(!icon.isNull());
+    for (int size : {16, 48, 256}) {
+        const QPixmap pixmap = icon.pixmap(size, size);
+        QCOMPARE(pixmap.size(), QSize(size, size));
+        QVERIFY2(showsSomething(pixmap), qPrintable(QString::number(size)));
+    }
+}
+
+// The menu bar's overflow button, made under the wrapped style, shows the picture the style
+// itself draws, and the style answers as before.
+void TestMainWindow::menuBarOverflowKeepsTheStylesPicture()
+{
+    QStyle *original = QApplication::style();
+    const int margin = original->pixelMetric(QStyle::PM_ButtonMargin);
+    const QImage expected =
+        original->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(16).toImage();
+    QApplication::setStyle(new DeferredIconStyle(original));
+    QCOMPARE(QApplication::style()->pixelMetric(QStyle::PM_ButtonMargin), margin);
+
+    QWidget window;
+    auto *bar = new QMenuBar(&window);
+    for (int i = 0; i < 12; ++i)
+        bar->addMenu(QStringLiteral("Menu number %1").arg(i))->addAction(QStringLiteral("Item"));
+    bar->setGeometry(0, 0, 120, bar->sizeHint().height());
+    window.resize(120, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *overflow = bar->findChild<QToolButton *>(QStringLiteral("qt_menubar_ext_button"));
+    QVERIFY(overflow);
+    QTRY_VERIFY(overflow->isVisible());
+    const QPixmap shown = overflow->icon().pixmap(16);
+    QVERIFY(showsSomething(shown));
+    QCOMPARE(shown.toImage(), expected);
 }
 
 QTEST_MAIN(TestMainWindow)
