@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCollator>
@@ -416,6 +420,8 @@ void MainWindow::abandonRefresh()
     if (m_sortAdding)
         qDeleteAll(m_sorting.sliced(m_sortPosition));
     m_sorting.clear();
+    m_merged.clear();
+    m_mergeLeft = -1;
     m_sortAdding = false;
     m_refreshing = false;
     m_hintAttached = true;
@@ -537,15 +543,17 @@ void MainWindow::insertArrived()
     }
     if (m_nextSorted == 0)
         ui->mainStatusBar->showMessage(tr("Sorting..."));
-    // Each channel's members, a slice at a time, then the channels in one go.
+    // Each channel's members, a slice at a time, then the channels in one go in a turn of
+    // their own: with the last members' slice it took a frame.
     QTreeWidget *tree = ui->channelTree;
-    const EventLoopSlice slice;
-    while (m_nextSorted < tree->topLevelItemCount() && slice.hasTimeLeft()) {
-        if (sortMembersStep(tree->topLevelItem(m_nextSorted)))
-            ++m_nextSorted;
-    }
-    if (m_nextSorted < tree->topLevelItemCount())
+    if (m_nextSorted < tree->topLevelItemCount()) {
+        const EventLoopSlice slice;
+        while (m_nextSorted < tree->topLevelItemCount() && slice.hasTimeLeft()) {
+            if (sortMembersStep(tree->topLevelItem(m_nextSorted)))
+                ++m_nextSorted;
+        }
         return;
+    }
     m_insertTimer.stop();
     finishRefresh();
 }
@@ -613,12 +621,33 @@ bool MainWindow::sortMembersStep(QTreeWidgetItem *channel)
         }
         return false;
     }
+    // Runs are merged pairwise into a second list, a part of a pair at a time: the last merge
+    // of 20,000 members in one step took most of a frame.
     if (m_sortedRun < count && !m_sortAdding) {
+        constexpr qsizetype MergeStep = 4 * Run;
+        m_merged.resize(count);
         const qsizetype middle = std::min(count, m_sortPosition + m_sortedRun);
         const qsizetype end = std::min(count, m_sortPosition + 2 * m_sortedRun);
-        std::inplace_merge(at(m_sortPosition), at(middle), at(end), before);
+        if (m_mergeLeft < 0) {
+            m_mergeLeft = m_sortPosition;
+            m_mergeRight = middle;
+        }
+        qsizetype out = m_mergeLeft + m_mergeRight - middle;
+        const qsizetype stop = std::min(end, out + MergeStep);
+        while (out < stop) {
+            // Equal members keep their order: the left run's first.
+            if (m_mergeRight == end ||
+                (m_mergeLeft < middle && !before(m_sorting[m_mergeRight], m_sorting[m_mergeLeft])))
+                m_merged[out++] = m_sorting[m_mergeLeft++];
+            else
+                m_merged[out++] = m_sorting[m_mergeRight++];
+        }
+        if (out < end)
+            return false;
+        m_mergeLeft = -1;
         m_sortPosition = end;
         if (m_sortPosition >= count) {
+            std::swap(m_sorting, m_merged);
             m_sortedRun *= 2;
             m_sortPosition = 0;
         }
@@ -637,6 +666,7 @@ bool MainWindow::sortMembersStep(QTreeWidgetItem *channel)
     if (m_sortPosition < count)
         return false;
     m_sorting.clear();
+    m_merged.clear();
     m_sortAdding = false;
     return true;
 }
@@ -667,6 +697,12 @@ void MainWindow::finishRefresh()
     m_hintAttached = true;
     ui->refreshAction->setEnabled(true);
     m_live->refreshFinished(m_reportComplete);
+#ifdef __GLIBC__
+    // Two trees lived side by side during the refresh, and the allocator keeps what the old one
+    // freed for reuse. Given back to the system once the old tree is deleted, which this task
+    // follows on the one discard thread. No refresh waits for it.
+    m_discardPool.start([] { malloc_trim(0); });
+#endif
     Q_EMIT refreshFinished();
 }
 

@@ -152,11 +152,15 @@ private:
     qsizetype m_nextMember = 0;
     std::optional<ServerSummary> m_arrivedSummary;
     // Channels whose members are sorted, once all have arrived, and the members of a large
-    // channel being sorted: the length of the sorted runs, the next run to merge.
+    // channel being sorted: the length of the sorted runs, the next pair of runs to merge and
+    // how far its merge has come.
     int m_nextSorted = 0;
     QList<QTreeWidgetItem *> m_sorting;
+    QList<QTreeWidgetItem *> m_merged;
     qsizetype m_sortedRun = 0;
     qsizetype m_sortPosition = 0;
+    qsizetype m_mergeLeft = -1;
+    qsizetype m_mergeRight = 0;
     bool m_sortAdding = false;
     QTimer m_insertTimer;
     // The previous refresh's nodes, deleted off the UI thread.

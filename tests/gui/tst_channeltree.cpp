@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <random>
 
 #include <QClipboard>
 #include <QComboBox>
@@ -87,6 +88,8 @@ private Q_SLOTS:
     void sortedAfterRefresh();
     void filledInReportOrderBeforeTheSort_data();
     void filledInReportOrderBeforeTheSort();
+    void largeChannelSortedInParts_data();
+    void largeChannelSortedInParts();
     void picturesPerNodeKind();
     void memberlessChannelHasNoExpandButton();
     void doubleClickLooksUpTheMember();
@@ -229,6 +232,35 @@ void TestChannelTree::filledInReportOrderBeforeTheSort_data()
         << QStringList{"/Big:" + many.join(QLatin1Char(',')), "/Alpha:x"}
         << many + QStringList{"x"};
     QTest::newRow("300 channels of 60 members") << big << bigCallsigns;
+}
+
+// A large channel's members are sorted over several turns; the order is the whole sort's.
+void TestChannelTree::largeChannelSortedInParts_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("one member more than a run") << 513;
+    QTest::newRow("runs that do not pair up evenly") << 2500;
+    QTest::newRow("20,000 members") << 20000;
+}
+
+void TestChannelTree::largeChannelSortedInParts()
+{
+    QFETCH(int, count);
+    // Numbered callsigns, every third also in capitals, which follow the small letters.
+    QStringList sorted;
+    for (int i = 0; sorted.size() < count; ++i) {
+        const QString callsign = QStringLiteral("u%1").arg(i, 5, 10, QLatin1Char('0'));
+        sorted << callsign;
+        if (i % 3 == 0 && sorted.size() < count)
+            sorted << callsign.toUpper();
+    }
+    QStringList report = sorted;
+    std::shuffle(report.begin(), report.end(), std::mt19937(count));
+    refreshWith(statusReportOf({"/Big:" + report.join(QLatin1Char(',')), "/Alpha:b,a"}));
+
+    QCOMPARE(m_tree->topLevelItemCount(), 2);
+    QCOMPARE(texts(childNodes(m_tree->topLevelItem(1))), sorted);
+    QCOMPARE(texts(childNodes(m_tree->topLevelItem(0))), (QStringList{"a", "b"}));
 }
 
 // Channels and members reach the tree in the report's order, and only the end of the refresh
