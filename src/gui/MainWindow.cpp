@@ -86,10 +86,18 @@ public:
 
     bool operator<(const QTreeWidgetItem &other) const override
     {
-        if (other.type() == Type)
-            return treeCollator().compare(m_text, static_cast<const TreeNode &>(other).m_text) < 0;
+        if (other.type() == Type) {
+            const auto &node = static_cast<const TreeNode &>(other);
+            if (m_rank != NoRank && node.m_rank != NoRank)
+                return m_rank < node.m_rank;
+            return treeCollator().compare(m_text, node.m_text) < 0;
+        }
         return treeCollator().compare(text(0), other.text(0)) < 0;
     }
+
+    // A place in an order worked out apart, which a sort then follows instead of the texts.
+    void setRank(int rank) { m_rank = rank; }
+    static constexpr int NoRank = -1;
 
     static constexpr int Type = QTreeWidgetItem::UserType;
 
@@ -103,6 +111,7 @@ private:
     }
 
     QString m_text;
+    int m_rank = NoRank;
 };
 
 // A node whose text the tree's width cuts short shows its whole text as its tooltip; the others
@@ -336,6 +345,7 @@ SettingsDialog *MainWindow::settingsDialog()
 MainWindow::~MainWindow()
 {
     abandonWork();
+    m_discardedBefore.waitForFinished();
     m_discarding.waitForFinished();
     // The lookups' threads hold no reference to the window, but they are joined here so that
     // none outlives the window's end.
@@ -416,13 +426,9 @@ void MainWindow::abandonRefresh()
     m_filling = nullptr;
     m_arrivedSummary.reset();
     m_nextSorted = 0;
-    // Members taken out of their channel to be put back in order are in no tree.
-    if (m_sortAdding)
-        qDeleteAll(m_sorting.sliced(m_sortPosition));
     m_sorting.clear();
     m_merged.clear();
     m_mergeLeft = -1;
-    m_sortAdding = false;
     m_refreshing = false;
     m_hintAttached = true;
     ui->refreshAction->setEnabled(true);
@@ -470,12 +476,15 @@ void MainWindow::startRefresh(const QString &address)
     // An automatic update being merged holds nodes that go now.
     m_live->abandonUpdate();
     // Taken out of the tree at once, the old nodes are plain memory: another thread deletes them,
-    // which took a frame on this one.
-    m_discarding.waitForFinished();
+    // which took a frame on this one. A tree may wait its turn behind the one being deleted;
+    // only a third makes this thread wait, or delete the oldest itself, as the discard thread
+    // runs only when no other wants the core.
+    m_discardedBefore.waitForFinished();
     QList<QTreeWidgetItem *> old = ui->channelTree->invisibleRootItem()->takeChildren();
     if (!old.isEmpty())
-        m_discarding =
-            QtConcurrent::run(&m_discardPool, [old = std::move(old)] { qDeleteAll(old); });
+        m_discardedBefore = std::exchange(
+            m_discarding,
+            QtConcurrent::run(&m_discardPool, [old = std::move(old)] { qDeleteAll(old); }));
 
     m_reportComplete = false;
     m_refreshing = true;
@@ -551,6 +560,9 @@ void MainWindow::insertArrived()
         while (m_nextSorted < tree->topLevelItemCount() && slice.hasTimeLeft()) {
             if (sortMembersStep(tree->topLevelItem(m_nextSorted)))
                 ++m_nextSorted;
+            // Putting a large channel's members in place is a long step: it starts a turn.
+            else if (m_sortedRun >= m_sorting.size())
+                break;
         }
         return;
     }
@@ -590,7 +602,7 @@ void MainWindow::insertSlice()
 
 // A step of sorting a channel's members; true when they are sorted. A channel of a few hundred
 // members is one step. A larger one is sorted as a list apart, in runs and then merges of
-// runs, each a step, and its members are put back in that order at the end.
+// runs, each a step, and its members are put in that order at the end.
 bool MainWindow::sortMembersStep(QTreeWidgetItem *channel)
 {
     constexpr qsizetype Run = 512;
@@ -623,7 +635,7 @@ bool MainWindow::sortMembersStep(QTreeWidgetItem *channel)
     }
     // Runs are merged pairwise into a second list, a part of a pair at a time: the last merge
     // of 20,000 members in one step took most of a frame.
-    if (m_sortedRun < count && !m_sortAdding) {
+    if (m_sortedRun < count) {
         constexpr qsizetype MergeStep = 4 * Run;
         m_merged.resize(count);
         const qsizetype middle = std::min(count, m_sortPosition + m_sortedRun);
@@ -653,21 +665,15 @@ bool MainWindow::sortMembersStep(QTreeWidgetItem *channel)
         }
         return false;
     }
-    // Taken out and put back in parts, each a step: for a channel of 20,000 members either
-    // took a frame.
-    if (!m_sortAdding) {
-        channel->takeChildren();
-        m_sortAdding = true;
-        m_sortPosition = 0;
-        return false;
-    }
-    channel->addChildren(m_sorting.mid(m_sortPosition, 4 * Run));
-    m_sortPosition += 4 * Run;
-    if (m_sortPosition < count)
-        return false;
+    // The members take their places by the tree's own sort, which then compares their places
+    // in the merged list alone: taking 20,000 members out to put them back took most of a frame.
+    for (qsizetype i = 0; i < count; ++i)
+        static_cast<TreeNode *>(m_sorting[i])->setRank(int(i));
+    channel->sortChildren(0, Qt::AscendingOrder);
+    for (QTreeWidgetItem *member : std::as_const(m_sorting))
+        static_cast<TreeNode *>(member)->setRank(TreeNode::NoRank);
     m_sorting.clear();
     m_merged.clear();
-    m_sortAdding = false;
     return true;
 }
 

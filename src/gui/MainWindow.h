@@ -161,11 +161,11 @@ private:
     qsizetype m_sortPosition = 0;
     qsizetype m_mergeLeft = -1;
     qsizetype m_mergeRight = 0;
-    bool m_sortAdding = false;
     QTimer m_insertTimer;
-    // The previous refresh's nodes, deleted off the UI thread.
+    // The previous refreshes' nodes, deleted off the UI thread: the latest and the one before.
     QThreadPool m_discardPool;
     QFuture<void> m_discarding;
+    QFuture<void> m_discardedBefore;
     // Lookups running now stop when this turns true; a closed window sets it.
     std::shared_ptr<std::atomic<bool>> m_stopLookups = std::make_shared<std::atomic<bool>>(false);
     bool m_firstShow = true;

@@ -90,6 +90,7 @@ private Q_SLOTS:
     void filledInReportOrderBeforeTheSort();
     void largeChannelSortedInParts_data();
     void largeChannelSortedInParts();
+    void refreshDuringTheSortStartsAfresh();
     void picturesPerNodeKind();
     void memberlessChannelHasNoExpandButton();
     void doubleClickLooksUpTheMember();
@@ -261,6 +262,47 @@ void TestChannelTree::largeChannelSortedInParts()
     QCOMPARE(m_tree->topLevelItemCount(), 2);
     QCOMPARE(texts(childNodes(m_tree->topLevelItem(1))), sorted);
     QCOMPARE(texts(childNodes(m_tree->topLevelItem(0))), (QStringList{"a", "b"}));
+}
+
+// A refresh started while a large channel is being sorted drops that sort; the tree shows the
+// new report, sorted.
+void TestChannelTree::refreshDuringTheSortStartsAfresh()
+{
+    QStringList many;
+    for (int i = 19999; i >= 0; --i)
+        many << QStringLiteral("m%1").arg(i, 5, 10, QLatin1Char('0'));
+    refreshWith(statusReportOf({"/Small:x"}));
+    m_server->setResponse(StatusPath, statusReportOf({"/Big:" + many.join(QLatin1Char(','))}));
+
+    // The next refresh starts one turn into the sort, with the members still in report order.
+    bool restartedMidSort = false;
+    QMetaObject::Connection restart;
+    restart = connect(m_window->statusBar(), &QStatusBar::messageChanged, this,
+                      [&](const QString &message) {
+                          if (message != QLatin1String("Sorting..."))
+                              return;
+                          disconnect(restart);
+                          QTimer::singleShot(0, this, [&] {
+                              const QTreeWidgetItem *big = m_tree->topLevelItem(0);
+                              restartedMidSort = m_window->isRefreshing() && big &&
+                                                 big->child(0)->text(0) == QLatin1String("m19999");
+                              m_server->setResponse(StatusPath, statusReportOf({"/Small:c,a,b"}));
+                              m_window->startRefresh(m_window->settings().basestationAddress);
+                          });
+                      });
+    QSignalSpy finished(m_window.get(), &MainWindow::refreshFinished);
+    m_window->startRefresh(m_window->settings().basestationAddress);
+    QVERIFY(finished.wait(20000));
+
+    QVERIFY(restartedMidSort);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(m_tree->topLevelItemCount(), 1);
+    QCOMPARE(m_tree->topLevelItem(0)->text(0), QStringLiteral("/Small"));
+    QCOMPARE(texts(childNodes(m_tree->topLevelItem(0))), (QStringList{"a", "b", "c"}));
+    // Nothing of the dropped sort follows.
+    QTest::qWait(100);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(m_tree->topLevelItemCount(), 1);
 }
 
 // Channels and members reach the tree in the report's order, and only the end of the refresh
