@@ -13,7 +13,7 @@ public:
     bool hasTimeLeft() const { return m_clock.nsecsElapsed() < BudgetNs; }
 
     // Leaves the rest of a 16 ms frame to painting and input.
-    static constexpr qint64 BudgetNs = 4'000'000;
+    static constexpr qint64 BudgetNs = 3'000'000;
 
 private:
     QElapsedTimer m_clock;
