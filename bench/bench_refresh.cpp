@@ -5,6 +5,7 @@
 // refresh that waits on a silent basestation.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include <QApplication>
@@ -30,6 +31,37 @@ namespace {
 constexpr int kChannels = 1000;
 constexpr int kMembers = 20;
 constexpr int kRuns = 11;
+
+// The basestation as a process of its own, as it is in use: for the memory figures, so that
+// the simulator's allocations do not count as the window's.
+class SimulatorProcess
+{
+public:
+    SimulatorProcess(int channels, int members)
+    {
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start(QStringLiteral(TARNBY_SIMULATOR),
+                        {QStringLiteral("--port"), QStringLiteral("0"),
+                         QStringLiteral("--channels"), QString::number(channels),
+                         QStringLiteral("--members"), QString::number(members)});
+        QByteArray said;
+        while (!said.contains('\n') && m_process.waitForReadyRead(20000))
+            said += m_process.readAllStandardOutput();
+        m_port = said.mid(said.lastIndexOf(':') + 1).trimmed().toUShort();
+        if (m_port == 0)
+            qFatal("simulator process: no port");
+    }
+    ~SimulatorProcess()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    QProcess m_process;
+    quint16 m_port = 0;
+};
 
 QByteArray fetch(quint16 port)
 {
@@ -146,8 +178,9 @@ int main(int argc, char *argv[])
     const QString settingsPath = folder.filePath(QStringLiteral("tarnbytool.ini"));
     QFile(settingsPath).open(QIODevice::WriteOnly);
 
+    auto memorySimulator = std::make_unique<SimulatorProcess>(kChannels, kMembers);
     MainWindow window(settingsPath);
-    window.setBasestationPort(simulator.port());
+    window.setBasestationPort(memorySimulator->port());
     QEventLoop loop;
     QObject::connect(&window, &MainWindow::refreshFinished, &loop, &QEventLoop::quit);
     QTreeWidget *tree = window.findChild<QTreeWidget *>(QStringLiteral("channelTree"));
@@ -190,6 +223,9 @@ int main(int argc, char *argv[])
     for (int i = 0; i < 10; ++i)
         refresh(kChannels);
     const qint64 afterTwenty = settledKiB();
+    // The timings take the simulator in a thread, as the floors do.
+    window.setBasestationPort(simulator.port());
+    memorySimulator.reset();
 
     std::vector<double> gaps;
     std::vector<double> cpuGaps;
