@@ -637,10 +637,12 @@ void TestMainWindow::menuBarOverflowKeepsTheStylesPicture()
 {
     QStyle *original = QApplication::style();
     const int margin = original->pixelMetric(QStyle::PM_ButtonMargin);
+    const QPalette palette = QApplication::palette();
     const QImage expected =
         original->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(16).toImage();
     QApplication::setStyle(new DeferredIconStyle(original));
     QCOMPARE(QApplication::style()->pixelMetric(QStyle::PM_ButtonMargin), margin);
+    QCOMPARE(QApplication::palette(), palette);
 
     QWidget window;
     auto *bar = new QMenuBar(&window);
