@@ -426,9 +426,7 @@ void MainWindow::abandonRefresh()
     m_filling = nullptr;
     m_arrivedSummary.reset();
     m_nextSorted = 0;
-    m_sorting.clear();
-    m_merged.clear();
-    m_mergeLeft = -1;
+    m_memberSort.clear();
     m_refreshing = false;
     m_hintAttached = true;
     ui->refreshAction->setEnabled(true);
@@ -561,7 +559,7 @@ void MainWindow::insertArrived()
             if (sortMembersStep(tree->topLevelItem(m_nextSorted)))
                 ++m_nextSorted;
             // Putting a large channel's members in place is a long step: it starts a turn.
-            else if (m_sortedRun >= m_sorting.size())
+            else if (m_memberSort.isSorted())
                 break;
         }
         return;
@@ -605,75 +603,30 @@ void MainWindow::insertSlice()
 // runs, each a step, and its members are put in that order at the end.
 bool MainWindow::sortMembersStep(QTreeWidgetItem *channel)
 {
-    constexpr qsizetype Run = 512;
-    const auto before = [](const QTreeWidgetItem *a, const QTreeWidgetItem *b) {
-        return *a < *b;
-    };
-    if (m_sorting.isEmpty()) {
-        if (channel->childCount() <= Run) {
+    if (!m_memberSort.isActive()) {
+        if (channel->childCount() <= SteppedSort::RunLength) {
             channel->sortChildren(0, Qt::AscendingOrder);
             return true;
         }
-        m_sorting.reserve(channel->childCount());
+        QList<QTreeWidgetItem *> members;
+        members.reserve(channel->childCount());
         for (int m = 0; m < channel->childCount(); ++m)
-            m_sorting.append(channel->child(m));
-        m_sortedRun = 0;
-        m_sortPosition = 0;
+            members.append(channel->child(m));
+        m_memberSort.start(std::move(members));
     }
-    const qsizetype count = m_sorting.size();
-    const auto at = [this](qsizetype i) {
-        return m_sorting.begin() + i;
-    };
-    if (m_sortedRun == 0) {
-        std::stable_sort(at(m_sortPosition), at(std::min(count, m_sortPosition + Run)), before);
-        m_sortPosition += Run;
-        if (m_sortPosition >= count) {
-            m_sortedRun = Run;
-            m_sortPosition = 0;
-        }
-        return false;
-    }
-    // Runs are merged pairwise into a second list, a part of a pair at a time: the last merge
-    // of 20,000 members in one step took most of a frame.
-    if (m_sortedRun < count) {
-        constexpr qsizetype MergeStep = 4 * Run;
-        m_merged.resize(count);
-        const qsizetype middle = std::min(count, m_sortPosition + m_sortedRun);
-        const qsizetype end = std::min(count, m_sortPosition + 2 * m_sortedRun);
-        if (m_mergeLeft < 0) {
-            m_mergeLeft = m_sortPosition;
-            m_mergeRight = middle;
-        }
-        qsizetype out = m_mergeLeft + m_mergeRight - middle;
-        const qsizetype stop = std::min(end, out + MergeStep);
-        while (out < stop) {
-            // Equal members keep their order: the left run's first.
-            if (m_mergeRight == end ||
-                (m_mergeLeft < middle && !before(m_sorting[m_mergeRight], m_sorting[m_mergeLeft])))
-                m_merged[out++] = m_sorting[m_mergeLeft++];
-            else
-                m_merged[out++] = m_sorting[m_mergeRight++];
-        }
-        if (out < end)
-            return false;
-        m_mergeLeft = -1;
-        m_sortPosition = end;
-        if (m_sortPosition >= count) {
-            std::swap(m_sorting, m_merged);
-            m_sortedRun *= 2;
-            m_sortPosition = 0;
-        }
+    if (!m_memberSort.isSorted()) {
+        m_memberSort.step();
         return false;
     }
     // The members take their places by the tree's own sort, which then compares their places
     // in the merged list alone: taking 20,000 members out to put them back took most of a frame.
-    for (qsizetype i = 0; i < count; ++i)
-        static_cast<TreeNode *>(m_sorting[i])->setRank(int(i));
+    const QList<QTreeWidgetItem *> &sorted = m_memberSort.nodes();
+    for (qsizetype i = 0; i < sorted.size(); ++i)
+        static_cast<TreeNode *>(sorted[i])->setRank(int(i));
     channel->sortChildren(0, Qt::AscendingOrder);
-    for (QTreeWidgetItem *member : std::as_const(m_sorting))
+    for (QTreeWidgetItem *member : sorted)
         static_cast<TreeNode *>(member)->setRank(TreeNode::NoRank);
-    m_sorting.clear();
-    m_merged.clear();
+    m_memberSort.clear();
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "core/basestation/Protocol.h"
 #include "core/basestation/StatusReportWorker.h"
 #include "core/settings/Settings.h"
+#include "gui/SteppedSort.h"
 #include "gui/TreeSearch.h"
 
 namespace Ui {
@@ -152,15 +153,9 @@ private:
     qsizetype m_nextMember = 0;
     std::optional<ServerSummary> m_arrivedSummary;
     // Channels whose members are sorted, once all have arrived, and the members of a large
-    // channel being sorted: the length of the sorted runs, the next pair of runs to merge and
-    // how far its merge has come.
+    // channel being sorted.
     int m_nextSorted = 0;
-    QList<QTreeWidgetItem *> m_sorting;
-    QList<QTreeWidgetItem *> m_merged;
-    qsizetype m_sortedRun = 0;
-    qsizetype m_sortPosition = 0;
-    qsizetype m_mergeLeft = -1;
-    qsizetype m_mergeRight = 0;
+    SteppedSort m_memberSort;
     QTimer m_insertTimer;
     // The previous refreshes' nodes, deleted off the UI thread: the latest and the one before.
     QThreadPool m_discardPool;

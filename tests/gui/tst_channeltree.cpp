@@ -120,6 +120,9 @@ private Q_SLOTS:
 
 private:
     void refreshWith(const QByteArray &statusReport);
+    // Looks up ACE in a channel "/Lobby" of these members, with an answer that trickles in
+    // slowly; returns once the basestation has the request.
+    void lookUpAceSlowly(const char *lobby);
     QTreeWidgetItem *member(const QString &channel, const QString &callsign) const;
     template <typename T> T *child(const char *name) const
     {
@@ -442,16 +445,21 @@ void TestChannelTree::selectionChangeEmptiesMemberFields()
     QVERIFY(!child<QPushButton>("hostGameButton")->isEnabled());
 }
 
-void TestChannelTree::lateLookupAnswerIsDropped()
+void TestChannelTree::lookUpAceSlowly(const char *lobby)
 {
     m_server->setTrickleInterval(10);
     m_server->setResponse("/Lobby?opts=-D-R", memberDetail("ACE", "192.0.2.7:2300"),
                           LoopbackBasestation::Behaviour::Trickle);
-    refreshWith(statusReportOf({"/Lobby:ACE,BOB"}));
+    refreshWith(statusReportOf({lobby}));
     m_tree->setCurrentItem(member(QStringLiteral("/Lobby"), QStringLiteral("ACE")));
     QTest::keyClick(m_tree, Qt::Key_Return);
-    QCOMPARE(child<QLineEdit>("callsignEdit")->text(), QStringLiteral("ACE"));
     QVERIFY(m_server->waitForRequests(2));
+}
+
+void TestChannelTree::lateLookupAnswerIsDropped()
+{
+    lookUpAceSlowly("/Lobby:ACE,BOB");
+    QCOMPARE(child<QLineEdit>("callsignEdit")->text(), QStringLiteral("ACE"));
 
     m_tree->setCurrentItem(member(QStringLiteral("/Lobby"), QStringLiteral("BOB")));
     QTest::qWait(1500);
@@ -488,13 +496,7 @@ void TestChannelTree::latestLookupDoesNotWaitForAbandonedOnes()
 // The window closes while a lookup waits; its answer, coming later, changes nothing.
 void TestChannelTree::lookupAnswerAfterCloseIsDropped()
 {
-    m_server->setTrickleInterval(10);
-    m_server->setResponse("/Lobby?opts=-D-R", memberDetail("ACE", "192.0.2.7:2300"),
-                          LoopbackBasestation::Behaviour::Trickle);
-    refreshWith(statusReportOf({"/Lobby:ACE"}));
-    m_tree->setCurrentItem(member(QStringLiteral("/Lobby"), QStringLiteral("ACE")));
-    QTest::keyClick(m_tree, Qt::Key_Return);
-    QVERIFY(m_server->waitForRequests(2));
+    lookUpAceSlowly("/Lobby:ACE");
     m_window->close();
 
     // Long enough for the whole answer to trickle in.

@@ -42,6 +42,17 @@ public:
     {
         return int(qBound<qint64>(0, m_deadline.remainingTime(), qint64(WaitSliceMs)));
     }
+    // Runs loop until something quits it or the exchange is over, looking every slice.
+    void exec(QEventLoop &loop) const
+    {
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+            if (over())
+                loop.quit();
+        });
+        timer.start(WaitSliceMs);
+        loop.exec();
+    }
 
 private:
     // A negative time would make the deadline endless.
@@ -67,15 +78,8 @@ QHostAddress firstIpv4Address(const QString &host, const Waits &waits)
         resolved = true;
         loop.quit();
     });
-    if (!resolved && !waits.over()) {
-        QTimer timer;
-        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-            if (waits.over())
-                loop.quit();
-        });
-        timer.start(WaitSliceMs);
-        loop.exec();
-    }
+    if (!resolved && !waits.over())
+        waits.exec(loop);
     if (!resolved) {
         QHostInfo::abortHostLookup(lookupId);
         return {};
@@ -95,17 +99,10 @@ bool connectSocket(QTcpSocket &socket, const QHostAddress &address, quint16 port
     QEventLoop loop;
     QObject::connect(&socket, &QAbstractSocket::connected, &loop, &QEventLoop::quit);
     QObject::connect(&socket, &QAbstractSocket::errorOccurred, &loop, &QEventLoop::quit);
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        if (waits.over())
-            loop.quit();
-    });
     socket.connectToHost(address, port);
     if (socket.state() == QAbstractSocket::ConnectingState ||
-        socket.state() == QAbstractSocket::HostLookupState) {
-        timer.start(WaitSliceMs);
-        loop.exec();
-    }
+        socket.state() == QAbstractSocket::HostLookupState)
+        waits.exec(loop);
     return socket.state() == QAbstractSocket::ConnectedState;
 }
 
