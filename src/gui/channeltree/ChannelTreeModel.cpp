@@ -33,18 +33,9 @@ QString ChannelTreeModel::textFromWire(const QByteArray &wire)
     return decoder.hasError() ? QString::fromLatin1(wire) : text;
 }
 
-std::unique_ptr<ChannelTreeModel::Channel> ChannelTreeModel::makeChannel(const QByteArray &wire)
+bool ChannelTreeModel::before(const QByteArray &a, const QByteArray &b)
 {
-    QString text = textFromWire(wire);
-    QCollatorSortKey key = collator().sortKey(text);
-    return std::make_unique<Channel>(Channel{wire, std::move(text), std::move(key), {}, 0});
-}
-
-ChannelTreeModel::Member ChannelTreeModel::makeMember(const QByteArray &wire)
-{
-    QString text = textFromWire(wire);
-    QCollatorSortKey key = collator().sortKey(text);
-    return Member{wire, std::move(text), std::move(key), 0};
+    return collator().compare(textFromWire(a), textFromWire(b)) < 0;
 }
 
 int ChannelTreeModel::columnCount(const QModelIndex &) const
@@ -107,10 +98,7 @@ const ChannelTreeModel::Member *ChannelTreeModel::memberOf(const QModelIndex &in
 
 QString ChannelTreeModel::text(const QModelIndex &index) const
 {
-    if (const Member *member = memberOf(index))
-        return member->text;
-    const Channel *channel = channelOf(index);
-    return channel ? channel->text : QString();
+    return textFromWire(wireText(index));
 }
 
 QByteArray ChannelTreeModel::wireText(const QModelIndex &index) const
@@ -134,9 +122,10 @@ QVariant ChannelTreeModel::data(const QModelIndex &index, int role) const
     case Qt::DecorationRole:
         if (!member)
             return TreeIcons().channel();
-        return isWatched(member->text) ? TreeIcons().memberMarked() : TreeIcons().member();
+        return isWatched(textFromWire(member->wire)) ? TreeIcons().memberMarked()
+                                                     : TreeIcons().member();
     case WatchedRole:
-        return member && isWatched(member->text);
+        return member && isWatched(textFromWire(member->wire));
     case NewcomerRole:
         return member && member->cameIn == m_update;
     case Qt::FontRole:
@@ -256,8 +245,9 @@ void ChannelTreeModel::setChannelOrder(const std::vector<Channel *> &order)
 
 QModelIndex ChannelTreeModel::insertChannel(std::unique_ptr<Channel> channel)
 {
-    const auto at = std::upper_bound(m_channels.begin(), m_channels.end(), channel,
-                                     [](const auto &a, const auto &b) { return before(*a, *b); });
+    const auto at =
+        std::upper_bound(m_channels.begin(), m_channels.end(), channel,
+                         [](const auto &a, const auto &b) { return before(a->wire, b->wire); });
     const int row = int(at - m_channels.begin());
     for (Member &member : channel->members)
         member.cameIn = m_update;
@@ -280,17 +270,17 @@ void ChannelTreeModel::removeChannel(int row)
     endRemoveRows();
 }
 
-void ChannelTreeModel::insertMember(int channelRow, Member member)
+void ChannelTreeModel::insertMember(int channelRow, const QByteArray &wire)
 {
     Channel *channel = m_channels.at(std::size_t(channelRow)).get();
     auto &members = channel->members;
-    const auto at = std::upper_bound(members.begin(), members.end(), member,
-                                     [](const Member &a, const Member &b) { return before(a, b); });
+    const auto at =
+        std::upper_bound(members.begin(), members.end(), wire,
+                         [](const QByteArray &a, const Member &b) { return before(a, b.wire); });
     const int row = int(at - members.begin());
-    member.cameIn = m_update;
     m_newcomerChannels.insert(channel);
     beginInsertRows(createIndex(channelRow, 0), row, row);
-    members.insert(at, std::move(member));
+    members.insert(at, Member{wire, m_update});
     endInsertRows();
 }
 
@@ -308,8 +298,9 @@ void ChannelTreeModel::moveMember(int fromChannel, int row, int toChannel)
     Channel *to = m_channels.at(std::size_t(toChannel)).get();
     Q_ASSERT(from != to);
     const Member &moving = from->members.at(std::size_t(row));
-    const auto at = std::upper_bound(to->members.begin(), to->members.end(), moving,
-                                     [](const Member &a, const Member &b) { return before(a, b); });
+    const auto at =
+        std::upper_bound(to->members.begin(), to->members.end(), moving,
+                         [](const Member &a, const Member &b) { return before(a.wire, b.wire); });
     const int toRow = int(at - to->members.begin());
     beginMoveRows(createIndex(fromChannel, 0), row, row, createIndex(toChannel, 0), toRow);
     Member member = std::move(from->members[std::size_t(row)]);
@@ -323,10 +314,10 @@ void ChannelTreeModel::moveMember(int fromChannel, int row, int toChannel)
 int ChannelTreeModel::memberRow(int channelRow, const QByteArray &wire) const
 {
     const auto &members = m_channels.at(std::size_t(channelRow))->members;
-    const Member probe = makeMember(wire);
-    auto at = std::lower_bound(members.begin(), members.end(), probe,
-                               [](const Member &a, const Member &b) { return before(a, b); });
-    for (; at != members.end() && !before(probe, *at); ++at)
+    auto at =
+        std::lower_bound(members.begin(), members.end(), wire,
+                         [](const Member &a, const QByteArray &b) { return before(a.wire, b); });
+    for (; at != members.end() && !before(wire, at->wire); ++at)
         if (at->wire == wire)
             return int(at - members.begin());
     for (std::size_t m = 0; m < members.size(); ++m)
@@ -360,7 +351,7 @@ void ChannelTreeModel::setWatched(const QStringList &callsigns)
     for (const auto &channel : m_channels) {
         const QModelIndex parent = createIndex(channel->row, 0);
         for (std::size_t m = 0; m < channel->members.size(); ++m) {
-            if (!changed.contains(channel->members[m].text))
+            if (!changed.contains(textFromWire(channel->members[m].wire)))
                 continue;
             const QModelIndex member = index(int(m), 0, parent);
             Q_EMIT dataChanged(member, member, roles);

@@ -5,7 +5,6 @@
 
 #include <QAbstractItemModel>
 #include <QByteArray>
-#include <QCollatorSortKey>
 #include <QSet>
 #include <QString>
 
@@ -13,11 +12,11 @@
 
 class QCollator;
 
-// The channels of a basestation and their members, two levels deep. Each node keeps the text as
-// the basestation sent it (for queries back to it), the text shown, and its sort key in the
-// user's language order, made once when the node is made. Rows are kept in that order: a
-// refresh puts its channels in order when all have come, an update inserts at sorted places.
-// Watch marks and the newcomers' bold are data roles, worked out when asked.
+// The channels of a basestation and their members, two levels deep. Each node keeps only the text
+// as the basestation sent it (for queries back to it); the text shown, the watch mark and the
+// newcomers' bold are worked out when asked. Rows are kept in the user's language order: a
+// refresh puts its channels in order when all have come (TreeFill, by sort keys made once per
+// node), an update inserts at sorted places.
 class ChannelTreeModel final : public QAbstractItemModel
 {
     Q_OBJECT
@@ -36,16 +35,12 @@ public:
     struct Member
     {
         QByteArray wire;
-        QString text;
-        QCollatorSortKey key;
         // The update the member came with; newcomers are those of the latest.
         quint32 cameIn = 0;
     };
     struct Channel
     {
         QByteArray wire;
-        QString text;
-        QCollatorSortKey key;
         std::vector<Member> members;
         int row = 0;
     };
@@ -59,10 +54,8 @@ public:
     static const QCollator &collator();
     // Basestations send bytes; shown as UTF-8 when they are, else byte for byte.
     static QString textFromWire(const QByteArray &wire);
-    static std::unique_ptr<Channel> makeChannel(const QByteArray &wire);
-    static Member makeMember(const QByteArray &wire);
-    static bool before(const Member &a, const Member &b) { return a.key.compare(b.key) < 0; }
-    static bool before(const Channel &a, const Channel &b) { return a.key.compare(b.key) < 0; }
+    // Whether a node of text a comes before one of text b.
+    static bool before(const QByteArray &a, const QByteArray &b);
 
     int columnCount(const QModelIndex &parent = {}) const override;
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -102,7 +95,7 @@ public:
     // Members marked as newcomers come with the current update.
     QModelIndex insertChannel(std::unique_ptr<Channel> channel);
     void removeChannel(int row);
-    void insertMember(int channel, Member member);
+    void insertMember(int channel, const QByteArray &wire);
     void removeMember(int channel, int row);
     void moveMember(int fromChannel, int row, int toChannel);
     // Where a member of this text stands in its channel (-1: none). Members being in order, the

@@ -1,30 +1,38 @@
 #include "gui/channeltree/TreeFill.h"
 
+#include <QCollator>
+
 #include "gui/EventLoopSlice.h"
 
 namespace {
 
 // Members built between two looks at the clock.
 constexpr qsizetype MembersPerStep = 128;
+// Channels added to the model together at the least, unless the fill has caught up.
+constexpr std::size_t ChannelsPerAddition = 64;
 
-bool channelBefore(ChannelTreeModel::Channel *a, ChannelTreeModel::Channel *b)
+QCollatorSortKey sortKey(const QByteArray &wire)
 {
-    return ChannelTreeModel::before(*a, *b);
+    return ChannelTreeModel::collator().sortKey(ChannelTreeModel::textFromWire(wire));
+}
+
+// Places 0..count-1, to be put in order.
+std::vector<quint32> places(std::size_t count)
+{
+    std::vector<quint32> result(count);
+    for (std::size_t i = 0; i < count; ++i)
+        result[i] = quint32(i);
+    return result;
 }
 
 } // namespace
 
-TreeFill::TreeFill(ChannelTreeModel &model) : m_model(model), m_channelSort(&channelBefore)
+TreeFill::TreeFill(ChannelTreeModel &model) : m_model(model)
 {}
 
 void TreeFill::add(ChannelBlock block)
 {
     m_arrived.append(std::move(block));
-}
-
-bool TreeFill::hasWork() const
-{
-    return m_nextArrived < m_arrived.size() || m_sortingChannels;
 }
 
 void TreeFill::clear()
@@ -33,8 +41,11 @@ void TreeFill::clear()
     m_nextArrived = 0;
     m_filling.reset();
     m_nextMember = 0;
+    m_memberKeys.clear();
     m_sortingMembers = false;
     m_memberSort.clear();
+    m_built.clear();
+    m_channelKeys.clear();
     m_complete = false;
     m_sortingChannels = false;
     m_channelSort.clear();
@@ -42,80 +53,88 @@ void TreeFill::clear()
 
 bool TreeFill::step(const EventLoopSlice &slice)
 {
-    // Channels are added together: each addition makes the view lay out its rows again.
-    ChannelTreeModel::Channels built;
     while (m_nextArrived < m_arrived.size() && slice.hasTimeLeft()) {
         if (!buildStep())
             continue;
-        built.push_back(std::move(m_filling));
+        m_channelKeys.push_back(sortKey(m_filling->wire));
+        m_built.push_back(std::move(m_filling));
         if (++m_nextArrived == m_arrived.size()) {
             m_arrived.clear();
             m_nextArrived = 0;
         }
     }
-    m_model.appendChannels(std::move(built));
+    // Each addition makes the view lay out all its rows again: while the fill catches up, the
+    // channels go in in batches at least as large as what the model holds, so that the layouts
+    // of a whole fill cost a few times its rows, not its rows times its turns.
+    if (m_nextArrived == m_arrived.size() ||
+        m_built.size() >= std::max(ChannelsPerAddition, std::size_t(m_model.rowCount())))
+        addBuilt();
     if (m_nextArrived < m_arrived.size() || !m_complete)
         return false;
 
     if (!m_sortingChannels) {
-        std::vector<ChannelTreeModel::Channel *> channels;
-        channels.reserve(std::size_t(m_model.rowCount()));
-        for (int c = 0; c < m_model.rowCount(); ++c)
-            channels.push_back(const_cast<ChannelTreeModel::Channel *>(m_model.channelAt(c)));
-        m_channelSort.start(std::move(channels));
+        m_channelSort = SlicedSort<quint32, Less>([this](quint32 a, quint32 b) {
+            return m_channelKeys[a].compare(m_channelKeys[b]) < 0;
+        });
+        m_channelSort.start(places(m_channelKeys.size()));
         m_sortingChannels = true;
     }
     while (!m_channelSort.isSorted() && slice.hasTimeLeft())
         m_channelSort.step();
     if (!m_channelSort.isSorted())
         return false;
-    m_model.setChannelOrder(m_channelSort.take());
+    std::vector<ChannelTreeModel::Channel *> order;
+    order.reserve(m_channelKeys.size());
+    for (quint32 row : m_channelSort.take())
+        order.push_back(const_cast<ChannelTreeModel::Channel *>(m_model.channelAt(int(row))));
+    m_model.setChannelOrder(order);
     clear();
     return true;
+}
+
+void TreeFill::addBuilt()
+{
+    m_model.appendChannels(std::move(m_built));
+    m_built.clear();
 }
 
 bool TreeFill::buildStep()
 {
     const ChannelBlock &block = m_arrived.at(m_nextArrived);
     if (!m_filling) {
-        m_filling = ChannelTreeModel::makeChannel(block.name);
+        m_filling = std::make_unique<ChannelTreeModel::Channel>(
+            ChannelTreeModel::Channel{block.name, {}, 0});
         m_filling->members.reserve(std::size_t(block.members.size()));
+        m_memberKeys.clear();
+        m_memberKeys.reserve(std::size_t(block.members.size()));
         m_nextMember = 0;
     }
     auto &members = m_filling->members;
     if (m_nextMember < block.members.size()) {
         const qsizetype end = std::min(block.members.size(), m_nextMember + MembersPerStep);
-        for (qsizetype m = m_nextMember; m < end; ++m)
-            members.push_back(ChannelTreeModel::makeMember(block.members.at(m)));
+        for (qsizetype m = m_nextMember; m < end; ++m) {
+            members.push_back({block.members.at(m), 0});
+            m_memberKeys.push_back(sortKey(block.members.at(m)));
+        }
         m_nextMember = end;
         return false;
     }
-    if (members.size() <= decltype(m_memberSort)::RunLength) {
-        std::stable_sort(members.begin(), members.end(), [](const auto &a, const auto &b) {
-            return ChannelTreeModel::before(a, b);
-        });
-        return true;
-    }
-    // A large channel is sorted by the places of its members, a step at a time.
     if (!m_sortingMembers) {
-        std::vector<quint32> places(members.size());
-        for (std::size_t i = 0; i < places.size(); ++i)
-            places[i] = quint32(i);
-        m_memberSort = SlicedSort<quint32, Less>([&members](quint32 a, quint32 b) {
-            return ChannelTreeModel::before(members[a], members[b]);
-        });
-        m_memberSort.start(std::move(places));
+        m_memberSort = SlicedSort<quint32, Less>(
+            [this](quint32 a, quint32 b) { return m_memberKeys[a].compare(m_memberKeys[b]) < 0; });
+        m_memberSort.start(places(members.size()));
         m_sortingMembers = true;
     }
-    if (!m_memberSort.isSorted()) {
-        m_memberSort.step();
+    // A channel of a few hundred members is sorted in one step, a larger one in several.
+    m_memberSort.step();
+    if (!m_memberSort.isSorted())
         return false;
-    }
     std::vector<ChannelTreeModel::Member> sorted;
     sorted.reserve(members.size());
     for (quint32 place : m_memberSort.take())
         sorted.push_back(std::move(members[place]));
     members = std::move(sorted);
+    m_memberKeys.clear();
     m_sortingMembers = false;
     return true;
 }

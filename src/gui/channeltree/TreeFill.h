@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
+#include <QCollatorSortKey>
 #include <QList>
 
 #include "core/basestation/StatusReportParser.h"
@@ -11,9 +13,9 @@
 class EventLoopSlice;
 
 // A refresh's channels put into the model a turn's share at a time, in report order as they
-// come: each channel built whole apart from the model, its members sorted, then the slice's
-// channels added together. Once the last has come, the channels are sorted in steps and take
-// their places in one change.
+// come: each channel built whole apart from the model with its members in order, then added
+// with others. Once the last has come, the channels are sorted in steps and take their places
+// in one change. Each name's sort key is made once, for its sort, and dropped after it.
 class TreeFill final
 {
 public:
@@ -22,9 +24,8 @@ public:
     void add(ChannelBlock block);
     // No more channels will come.
     void setComplete() { m_complete = true; }
-    bool hasWork() const;
-    // True while the channels are being sorted: every one has come and is in the model.
-    bool isSorting() const { return m_sortingChannels; }
+    // Channels that came and are not in the model yet.
+    bool hasBlocksWaiting() const { return m_nextArrived < m_arrived.size() || !m_built.empty(); }
     // One turn's share of the work; true when the model is whole and in order.
     bool step(const EventLoopSlice &slice);
     // Drops what has not been put in yet.
@@ -32,19 +33,23 @@ public:
 
 private:
     using Less = std::function<bool(quint32, quint32)>;
-    using ChannelLess = bool (*)(ChannelTreeModel::Channel *, ChannelTreeModel::Channel *);
 
     // True when the channel being built is whole and in order.
     bool buildStep();
+    void addBuilt();
 
     ChannelTreeModel &m_model;
     QList<ChannelBlock> m_arrived;
     qsizetype m_nextArrived = 0;
     std::unique_ptr<ChannelTreeModel::Channel> m_filling;
     qsizetype m_nextMember = 0;
+    std::vector<QCollatorSortKey> m_memberKeys;
     bool m_sortingMembers = false;
     SlicedSort<quint32, Less> m_memberSort;
+    // Channels built and not yet in the model, and the keys of those that are, by row.
+    ChannelTreeModel::Channels m_built;
+    std::vector<QCollatorSortKey> m_channelKeys;
     bool m_complete = false;
     bool m_sortingChannels = false;
-    SlicedSort<ChannelTreeModel::Channel *, ChannelLess> m_channelSort;
+    SlicedSort<quint32, Less> m_channelSort;
 };

@@ -136,7 +136,7 @@ void TreeMergeSteps::apply(const Operation &operation)
     switch (operation.kind) {
     case Kind::AddChannel: {
         // With the members who came to it; those who moved to it come by their own moves.
-        std::unique_ptr<Channel> channel = ChannelTreeModel::makeChannel(operation.wire);
+        auto channel = std::make_unique<Channel>(Channel{operation.wire, {}, 0});
         Channel *created = channel.get();
         for (qsizetype o = qsizetype(m_next); o < qsizetype(m_operations.size()); ++o) {
             Operation &later = m_operations[std::size_t(o)];
@@ -144,10 +144,10 @@ void TreeMergeSteps::apply(const Operation &operation)
                 later.to = created;
         }
         for (const QByteArray &callsign : operation.members)
-            channel->members.push_back(ChannelTreeModel::makeMember(callsign));
+            channel->members.push_back({callsign, 0});
         std::stable_sort(
             channel->members.begin(), channel->members.end(),
-            [](const auto &a, const auto &b) { return ChannelTreeModel::before(a, b); });
+            [](const auto &a, const auto &b) { return ChannelTreeModel::before(a.wire, b.wire); });
         m_model.insertChannel(std::move(channel));
         break;
     }
@@ -163,7 +163,7 @@ void TreeMergeSteps::apply(const Operation &operation)
         m_model.removeChannel(operation.channel->row);
         break;
     case Kind::AddMember:
-        m_model.insertMember(operation.channel->row, ChannelTreeModel::makeMember(operation.wire));
+        m_model.insertMember(operation.channel->row, operation.wire);
         break;
     }
 }
