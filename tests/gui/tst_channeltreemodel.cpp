@@ -450,41 +450,47 @@ void TestChannelTreeModel::filterField()
 {
     ChannelTreeModel model;
     fill(model, treeOf("Lobby:Mira,ben;Ladder:Amir,Zed"));
-    ChannelFilterProxy proxy;
-    proxy.setSourceModel(&model);
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
     QTreeView view;
-    view.setModel(&proxy);
-    ChannelFilterField field(proxy, view);
+    view.setModel(&model);
+    ChannelFilterField field(model, view);
     layout->addWidget(&field);
     layout->addWidget(&view);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QVERIFY(!field.isVisible());
-    view.expand(proxy.index(1, 0)); // Lobby, opened by the user
+    QSignalSpy switched(&field, &ChannelFilterField::viewModelChanged);
+    view.expand(model.index(1, 0));                             // Lobby, opened by the user
+    view.setCurrentIndex(model.index(1, 0, model.index(1, 0))); // Mira
 
     field.open();
     QVERIFY(field.isVisible());
     QTRY_VERIFY(field.hasFocus());
     QTest::keyClicks(&field, "mi");
-    QCOMPARE(textOf(proxy), QStringLiteral("Ladder:Amir;Lobby:Mira"));
-    // The channels left are opened to show the members that match.
-    QVERIFY(view.isExpanded(proxy.index(0, 0)));
+    QCOMPARE(textOf(*view.model()), QStringLiteral("Ladder:Amir;Lobby:Mira"));
+    QCOMPARE(switched.size(), 1);
+    // The channels left are opened to show the members that match; the selection stays.
+    QVERIFY(view.isExpanded(view.model()->index(0, 0)));
+    QCOMPARE(field.treeIndex(view.currentIndex()), model.index(1, 0, model.index(1, 0)));
 
     QTest::keyClick(&field, Qt::Key_Escape);
     QVERIFY(!field.isVisible());
-    QCOMPARE(textOf(proxy), QStringLiteral("Ladder:Amir,Zed;Lobby:ben,Mira"));
-    // Opened as they were before the filter.
-    QVERIFY(!view.isExpanded(proxy.index(0, 0)));
-    QVERIFY(view.isExpanded(proxy.index(1, 0)));
+    QCOMPARE(view.model(), &model);
+    QCOMPARE(switched.size(), 2);
+    // Opened as they were before the filter, with the same node selected.
+    QVERIFY(!view.isExpanded(model.index(0, 0)));
+    QVERIFY(view.isExpanded(model.index(1, 0)));
+    QCOMPARE(view.currentIndex(), model.index(1, 0, model.index(1, 0)));
 
     field.open();
     QTest::keyClicks(&field, "z");
-    QCOMPARE(textOf(proxy), QStringLiteral("Ladder:Zed"));
+    QCOMPARE(textOf(*view.model()), QStringLiteral("Ladder:Zed"));
+    // A node the filter hides is selected no more.
+    QVERIFY(!view.currentIndex().isValid());
     QTest::keyClick(&field, Qt::Key_Backspace);
     QVERIFY(!field.isVisible());
-    QCOMPARE(textOf(proxy), QStringLiteral("Ladder:Amir,Zed;Lobby:ben,Mira"));
+    QCOMPARE(textOf(*view.model()), QStringLiteral("Ladder:Amir,Zed;Lobby:ben,Mira"));
 }
 
 QTEST_MAIN(TestChannelTreeModel)

@@ -193,12 +193,15 @@ ChannelList ChannelTreeModel::content() const
 
 ChannelTreeModel::Channels ChannelTreeModel::takeAll()
 {
-    beginResetModel();
-    Channels old = std::move(m_channels);
-    m_channels.clear();
     m_newcomerChannels.clear();
     ++m_update;
-    endResetModel();
+    if (m_channels.empty())
+        return {};
+    // Rows removed rather than a reset: the selection's current node is told that it went.
+    beginRemoveRows({}, 0, int(m_channels.size()) - 1);
+    Channels old = std::move(m_channels);
+    m_channels.clear();
+    endRemoveRows();
     return old;
 }
 
