@@ -5,11 +5,8 @@
 #include <optional>
 
 #include <QElapsedTimer>
-#include <QFont>
 #include <QFuture>
 #include <QObject>
-#include <QPalette>
-#include <QSet>
 #include <QTimer>
 
 #include "core/basestation/LiveReport.h"
@@ -22,8 +19,7 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class QStatusBar;
-class QTreeWidget;
-class QTreeWidgetItem;
+class ChannelTree;
 class MainWindow;
 
 // The tree kept current by itself: automatic refreshes merged into the tree in place, and the
@@ -34,7 +30,7 @@ class LiveView final : public QObject
     Q_OBJECT
 
 public:
-    LiveView(MainWindow &window, QTreeWidget &tree, QStatusBar &statusBar, QMenu &serverMenu,
+    LiveView(MainWindow &window, ChannelTree &tree, QStatusBar &statusBar, QMenu &serverMenu,
              QMenu &popupMenu);
     ~LiveView() override;
 
@@ -60,9 +56,6 @@ Q_SIGNALS:
     // An automatic refresh has changed the tree, or marked it as old when no report came.
     void updateApplied();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     struct Outcome
     {
@@ -81,38 +74,17 @@ private:
     void startFetch();
     void fetched(quint64 generation, Outcome outcome);
     void applyWhenFree();
-    bool userIsAtTree() const;
-    // The nodes of a merge under way: the channels as they were, the nodes that go, how far the
-    // work has got, and what puts the view back where it was.
-    struct Merging
-    {
-        QList<QTreeWidgetItem *> channels;
-        QList<QTreeWidgetItem *> going;
-        qsizetype nextGoing = 0;
-        qsizetype nextChannel = 0;
-        QTreeWidgetItem *anchor = nullptr;
-        int anchorTop = 0;
-        std::optional<std::pair<QByteArray, QByteArray>> follow;
-        bool updates = true;
-        QFont bold;
-    };
 
     void apply(Outcome outcome);
-    bool startMerge(Outcome outcome);
-    void mergeStep();
-    void endMerge();
+    void mergeFinished();
     void finishApply();
-    void markStale(bool stale);
     void notifyWatched(const TreeMerge &merge);
     void addWatchItem();
     void toggleWatch();
-    void markWatchedNodes();
     bool watchesAnything() const { return !m_settings.watched.isEmpty(); }
-    ChannelList readTree() const;
-    QTreeWidgetItem *findMember(const QByteArray &channel, const QByteArray &callsign) const;
 
     MainWindow &m_window;
-    QTreeWidget &m_tree;
+    ChannelTree &m_tree;
     QStatusBar &m_statusBar;
     LiveSettings m_settings;
     DesktopNotifier *m_notifier = nullptr;
@@ -125,9 +97,7 @@ private:
 
     QTimer m_timer;
     QTimer m_retry;
-    QTimer m_mergeTimer;
     std::optional<Outcome> m_merged;
-    std::optional<Merging> m_merging;
     bool m_fetching = false;
     QFuture<Outcome> m_fetch;
     std::shared_ptr<std::atomic<bool>> m_stopFetch = std::make_shared<std::atomic<bool>>(false);
@@ -135,7 +105,6 @@ private:
     quint64 m_generation = 0;
     std::optional<Outcome> m_waiting;
     QElapsedTimer m_waitingSince;
-    QElapsedTimer m_lastClick;
     int m_holdLimitMs = 3000;
 
     // The tree as the merge sees it, in the tree's order; rebuilt when not valid.
@@ -147,7 +116,4 @@ private:
     // The tree shows a whole report (perhaps an old one), not a failed or broken refresh.
     bool m_treeIsGood = false;
     QString m_lastGoodTime;
-    bool m_stale = false;
-    QPalette m_freshPalette;
-    QSet<QTreeWidgetItem *> m_boldNodes;
 };

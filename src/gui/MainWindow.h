@@ -4,17 +4,12 @@
 #include <memory>
 #include <optional>
 
-#include <QFuture>
-#include <QList>
 #include <QMainWindow>
 #include <QPersistentModelIndex>
-#include <QThreadPool>
-#include <QTimer>
 
 #include "core/basestation/Protocol.h"
 #include "core/basestation/StatusReportWorker.h"
 #include "core/settings/Settings.h"
-#include "gui/SteppedSort.h"
 #include "gui/TreeSearch.h"
 
 namespace Ui {
@@ -26,7 +21,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QTreeWidgetItem;
+class ChannelTree;
 class FindDialog;
 class CreateChannelDialog;
 class SettingsDialog;
@@ -72,17 +67,14 @@ public:
     // For the live view: automatic refresh and the watch list.
     LiveView *liveView() const { return m_live; }
     quint16 basestationPort() const { return m_port; }
-    QTreeWidgetItem *newTreeNode(const QByteArray &wireText, bool channel) const;
-    static QByteArray nodeWireText(const QTreeWidgetItem *node);
-    static QString textFromWire(const QByteArray &wireText);
-    // Raises the window and selects the member's node, when the tree has it.
-    void showMember(const QByteArray &channel, const QByteArray &callsign);
+    // Raises the window and selects the member's node; false when the tree does not have it.
+    bool showMember(const QByteArray &channel, const QByteArray &callsign);
     // A game with a join command is chosen.
     bool canJoinGame() const;
-    // Looks the member up, then joins its game as the Join Game button does.
-    void joinMemberGame(QTreeWidgetItem *member);
-    // Hands the member's channel to the voice client as the popup's Join does.
-    void joinMemberChannel(QTreeWidgetItem *member);
+    // Looks the current member up, then joins its game as the Join Game button does.
+    void joinCurrentMemberGame();
+    // Hands the current member's channel to the voice client as the popup's Join does.
+    void joinCurrentMemberChannel();
 
 Q_SIGNALS:
     void refreshFinished();
@@ -91,7 +83,6 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void initialize();
@@ -99,9 +90,7 @@ private:
     void takeChannel(quint64 refresh, const ChannelBlock &block);
     void takeSummary(quint64 refresh, const ServerSummary &summary);
     void workerFinished(quint64 refresh);
-    void insertArrived();
-    void insertSlice();
-    bool sortMembersStep(QTreeWidgetItem *channel);
+    void showArrivedSummary();
     void finishRefresh();
     // Ends a running refresh without showing more of it.
     void abandonRefresh();
@@ -111,13 +100,10 @@ private:
     void editOptions();
     void exit();
     void find();
-    void expandAll();
-    void collapseAll();
     void joinSelectedChannel();
     void createChannel();
     void onCurrentNodeChanged();
     void lookUpSelectedMember();
-    void showChannelMenu(const QPoint &pos);
     void clearMemberFields();
     void chooseGame();
     void followChosenGame();
@@ -127,9 +113,7 @@ private:
     // Minimizes the window after a start, or tells why the game did not start.
     void finishLaunch(const LaunchResult &result);
     void showLookupResult(quint64 serial, const MemberAddress &info);
-    void expandOrCollapseAll(bool expand);
     void tellPasswordProblem();
-    void sortTree();
     void showWaitingNotice();
 
     Ui::MainWindow *ui;
@@ -140,27 +124,14 @@ private:
     QMenu *m_channelMenu = nullptr;
     QLabel *m_statusText = nullptr;
 
-    // The refresh: its worker until it ends, the blocks that arrived and wait to be inserted in
-    // slices of bounded time, the channel being filled, the summary that follows them.
+    // Gone before the form's widgets, which it drives.
+    std::unique_ptr<ChannelTree> m_tree;
+    // The refresh: its worker until it ends, the summary that follows the channels.
     std::unique_ptr<StatusReportWorker> m_worker;
     bool m_refreshing = false;
-    bool m_workerDone = false;
     // Told apart so that what a stopped worker had sent is dropped.
     quint64 m_refreshSerial = 0;
-    QList<ChannelBlock> m_arrived;
-    qsizetype m_nextArrived = 0;
-    QTreeWidgetItem *m_filling = nullptr;
-    qsizetype m_nextMember = 0;
     std::optional<ServerSummary> m_arrivedSummary;
-    // Channels whose members are sorted, once all have arrived, and the members of a large
-    // channel being sorted.
-    int m_nextSorted = 0;
-    SteppedSort m_memberSort;
-    QTimer m_insertTimer;
-    // The previous refreshes' nodes, deleted off the UI thread: the latest and the one before.
-    QThreadPool m_discardPool;
-    QFuture<void> m_discarding;
-    QFuture<void> m_discardedBefore;
     // Lookups running now stop when this turns true; a closed window sets it.
     std::shared_ptr<std::atomic<bool>> m_stopLookups = std::make_shared<std::atomic<bool>>(false);
     bool m_firstShow = true;
@@ -189,7 +160,6 @@ private:
     void findNext();
     void findPrevious();
     void stepToMatch(bool forward);
-    void copyNodeName();
     void copyMemberAddress();
     void finishCopyAddress(const MemberAddress &info);
     void updateNodeCommands();
