@@ -350,20 +350,22 @@ void TestChannelTreeModel::channelIndexesFollowTheSort()
     ChannelTreeModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     TreeFill filling(model);
-    filling.add(ChannelBlock{"zulu", "zulu", {"z1"}});
+    filling.add(ChannelBlock{"zulu", "zulu", {"z2", "z1"}});
     filling.add(ChannelBlock{"alpha", "alpha", {"a1"}});
     filling.step(EventLoopSlice());
-    // In report order until every channel has come.
-    QCOMPARE(textOf(model), QStringLiteral("zulu:z1;alpha:a1"));
+    // In report order until every channel has come, members too.
+    QCOMPARE(textOf(model), QStringLiteral("zulu:z2,z1;alpha:a1"));
     const QPersistentModelIndex zulu = model.index(0, 0);
-    const QPersistentModelIndex z1 = model.index(0, 0, zulu);
+    const QPersistentModelIndex z1 = model.index(1, 0, zulu);
     filling.setComplete();
     while (!filling.step(EventLoopSlice())) {
     }
-    QCOMPARE(textOf(model), QStringLiteral("alpha:a1;zulu:z1"));
+    QCOMPARE(textOf(model), QStringLiteral("alpha:a1;zulu:z1,z2"));
     QCOMPARE(zulu.row(), 1);
     QCOMPARE(zulu.data().toString(), QStringLiteral("zulu"));
     QCOMPARE(z1.parent(), QModelIndex(zulu));
+    QCOMPARE(z1.row(), 0);
+    QCOMPARE(z1.data().toString(), QStringLiteral("z1"));
 }
 
 void TestChannelTreeModel::watchMarks()

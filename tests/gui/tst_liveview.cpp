@@ -1,3 +1,4 @@
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -53,6 +54,8 @@ private Q_SLOTS:
     void cleanup();
     void updateKeepsThePlace();
     void selectedMemberThatLeftHandsOnToItsChannel();
+    void selectedMemberWhoMovesKeepsItsFields();
+    void popupOnAMemberWhoLeftActsOnNothing();
     void updateWaitsForTheUser_data();
     void updateWaitsForTheUser();
     void waitIsLimited();
@@ -192,6 +195,63 @@ void TestLiveView::selectedMemberThatLeftHandsOnToItsChannel()
     QCOMPARE(m_tree->currentItem(), channel(QStringLiteral("/Lobby")));
     QCOMPARE(child<QLineEdit>("callsignEdit")->text(), QString());
     QCOMPARE(child<QLineEdit>("memberAddressEdit")->text(), QString());
+}
+
+void TestLiveView::selectedMemberWhoMovesKeepsItsFields()
+{
+    const QStringList moved =
+        withRooms({"/Lobby:ACE,Bob,Bobby,kestrel", "/Quiet:", "/Racing:zephyr"});
+    startWindow({liveReportOf(Before), liveReportOf(moved)}, EverySecond);
+    channel(QStringLiteral("/Racing"))->setExpanded(true);
+    ShownNode bobby = member(QStringLiteral("/Racing"), QStringLiteral("Bobby"));
+    m_tree->setFocus();
+    m_tree->setCurrentItem(bobby);
+    QTest::keyClick(m_tree->view(), Qt::Key_Return);
+    QTRY_COMPARE(child<QLineEdit>("memberAddressEdit")->text(), QStringLiteral("198.51.100.77"));
+
+    QSignalSpy applied(m_live, &LiveView::updateApplied);
+    QVERIFY(applied.wait(10000));
+    // Still the member selected, in the channel it went to; not a newcomer there.
+    QCOMPARE(m_tree->currentItem(), bobby);
+    QCOMPARE(bobby->parent()->text(0), QStringLiteral("/Lobby"));
+    QVERIFY(!bobby->font(0).bold());
+    QCOMPARE(texts(channel(QStringLiteral("/Lobby"))),
+             (QStringList{"ACE", "Bob", "Bobby", "kestrel"}));
+    QCOMPARE(child<QLineEdit>("callsignEdit")->text(), QStringLiteral("Bobby"));
+    QCOMPARE(child<QLineEdit>("memberAddressEdit")->text(), QStringLiteral("198.51.100.77"));
+    QCOMPARE(child<QLineEdit>("memberPortEdit")->text(), QStringLiteral("28960"));
+}
+
+void TestLiveView::popupOnAMemberWhoLeftActsOnNothing()
+{
+    startWindow({liveReportOf(Before), liveReportOf(After)}, EverySecond);
+    m_live->setHoldLimit(300);
+    channel(QStringLiteral("/Lobby"))->setExpanded(true);
+    ShownNode kestrel = member(QStringLiteral("/Lobby"), QStringLiteral("kestrel"));
+    m_tree->scrollToItem(kestrel);
+    QMenu *popup = m_window->channelMenu();
+    Q_EMIT m_tree->view()->customContextMenuRequested(m_tree->visualItemRect(kestrel).center());
+    QTRY_VERIFY(popup->isVisible());
+    QCOMPARE(m_tree->currentItem(), kestrel);
+
+    // The update waits for the popup only so long, and kestrel leaves.
+    QSignalSpy applied(m_live, &LiveView::updateApplied);
+    QVERIFY(applied.wait(10000));
+    QVERIFY(!kestrel);
+    QCOMPARE(m_tree->currentItem(), nullptr);
+
+    // The popup's commands find no node: the channel kestrel was in is not theirs to act on.
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    for (QAction *action : popup->actions()) {
+        const QString name = action->objectName();
+        if (name == QLatin1String("copyNameAction") || name == QLatin1String("joinAction") ||
+            name == QLatin1String("WatchMember") || name == QLatin1String("copyAddressAction"))
+            action->trigger();
+    }
+    popup->close();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    QCOMPARE(m_tree->currentItem(), nullptr);
+    QVERIFY(!readFileBytes(m_settingsPath).contains("[watch]"));
 }
 
 void TestLiveView::updateWaitsForTheUser_data()

@@ -4,6 +4,7 @@
 
 #include <QCollator>
 #include <QFont>
+#include <QHash>
 #include <QStringDecoder>
 
 #include "gui/TreeIcons.h"
@@ -218,30 +219,62 @@ void ChannelTreeModel::appendChannels(Channels channels)
     endInsertRows();
 }
 
-void ChannelTreeModel::setChannelOrder(const std::vector<Channel *> &order)
+void ChannelTreeModel::setOrder(const std::vector<Channel *> &channels,
+                                const std::vector<std::vector<quint32>> &memberOrders)
 {
-    Q_ASSERT(order.size() == m_channels.size());
+    Q_ASSERT(channels.size() == m_channels.size());
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    // Members' indexes name their channel, not its row: only the channels' own indexes move.
-    QModelIndexList from;
+    // Members' indexes name their channel, not its row: a channel's index follows the channel,
+    // a member's its member's new row.
+    const QModelIndexList from = persistentIndexList();
     std::vector<const Channel *> followed;
-    const QModelIndexList persistent = persistentIndexList();
-    for (const QModelIndex &index : persistent) {
-        if (index.internalPointer())
+    followed.reserve(std::size_t(from.size()));
+    for (const QModelIndex &index : from)
+        followed.push_back(index.internalPointer() ? nullptr
+                                                   : m_channels.at(std::size_t(index.row())).get());
+    QHash<const Channel *, std::vector<quint32>> newRows;
+    for (const QModelIndex &index : from) {
+        const auto *channel = static_cast<const Channel *>(index.internalPointer());
+        if (!channel || newRows.contains(channel))
             continue;
-        from.append(index);
-        followed.push_back(m_channels.at(std::size_t(index.row())).get());
+        const std::vector<quint32> &order = memberOrders.at(std::size_t(channel->row));
+        std::vector<quint32> rows(order.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            rows[order[i]] = quint32(i);
+        newRows.insert(channel, std::move(rows));
+    }
+
+    for (std::size_t c = 0; c < m_channels.size(); ++c) {
+        const std::vector<quint32> &order = memberOrders.at(c);
+        if (order.empty())
+            continue;
+        auto &members = m_channels[c]->members;
+        std::vector<Member> sorted;
+        sorted.reserve(members.size());
+        for (quint32 place : order)
+            sorted.push_back(std::move(members[place]));
+        members = std::move(sorted);
     }
     for (auto &channel : m_channels)
         (void)channel.release();
     m_channels.clear();
-    for (Channel *channel : order)
+    for (Channel *channel : channels)
         m_channels.emplace_back(channel);
     renumberFrom(0);
+
     QModelIndexList to;
     to.reserve(from.size());
-    for (const Channel *channel : followed)
-        to.append(createIndex(channel->row, 0));
+    for (qsizetype i = 0; i < from.size(); ++i) {
+        const QModelIndex &index = from.at(i);
+        if (const Channel *channel = followed[std::size_t(i)]) {
+            to.append(createIndex(channel->row, 0));
+            continue;
+        }
+        const auto *channel = static_cast<Channel *>(index.internalPointer());
+        const std::vector<quint32> &rows = newRows.value(channel);
+        const int row = rows.empty() ? index.row() : int(rows.at(std::size_t(index.row())));
+        to.append(createIndex(row, 0, index.internalPointer()));
+    }
     changePersistentIndexList(from, to);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

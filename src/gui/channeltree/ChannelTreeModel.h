@@ -88,8 +88,11 @@ public:
     Channels takeAll();
     // Channels built whole, each with its members in order, added at the end.
     void appendChannels(Channels channels);
-    // The channels in this order, every one of them (a refresh's sort at its end).
-    void setChannelOrder(const std::vector<Channel *> &order);
+    // The channels in this order, every one of them, and the members of the channel now at row
+    // r in the order memberOrders[r] gives (the old rows in their new order; none: as they
+    // are). A refresh's sort at its end, in one change.
+    void setOrder(const std::vector<Channel *> &channels,
+                  const std::vector<std::vector<quint32>> &memberOrders);
 
     // Changes an update makes, each a row change that persistent indexes follow.
     // Members marked as newcomers come with the current update.

@@ -46,6 +46,7 @@ void TreeFill::clear()
     m_memberSort.clear();
     m_built.clear();
     m_channelKeys.clear();
+    m_memberOrders.clear();
     m_complete = false;
     m_sortingChannels = false;
     m_channelSort.clear();
@@ -53,6 +54,7 @@ void TreeFill::clear()
 
 bool TreeFill::step(const EventLoopSlice &slice)
 {
+    const bool filling = m_nextArrived < m_arrived.size();
     while (m_nextArrived < m_arrived.size() && slice.hasTimeLeft()) {
         if (!buildStep())
             continue;
@@ -69,7 +71,8 @@ bool TreeFill::step(const EventLoopSlice &slice)
     if (m_nextArrived == m_arrived.size() ||
         m_built.size() >= std::max(ChannelsPerAddition, std::size_t(m_model.rowCount())))
         addBuilt();
-    if (m_nextArrived < m_arrived.size() || !m_complete)
+    // The sort starts in a turn of its own: the tree shows the report's order first.
+    if (filling || m_nextArrived < m_arrived.size() || !m_complete)
         return false;
 
     if (!m_sortingChannels) {
@@ -87,7 +90,8 @@ bool TreeFill::step(const EventLoopSlice &slice)
     order.reserve(m_channelKeys.size());
     for (quint32 row : m_channelSort.take())
         order.push_back(const_cast<ChannelTreeModel::Channel *>(m_model.channelAt(int(row))));
-    m_model.setChannelOrder(order);
+    m_memberOrders.resize(order.size());
+    m_model.setOrder(order, m_memberOrders);
     clear();
     return true;
 }
@@ -129,11 +133,7 @@ bool TreeFill::buildStep()
     m_memberSort.step();
     if (!m_memberSort.isSorted())
         return false;
-    std::vector<ChannelTreeModel::Member> sorted;
-    sorted.reserve(members.size());
-    for (quint32 place : m_memberSort.take())
-        sorted.push_back(std::move(members[place]));
-    members = std::move(sorted);
+    m_memberOrders.push_back(m_memberSort.take());
     m_memberKeys.clear();
     m_sortingMembers = false;
     return true;

@@ -13,9 +13,10 @@
 class EventLoopSlice;
 
 // A refresh's channels put into the model a turn's share at a time, in report order as they
-// come: each channel built whole apart from the model with its members in order, then added
-// with others. Once the last has come, the channels are sorted in steps and take their places
-// in one change. Each name's sort key is made once, for its sort, and dropped after it.
+// come, each channel built whole apart from the model and added with others; the members stay
+// in report order too. Once the last has come, the channels are sorted in steps, and channels
+// and members take their places in one change. Each name's sort key is made once, for its
+// sort: a channel's members are sorted as it is built, and only their order is kept.
 class TreeFill final
 {
 public:
@@ -46,9 +47,11 @@ private:
     std::vector<QCollatorSortKey> m_memberKeys;
     bool m_sortingMembers = false;
     SlicedSort<quint32, Less> m_memberSort;
-    // Channels built and not yet in the model, and the keys of those that are, by row.
+    // Channels built and not yet in the model; the keys of every channel built and the order
+    // of its members, by row.
     ChannelTreeModel::Channels m_built;
     std::vector<QCollatorSortKey> m_channelKeys;
+    std::vector<std::vector<quint32>> m_memberOrders;
     bool m_complete = false;
     bool m_sortingChannels = false;
     SlicedSort<quint32, Less> m_channelSort;
