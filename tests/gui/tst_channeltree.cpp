@@ -117,6 +117,7 @@ private Q_SLOTS:
     void expandAndCollapseAll();
     void collapseAllSelectsTheMembersChannel();
     void popupMenuCommands();
+    void filterFromTheEditMenu();
 
 private:
     void refreshWith(const QByteArray &statusReport);
@@ -895,6 +896,46 @@ void TestChannelTree::popupMenuCommands()
     }();
     QCOMPARE(captions, (QStringList{"Join", "-", "Create Channel", "-", "Expand All",
                                     "Collapse All", "-", "Copy Name", "Copy Address"}));
+}
+
+// Edit > Filter opens a field above the tree; the tree keeps what holds its text through a
+// refresh, and Esc gives the whole tree back.
+void TestChannelTree::filterFromTheEditMenu()
+{
+    const QByteArray report = statusReportOf({"/Lobby:Mira,ben", "/Ladder:Amir,Zed", "/Quiet:"});
+    refreshWith(report);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    auto *field = child<QLineEdit>("filterEdit");
+    QVERIFY(field);
+    QVERIFY(!field->isVisible());
+    auto *filter = child<QAction>("filterAction");
+    QCOMPARE(filter->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    QVERIFY(child<QMenu>("editMenu")->actions().contains(filter));
+    filter->trigger();
+    QVERIFY(field->isVisible());
+    QCOMPARE(field->placeholderText(), QStringLiteral("Filter"));
+    // Above the tree, beside nothing else.
+    QVERIFY(field->mapTo(m_window.get(), QPoint(0, field->height())).y() <=
+            m_tree->view()->mapTo(m_window.get(), QPoint(0, 0)).y());
+    QTRY_VERIFY(field->hasFocus());
+
+    const auto shown = [this] {
+        QStringList nodes;
+        for (int c = 0; c < m_tree->topLevelItemCount(); ++c) {
+            ShownNode channel = m_tree->topLevelItem(c);
+            nodes << channel->text(0) + QLatin1Char(':') + texts(childNodes(channel)).join(',');
+        }
+        return nodes;
+    };
+    QTest::keyClicks(field, "MI");
+    QCOMPARE(shown(), (QStringList{"/Ladder:Amir", "/Lobby:Mira"}));
+    refreshWith(report);
+    QCOMPARE(shown(), (QStringList{"/Ladder:Amir", "/Lobby:Mira"}));
+    QVERIFY(field->isVisible());
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(!field->isVisible());
+    QCOMPARE(shown(), (QStringList{"/Ladder:Amir,Zed", "/Lobby:ben,Mira", "/Quiet:"}));
 }
 
 QTEST_MAIN(TestChannelTree)
