@@ -32,6 +32,15 @@ void StatusMessages::show(const QString &text)
     display(text);
 }
 
+void StatusMessages::append(const QString &text)
+{
+    if (m_busy) {
+        show(text);
+        return;
+    }
+    display(m_message.isEmpty() ? text : m_message + QStringLiteral("; ") + text);
+}
+
 void StatusMessages::showProgress(const QString &text)
 {
     m_busy = true;

@@ -20,6 +20,8 @@ public:
 
     // A message of the program's own.
     void show(const QString &text);
+    // More of the same message: added to the program's own message the bar shows, if any.
+    void append(const QString &text);
     // What a refresh is doing; messages wait until endProgress. Until the first progress has
     // ended, messages wait too: the first refresh would cover them at once.
     void showProgress(const QString &text);
