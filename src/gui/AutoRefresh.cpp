@@ -70,6 +70,7 @@ void AutoRefresh::buildMenus(QMenu &serverMenu)
     m_intervals = new QActionGroup(this);
     for (const Interval &interval : Intervals) {
         QAction *action = intervalMenu->addAction(tr(interval.label));
+        action->setObjectName(QStringLiteral("interval%1").arg(interval.seconds));
         action->setCheckable(true);
         action->setData(interval.seconds);
         action->setChecked(interval.seconds == m_settings.intervalSeconds);
@@ -205,10 +206,13 @@ void AutoRefresh::apply(Outcome outcome)
 {
     if (!outcome.report.ok) {
         m_tree.setStale(true);
-        m_messages.show(
-            m_lastGoodTime.isEmpty()
-                ? tr("No answer from the basestation")
-                : tr("No answer from the basestation; last report %1").arg(m_lastGoodTime));
+        const QString failure = noAnswerText(outcome.address, m_port,
+                                             outcome.report.summary.failure.isEmpty()
+                                                 ? tr("the report could not be read")
+                                                 : outcome.report.summary.failure);
+        m_messages.show(m_lastGoodTime.isEmpty()
+                            ? failure
+                            : tr("%1; last report %2").arg(failure, m_lastGoodTime));
         Q_EMIT updateApplied();
         return;
     }

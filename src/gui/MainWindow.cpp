@@ -32,6 +32,7 @@
 #include "gui/FindDialog.h"
 #include "gui/MemberLookups.h"
 #include "gui/MemberPanel.h"
+#include "gui/ReportRefresh.h"
 #include "gui/ServerInfoPanel.h"
 #include "gui/SettingsDialog.h"
 #include "gui/StatusMessages.h"
@@ -98,10 +99,11 @@ MainWindow::MainWindow(const SettingsFiles &settingsFiles, QWidget *parent)
             [this](const QPoint &at) { m_channelMenu->popup(at); });
     connect(m_tree.get(), &ChannelTree::memberChosen, this,
             [this] { lookUpSelectedMember(MemberLookups::Then::Show); });
-    connect(m_tree.get(), &ChannelTree::blocksInserted, this, &MainWindow::showArrivedSummary);
     connect(m_tree.get(), &ChannelTree::sortingStarted, this,
             [this] { m_messages->showProgress(tr("Sorting...")); });
-    connect(m_tree.get(), &ChannelTree::fillFinished, this, &MainWindow::finishRefresh);
+    m_refresh = new ReportRefresh(*m_tree, this);
+    connect(m_refresh, &ReportRefresh::summaryArrived, m_serverInfo, &ServerInfoPanel::showSummary);
+    connect(m_refresh, &ReportRefresh::finished, this, &MainWindow::finishRefresh);
     connect(ui->hostGameButton, &QPushButton::clicked, this, &MainWindow::hostGame);
     connect(ui->joinGameButton, &QPushButton::clicked, this, &MainWindow::joinGame);
 
@@ -222,13 +224,9 @@ void MainWindow::abandonWork()
 
 void MainWindow::abandonRefresh()
 {
-    if (!m_refreshing)
+    if (!m_refresh->isRunning())
         return;
-    ++m_refreshSerial;
-    m_worker.reset();
-    m_tree->abandonFill();
-    m_arrivedSummary.reset();
-    m_refreshing = false;
+    m_refresh->abandon();
     ui->refreshAction->setEnabled(true);
     m_messages->endProgress();
 }
@@ -256,71 +254,21 @@ void MainWindow::startRefresh(const QString &address)
     abandonRefresh();
     // An automatic update being merged holds nodes that go now.
     m_autoRefresh->refreshStarted();
-    m_refreshAddress = address;
-    m_tree->beginFill();
-
-    m_reportComplete = false;
-    m_refreshing = true;
-    const quint64 refresh = ++m_refreshSerial;
-    m_worker = std::make_unique<StatusReportWorker>(address, m_port);
-    connect(m_worker.get(), &StatusReportWorker::channelArrived, this,
-            [this, refresh](const ChannelBlock &block) { takeChannel(refresh, block); });
-    connect(m_worker.get(), &StatusReportWorker::summaryArrived, this,
-            [this, refresh](const ServerSummary &summary) { takeSummary(refresh, summary); });
-    connect(m_worker.get(), &QThread::finished, this, [this, refresh] { workerFinished(refresh); });
-    m_worker->start();
-
+    m_refresh->start(address);
     ui->refreshAction->setEnabled(false);
     m_messages->showProgress(tr("Working, please wait..."));
 }
 
-void MainWindow::takeChannel(quint64 refresh, const ChannelBlock &block)
+void MainWindow::finishRefresh(const QString &address, bool complete, const QString &failure)
 {
-    if (refresh != m_refreshSerial)
-        return;
-    m_tree->addBlock(block);
-}
-
-void MainWindow::takeSummary(quint64 refresh, const ServerSummary &summary)
-{
-    if (refresh != m_refreshSerial)
-        return;
-    m_arrivedSummary = summary;
-    // Shown once the channels that came before it are in the tree.
-    if (!m_tree->hasBlocksWaiting())
-        showArrivedSummary();
-}
-
-void MainWindow::workerFinished(quint64 refresh)
-{
-    if (refresh != m_refreshSerial)
-        return;
-    m_worker.reset();
-    m_tree->endFill();
-}
-
-void MainWindow::showArrivedSummary()
-{
-    if (m_arrivedSummary) {
-        showServerSummary(*m_arrivedSummary);
-        m_arrivedSummary.reset();
-    }
-}
-
-void MainWindow::showServerSummary(const ServerSummary &summary)
-{
-    m_reportComplete = summary.fetched;
-    m_serverInfo->showSummary(summary);
-}
-
-void MainWindow::finishRefresh()
-{
-    m_refreshing = false;
+    // Told with what waited for the refresh to end, not in its place.
+    if (!failure.isEmpty())
+        m_messages->show(noAnswerText(address, m_refresh->port(), failure));
     m_messages->endProgress();
     ui->refreshAction->setEnabled(true);
-    m_autoRefresh->refreshFinished(m_reportComplete);
-    if (m_reportComplete)
-        Q_EMIT reportReceived(m_refreshAddress, m_tree->channels());
+    m_autoRefresh->refreshFinished(complete);
+    if (complete)
+        Q_EMIT reportReceived(address, m_tree->channels());
     Q_EMIT refreshFinished();
 }
 
@@ -356,12 +304,16 @@ void MainWindow::lookUpSelectedMember(MemberLookups::Then then)
     if (!node || !node->isMember)
         return;
     m_memberPanel->showMember(node->text);
-    m_lookups->lookUp(m_settings.basestationAddress, m_port, node->channel, node->callsign, then);
+    m_lookups->lookUp(m_settings.basestationAddress, m_refresh->port(), node->channel,
+                      node->callsign, then);
 }
 
 void MainWindow::showLookupResult(const MemberAddress &info, MemberLookups::Then then)
 {
     m_memberPanel->showAddress(info);
+    if (!info.failure.isEmpty())
+        m_messages->show(
+            noAnswerText(m_settings.basestationAddress, m_refresh->port(), info.failure));
     if (ui->gameBox->currentIndex() != -1)
         updateGameButtons();
     if (then == MemberLookups::Then::CopyAddress)
@@ -608,6 +560,11 @@ bool MainWindow::canJoinGame() const
 
 void MainWindow::setBasestationPort(quint16 port)
 {
-    m_port = port;
+    m_refresh->setPort(port);
     m_autoRefresh->setBasestationPort(port);
+}
+
+bool MainWindow::isRefreshing() const
+{
+    return m_refresh->isRunning();
 }

@@ -27,6 +27,7 @@ class QMenu;
 class ChannelTree;
 class FindDialog;
 class CreateChannelDialog;
+class ReportRefresh;
 class ServerInfoPanel;
 class MemberPanel;
 class SettingsDialog;
@@ -53,7 +54,7 @@ public:
     // The basestation port is fixed for users; tests and the demo may move it.
     void setBasestationPort(quint16 port);
     // From the start of a refresh until its end-of-refresh handler has run.
-    bool isRefreshing() const { return m_refreshing; }
+    bool isRefreshing() const;
 
     // Made on first use: building them at start-up took a fifth of the time to the first paint.
     FindDialog *findDialog();
@@ -67,8 +68,6 @@ public:
     // Selects every match in turn, as selectMatchingNodes does; returns how many there were.
     qsizetype selectMatches(const TreeSearch &search);
     void joinChannel(const QString &channel);
-
-    void showServerSummary(const ServerSummary &summary);
 
     // For the live view: automatic refresh and the watch list.
     AutoRefresh *autoRefresh() const { return m_autoRefresh; }
@@ -92,11 +91,7 @@ protected:
 private:
     void initialize();
     void showFirstTime();
-    void takeChannel(quint64 refresh, const ChannelBlock &block);
-    void takeSummary(quint64 refresh, const ServerSummary &summary);
-    void workerFinished(quint64 refresh);
-    void showArrivedSummary();
-    void finishRefresh();
+    void finishRefresh(const QString &address, bool complete, const QString &failure);
     // Ends a running refresh without showing more of it.
     void abandonRefresh();
     // That, and asks waiting lookups to stop; their answers are dropped.
@@ -130,21 +125,13 @@ private:
 
     // Gone before the form's widgets, which it drives.
     std::unique_ptr<ChannelTree> m_tree;
-    // The refresh: its worker until it ends, the summary that follows the channels.
-    std::unique_ptr<StatusReportWorker> m_worker;
-    bool m_refreshing = false;
-    // Told apart so that what a stopped worker had sent is dropped.
-    quint64 m_refreshSerial = 0;
-    std::optional<ServerSummary> m_arrivedSummary;
+    ReportRefresh *m_refresh = nullptr;
     MemberPanel *m_memberPanel = nullptr;
     MemberLookups *m_lookups = nullptr;
     bool m_firstShow = true;
-    quint16 m_port = Protocol::Port;
     AutoRefresh *m_autoRefresh = nullptr;
     WatchList *m_watchList = nullptr;
-    QString m_refreshAddress;
-    // The refresh running or last ended got its report and parsed it to the end.
-    bool m_reportComplete = false;
+
     // Why the stored password could not be read, as last told.
     QString m_toldPasswordProblem;
     // The game the box shows by the user's choice. The box shares the settings' list, and Qt

@@ -40,3 +40,6 @@ private:
     QString m_message;
     QStringList m_waiting;
 };
+
+// What the status bar says of a basestation that could not be asked, and why.
+QString noAnswerText(const QString &address, quint16 port, const QString &reason);

@@ -251,7 +251,8 @@ void TestLiveView::failedFetchMarksTheTreeOld()
     QVERIFY(member(QStringLiteral("/Lobby"), QStringLiteral("kestrel")));
     QCOMPARE(m_tree->palette().color(QPalette::Active, QPalette::Text),
              m_tree->palette().color(QPalette::Disabled, QPalette::Text));
-    QVERIFY(QRegularExpression(QStringLiteral("^No answer from the basestation; last report "
+    QVERIFY(QRegularExpression(QStringLiteral("^No answer from [^ ]+:\\d+: an HTTP error status; "
+                                              "last report "
                                               "\\d\\d:\\d\\d:\\d\\d$"))
                 .match(m_window->statusBar()->currentMessage())
                 .hasMatch());
@@ -331,10 +332,9 @@ void TestLiveView::settingsWrittenOnlyWhenUsed()
 
     automatic->trigger();
     QCOMPARE(readFileBytes(m_settingsPath), saved + "[auto-refresh]\nenabled=1\ninterval=30\n");
-    const QList<QAction *> intervals = child<QMenu>("RefreshInterval")->actions();
-    QCOMPARE(intervals.size(), 4);
-    QVERIFY(intervals.at(1)->isChecked());
-    intervals.at(2)->trigger();
+    QCOMPARE(child<QMenu>("RefreshInterval")->actions().size(), 4);
+    QVERIFY(child<QAction>("interval30")->isChecked());
+    child<QAction>("interval60")->trigger();
     QCOMPARE(readFileBytes(m_settingsPath), saved + "[auto-refresh]\nenabled=1\ninterval=60\n");
     automatic->trigger();
     QCOMPARE(readFileBytes(m_settingsPath), saved + "[auto-refresh]\nenabled=0\ninterval=60\n");
@@ -343,7 +343,7 @@ void TestLiveView::settingsWrittenOnlyWhenUsed()
     m_window.reset();
     m_window = std::make_unique<MainWindow>(m_settingsPath);
     QVERIFY(!child<QAction>("RefreshAutomatically")->isChecked());
-    QVERIFY(child<QMenu>("RefreshInterval")->actions().at(2)->isChecked());
+    QVERIFY(child<QAction>("interval60")->isChecked());
 }
 
 void TestLiveView::watchFromThePopup()
