@@ -61,6 +61,7 @@ private Q_SLOTS:
     void summaryOfUnreachableBasestation_data();
     void summaryOfUnreachableBasestation();
     void failedLookupSaysWhy();
+    void wholeReportsAreAnnounced();
     void summaryShowsTheReport_data();
     void summaryShowsTheReport();
     void truncationStateFollowsEachRefresh();
@@ -208,6 +209,32 @@ void TestMainWindow::failedLookupSaysWhy()
              QStringLiteral("0.0.0.0"));
     QCOMPARE(window->statusBar()->currentMessage(),
              QStringLiteral("No answer from 127.0.0.1:%1: connection refused").arg(port));
+}
+
+void TestMainWindow::wholeReportsAreAnnounced()
+{
+    auto server = std::make_unique<LoopbackBasestation>();
+    server->setResponse(StatusPath, statusReportOf({"/Lobby:ACE,Bob", "/Quiet:"}));
+    const quint16 port = server->port();
+    auto window = makeWindow(port);
+    window->settings().basestationAddress = QStringLiteral("127.0.0.1");
+    QSignalSpy finished(window.get(), &MainWindow::refreshFinished);
+    QSignalSpy reports(window.get(), &MainWindow::reportReceived);
+    window->show();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports.at(0).at(0).toString(), QStringLiteral("127.0.0.1"));
+    const auto channels = reports.at(0).at(1).value<ChannelList>();
+    QCOMPARE(channels.size(), 2);
+    QCOMPARE(channels.at(0).name, QByteArray("/Lobby"));
+    QCOMPARE(channels.at(0).members, (QList<QByteArray>{"ACE", "Bob"}));
+    QCOMPARE(channels.at(1).name, QByteArray("/Quiet"));
+
+    // A refresh that gets no report announces none.
+    server.reset();
+    window->findChild<QAction *>(QStringLiteral("refreshAction"))->trigger();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(reports.size(), 1);
 }
 
 void TestMainWindow::summaryShowsTheReport_data()
