@@ -12,11 +12,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "bench/BenchSupport.h"
 #include "bench/SimulatorThread.h"
-#include "gui/LiveView.h"
+#include "gui/AutoRefresh.h"
 #include "gui/MainWindow.h"
 #include "tools/BasestationSimulator.h"
 
@@ -53,19 +53,19 @@ int main(int argc, char *argv[])
 
     MainWindow window(settingsPath);
     window.setBasestationPort(simulator.port());
-    LiveView *live = window.liveView();
-    QTreeWidget *tree = window.findChild<QTreeWidget *>(QStringLiteral("channelTree"));
+    AutoRefresh *live = window.autoRefresh();
+    auto *tree = window.findChild<QTreeView *>(QStringLiteral("channelTree"));
     QEventLoop loop;
     QObject::connect(&window, &MainWindow::refreshFinished, &loop, &QEventLoop::quit);
-    QObject::connect(live, &LiveView::updateApplied, &loop, &QEventLoop::quit);
+    QObject::connect(live, &AutoRefresh::updateApplied, &loop, &QEventLoop::quit);
 
     window.show();
     loop.exec();
-    if (tree->topLevelItemCount() != kChannels)
-        qFatal("first refresh: %d channels", int(tree->topLevelItemCount()));
+    if (tree->model()->rowCount() != kChannels)
+        qFatal("first refresh: %d channels", tree->model()->rowCount());
     // Half the channels open, as a user who looks around would have them.
     for (int i = 0; i < kChannels; i += 2)
-        tree->topLevelItem(i)->setExpanded(true);
+        tree->expand(tree->model()->index(i, 0));
 
     std::vector<double> updateTimes;
     std::vector<double> gaps;

@@ -410,7 +410,7 @@ int main(int argc, char *argv[])
 
     // The largest report, and a keystroke in the filter on it.
     constexpr int kLargestChannels = 50000;
-    constexpr int kLargestMembers = 19;
+    constexpr int kLargestMembers = 18;
     std::vector<double> largestGaps;
     std::vector<double> largestCpuGaps;
     std::vector<double> filterGaps;

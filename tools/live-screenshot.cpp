@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 
-#include "gui/LiveView.h"
+#include "gui/AutoRefresh.h"
 #include "gui/MainWindow.h"
 #include "tools/BasestationSimulator.h"
 
@@ -42,11 +42,11 @@ int main(int argc, char *argv[])
     MainWindow window(settingsPath);
     window.setBasestationPort(simulator.port());
     QSignalSpy finished(&window, &MainWindow::refreshFinished);
-    QSignalSpy applied(window.liveView(), &LiveView::updateApplied);
+    QSignalSpy applied(window.autoRefresh(), &AutoRefresh::updateApplied);
     window.show();
     if (!finished.wait(10000))
         return 1;
-    window.findChild<QTreeWidget *>(QStringLiteral("channelTree"))->expandAll();
+    window.findChild<QTreeView *>(QStringLiteral("channelTree"))->expandAll();
     if (!applied.wait(10000))
         return 1;
     QApplication::processEvents();

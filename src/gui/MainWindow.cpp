@@ -25,18 +25,22 @@
 #include "core/launch/GameLauncher.h"
 #include "core/launch/LaunchResult.h"
 #include "core/launch/VoiceLauncher.h"
+#include "gui/AutoRefresh.h"
 #include "gui/CreateChannelDialog.h"
 #include "gui/DeferredIcon.h"
 #include "gui/EventLoopSlice.h"
 #include "gui/FindDialog.h"
-#include "gui/LiveView.h"
+#include "gui/MemberLookups.h"
+#include "gui/MemberPanel.h"
+#include "gui/ReportRefresh.h"
+#include "gui/ServerInfoPanel.h"
 #include "gui/SettingsDialog.h"
+#include "gui/StatusMessages.h"
+#include "gui/WatchList.h"
 #include "gui/channeltree/ChannelTree.h"
 #include "ui_MainWindow.h"
 
 namespace {
-
-const QString ReportExceeded = QStringLiteral("MAXIMUM REPORT LENGTH EXCEEDED");
 
 QString longHint(const QString &hint)
 {
@@ -61,48 +65,16 @@ MainWindow::MainWindow(const SettingsFiles &settingsFiles, QWidget *parent)
                                 QIcon(QStringLiteral(":/icons/org.tarnbytool.TarnbyTool.svg")));
     }));
 
-    for (QLineEdit *edit : {ui->callsignEdit, ui->memberAddressEdit, ui->memberPortEdit}) {
-        QPalette palette = edit->palette();
-        palette.setColor(QPalette::Base, palette.color(QPalette::Button));
-        edit->setPalette(palette);
-    }
-    ui->callsignEdit->setAccessibleName(ui->callsignLabel->text());
-    ui->memberAddressEdit->setAccessibleName(ui->memberAddressLabel->text());
-    ui->memberPortEdit->setAccessibleName(ui->memberPortLabel->text());
+    m_memberPanel = new MemberPanel(*ui->memberPanelFrame);
+    m_lookups = new MemberLookups(this);
+    connect(m_lookups, &MemberLookups::answered, this, &MainWindow::showLookupResult);
     ui->extraArgumentsEdit->setAccessibleName(ui->extraArgumentsLabel->text());
     ui->gameBox->setAccessibleName(tr("Game"));
     m_tree = std::make_unique<ChannelTree>(*ui->channelTree);
 
-    // The report state is wider than the server info panel: it wraps, and the panel keeps room
-    // below the label's place for every line of it.
-    QLabel *reportState = ui->reportTruncatedLabel;
-    QPalette statePalette = reportState->palette();
-    statePalette.setColor(QPalette::WindowText, Qt::red);
-    reportState->setPalette(statePalette);
-    const int belowState =
-        ui->serverInfoPanel->minimumHeight() - reportState->geometry().bottom() - 1;
-    const QRect stateText = reportState->fontMetrics().boundingRect(
-        QRect(0, 0, reportState->width(), QWIDGETSIZE_MAX), Qt::TextWordWrap, ReportExceeded);
-    reportState->resize(reportState->width(), qMax(reportState->height(), stateText.height()));
-    ui->serverInfoPanel->setFixedHeight(qMax(ui->serverInfoPanel->minimumHeight(),
-                                             reportState->geometry().bottom() + 1 + belowState));
+    m_serverInfo = new ServerInfoPanel(*ui->serverInfoPanel);
 
-    // The status bar paints its message on one line, which cuts the two-line tree hint. A label
-    // shows the message instead, wrapped, over the bar's own painting.
-    const QString treeStatusTip = ui->channelTree->statusTip();
-    m_statusText = new QLabel(ui->mainStatusBar);
-    m_statusText->setObjectName(QStringLiteral("statusTextLabel"));
-    m_statusText->setTextFormat(Qt::PlainText);
-    m_statusText->setWordWrap(true);
-    m_statusText->setAutoFillBackground(true);
-    // Where the bar itself would start its text.
-    m_statusText->setContentsMargins(4, 0, 0, 0);
-    m_statusText->setFixedHeight(
-        m_statusText->fontMetrics()
-            .boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), 0, treeStatusTip)
-            .height());
-    ui->mainStatusBar->addPermanentWidget(m_statusText, 1);
-    connect(ui->mainStatusBar, &QStatusBar::messageChanged, m_statusText, &QLabel::setText);
+    m_messages = new StatusMessages(*ui->mainStatusBar, ui->channelTree->statusTip(), this);
 
     m_channelMenu = new QMenu(this);
     m_channelMenu->setObjectName(QStringLiteral("channelMenu"));
@@ -125,20 +97,19 @@ MainWindow::MainWindow(const SettingsFiles &settingsFiles, QWidget *parent)
             &MainWindow::onCurrentNodeChanged);
     connect(m_tree.get(), &ChannelTree::menuRequested, m_channelMenu,
             [this](const QPoint &at) { m_channelMenu->popup(at); });
-    connect(m_tree.get(), &ChannelTree::memberChosen, this, &MainWindow::lookUpSelectedMember);
-    connect(m_tree.get(), &ChannelTree::blocksInserted, this, &MainWindow::showArrivedSummary);
+    connect(m_tree.get(), &ChannelTree::memberChosen, this,
+            [this] { lookUpSelectedMember(MemberLookups::Then::Show); });
     connect(m_tree.get(), &ChannelTree::sortingStarted, this,
-            [this] { ui->mainStatusBar->showMessage(tr("Sorting...")); });
-    connect(m_tree.get(), &ChannelTree::fillFinished, this, &MainWindow::finishRefresh);
+            [this] { m_messages->showProgress(tr("Sorting...")); });
+    m_refresh = new ReportRefresh(*m_tree, this);
+    connect(m_refresh, &ReportRefresh::summaryArrived, m_serverInfo, &ServerInfoPanel::showSummary);
+    connect(m_refresh, &ReportRefresh::finished, this, &MainWindow::finishRefresh);
     connect(ui->hostGameButton, &QPushButton::clicked, this, &MainWindow::hostGame);
     connect(ui->joinGameButton, &QPushButton::clicked, this, &MainWindow::joinGame);
 
     // The keyring may answer after the load: what it tells comes as the load's own problem does.
     connect(&m_settings, &Settings::passwordProblemChanged, this, &MainWindow::tellPasswordProblem);
-    connect(&m_settings, &Settings::passwordNotice, this, [this](const QString &text) {
-        m_waitingNotice = text;
-        showWaitingNotice();
-    });
+    connect(&m_settings, &Settings::passwordNotice, m_messages, &StatusMessages::show);
     ui->gameBox->setModel(&m_settings.gameNames);
     connect(ui->gameBox, &QComboBox::currentIndexChanged, this, &MainWindow::chooseGame);
     // Connected after the box's own handlers, so these run once the box has made its choice.
@@ -160,7 +131,24 @@ MainWindow::MainWindow(const SettingsFiles &settingsFiles, QWidget *parent)
     initialize();
 
     addConveniences();
-    m_live = new LiveView(*this, *m_tree, *ui->mainStatusBar, *ui->serverMenu, *m_channelMenu);
+    m_autoRefresh = new AutoRefresh(m_settings, *m_tree, *m_messages, *this, *ui->serverMenu);
+    connect(m_autoRefresh, &AutoRefresh::summaryArrived, m_serverInfo,
+            &ServerInfoPanel::showSummary);
+    connect(m_autoRefresh, &AutoRefresh::reportApplied, this, &MainWindow::reportReceived);
+    m_watchList = new WatchList(m_settings.files(), *m_tree, *m_messages, *this, *m_channelMenu);
+    m_watchList->setJoinGameOffered([this] { return canJoinGame(); });
+    connect(this, &MainWindow::reportReceived, m_watchList, &WatchList::takeReport);
+    connect(m_watchList, &WatchList::showMemberAsked, this, &MainWindow::showMember);
+    connect(m_watchList, &WatchList::joinGameAsked, this,
+            [this](const QByteArray &channel, const QByteArray &callsign) {
+                if (showMember(channel, callsign))
+                    lookUpSelectedMember(MemberLookups::Then::JoinGame);
+            });
+    connect(m_watchList, &WatchList::joinChannelAsked, this,
+            [this](const QByteArray &channel, const QByteArray &callsign) {
+                if (showMember(channel, callsign))
+                    joinSelectedChannel();
+            });
 }
 
 FindDialog *MainWindow::findDialog()
@@ -187,19 +175,11 @@ SettingsDialog *MainWindow::settingsDialog()
 MainWindow::~MainWindow()
 {
     abandonWork();
-    // The lookups' threads hold no reference to the window, but they are joined here so that
-    // none outlives the window's end.
-    for (QFutureWatcherBase *lookup :
-         findChildren<QFutureWatcherBase *>(Qt::FindDirectChildrenOnly)) {
-        lookup->disconnect(this);
-        lookup->waitForFinished();
-    }
     delete ui;
 }
 
 void MainWindow::initialize()
 {
-    m_hintAttached = true;
     m_firstShow = true;
     loadSettings();
 }
@@ -216,18 +196,8 @@ void MainWindow::tellPasswordProblem()
     // Told once, not at every load that finds the same problem.
     if (m_settings.passwordProblem() != m_toldPasswordProblem) {
         m_toldPasswordProblem = m_settings.passwordProblem();
-        m_waitingNotice = m_toldPasswordProblem;
-        showWaitingNotice();
+        m_messages->show(m_toldPasswordProblem);
     }
-}
-
-void MainWindow::showWaitingNotice()
-{
-    // A refresh, and the first one that is still to come, would cover it at once.
-    if (m_waitingNotice.isEmpty() || m_firstShow || m_refreshing)
-        return;
-    ui->mainStatusBar->showMessage(m_waitingNotice);
-    m_waitingNotice.clear();
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -242,30 +212,23 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // The program ends with its window: nothing more of a refresh or a lookup is shown, and
     // their threads stop waiting on the basestation.
     abandonWork();
-    m_live->abandonUpdate();
+    m_autoRefresh->abandonUpdate();
     QMainWindow::closeEvent(event);
 }
 
 void MainWindow::abandonWork()
 {
-    ++m_lookupSerial;
-    m_stopLookups->store(true);
-    m_stopLookups = std::make_shared<std::atomic<bool>>(false);
+    m_lookups->stopAll();
     abandonRefresh();
 }
 
 void MainWindow::abandonRefresh()
 {
-    if (!m_refreshing)
+    if (!m_refresh->isRunning())
         return;
-    ++m_refreshSerial;
-    m_worker.reset();
-    m_tree->abandonFill();
-    m_arrivedSummary.reset();
-    m_refreshing = false;
-    m_hintAttached = true;
+    m_refresh->abandon();
     ui->refreshAction->setEnabled(true);
-    ui->mainStatusBar->clearMessage();
+    m_messages->endProgress();
 }
 
 void MainWindow::showFirstTime()
@@ -278,10 +241,9 @@ void MainWindow::showFirstTime()
 
 bool MainWindow::event(QEvent *event)
 {
-    // DisplayHint: hints reach the status bar only while no refresh runs.
+    // The hint of what the pointer rests on, when nothing else is to be said.
     if (event->type() == QEvent::StatusTip) {
-        if (m_hintAttached)
-            ui->mainStatusBar->showMessage(longHint(static_cast<QStatusTipEvent *>(event)->tip()));
+        m_messages->showHint(longHint(static_cast<QStatusTipEvent *>(event)->tip()));
         return true;
     }
     return QMainWindow::event(event);
@@ -291,78 +253,22 @@ void MainWindow::startRefresh(const QString &address)
 {
     abandonRefresh();
     // An automatic update being merged holds nodes that go now.
-    m_live->abandonUpdate();
-    m_tree->beginFill();
-
-    m_reportComplete = false;
-    m_refreshing = true;
-    const quint64 refresh = ++m_refreshSerial;
-    m_worker = std::make_unique<StatusReportWorker>(address, m_port);
-    connect(m_worker.get(), &StatusReportWorker::channelArrived, this,
-            [this, refresh](const ChannelBlock &block) { takeChannel(refresh, block); });
-    connect(m_worker.get(), &StatusReportWorker::summaryArrived, this,
-            [this, refresh](const ServerSummary &summary) { takeSummary(refresh, summary); });
-    connect(m_worker.get(), &QThread::finished, this, [this, refresh] { workerFinished(refresh); });
-    m_worker->start();
-
+    m_autoRefresh->refreshStarted();
+    m_refresh->start(address);
     ui->refreshAction->setEnabled(false);
-    m_hintAttached = false;
-    ui->mainStatusBar->showMessage(tr("Working, please wait..."));
+    m_messages->showProgress(tr("Working, please wait..."));
 }
 
-void MainWindow::takeChannel(quint64 refresh, const ChannelBlock &block)
+void MainWindow::finishRefresh(const QString &address, bool complete, const QString &failure)
 {
-    if (refresh != m_refreshSerial)
-        return;
-    m_tree->addBlock(block);
-}
-
-void MainWindow::takeSummary(quint64 refresh, const ServerSummary &summary)
-{
-    if (refresh != m_refreshSerial)
-        return;
-    m_arrivedSummary = summary;
-    // Shown once the channels that came before it are in the tree.
-    if (!m_tree->hasBlocksWaiting())
-        showArrivedSummary();
-}
-
-void MainWindow::workerFinished(quint64 refresh)
-{
-    if (refresh != m_refreshSerial)
-        return;
-    m_worker.reset();
-    m_tree->endFill();
-}
-
-void MainWindow::showArrivedSummary()
-{
-    if (m_arrivedSummary) {
-        showServerSummary(*m_arrivedSummary);
-        m_arrivedSummary.reset();
-    }
-}
-
-void MainWindow::showServerSummary(const ServerSummary &summary)
-{
-    m_reportComplete = summary.fetched;
-    ui->channelCountLabel->setText(
-        QStringLiteral("%1/%2").arg(summary.channelsSeen).arg(summary.channelCount));
-    ui->memberCountLabel->setText(QString::number(summary.membersSeen));
-    ui->serverNameLabel->setText(ChannelTree::textFromWire(summary.serverName));
-    ui->serverAddressLabel->setText(summary.serverAddress);
-    ui->reportTruncatedLabel->setText(summary.reportTruncated ? ReportExceeded
-                                                              : QStringLiteral("FULL REPORT"));
-}
-
-void MainWindow::finishRefresh()
-{
-    m_refreshing = false;
-    ui->mainStatusBar->clearMessage();
-    showWaitingNotice();
-    m_hintAttached = true;
+    // Told with what waited for the refresh to end, not in its place.
+    if (!failure.isEmpty())
+        m_messages->show(noAnswerText(address, m_refresh->port(), failure));
+    m_messages->endProgress();
     ui->refreshAction->setEnabled(true);
-    m_live->refreshFinished(m_reportComplete);
+    m_autoRefresh->refreshFinished(complete);
+    if (complete)
+        Q_EMIT reportReceived(address, m_tree->channels());
     Q_EMIT refreshFinished();
 }
 
@@ -386,58 +292,33 @@ void MainWindow::exit()
 
 void MainWindow::onCurrentNodeChanged()
 {
-    ++m_lookupSerial;
-    clearMemberFields();
+    m_lookups->forget();
+    m_memberPanel->clear();
     ui->joinGameButton->setEnabled(false);
     ui->hostGameButton->setEnabled(false);
 }
 
-void MainWindow::clearMemberFields()
-{
-    ui->callsignEdit->clear();
-    ui->memberAddressEdit->clear();
-    ui->memberPortEdit->clear();
-}
-
-void MainWindow::lookUpSelectedMember()
+void MainWindow::lookUpSelectedMember(MemberLookups::Then then)
 {
     const std::optional<TreeNodeValue> node = m_tree->currentNode();
     if (!node || !node->isMember)
         return;
-    clearMemberFields();
-    ui->callsignEdit->setText(node->text);
-    // A callsign longer than the field shows its start.
-    ui->callsignEdit->setCursorPosition(0);
-
-    const quint64 serial = ++m_lookupSerial;
-    const QByteArray callsign = node->callsign;
-    const QByteArray channel = node->channel;
-    const QString address = m_settings.basestationAddress;
-    const quint16 port = m_port;
-    const std::shared_ptr<std::atomic<bool>> stop = m_stopLookups;
-    auto *watcher = new QFutureWatcher<MemberAddress>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, serial] {
-        showLookupResult(serial, watcher->result());
-        watcher->deleteLater();
-    });
-    watcher->setFuture(QtConcurrent::run(lookupThreadPool(), [=] {
-        return lookUpMemberAddress(callsign, address, channel, Protocol::TimeLimitMs, port,
-                                   [stop] { return stop->load(); });
-    }));
+    m_memberPanel->showMember(node->text);
+    m_lookups->lookUp(m_settings.basestationAddress, m_refresh->port(), node->channel,
+                      node->callsign, then);
 }
 
-void MainWindow::showLookupResult(quint64 serial, const MemberAddress &info)
+void MainWindow::showLookupResult(const MemberAddress &info, MemberLookups::Then then)
 {
-    // The member fields show one member: an answer for a member no longer selected is dropped.
-    if (serial != m_lookupSerial)
-        return;
-    ui->memberAddressEdit->setText(info.address);
-    ui->memberPortEdit->setText(QString::number(info.port));
+    m_memberPanel->showAddress(info);
+    if (!info.failure.isEmpty())
+        m_messages->show(
+            noAnswerText(m_settings.basestationAddress, m_refresh->port(), info.failure));
     if (ui->gameBox->currentIndex() != -1)
         updateGameButtons();
-    if (serial == m_copyAddressSerial)
-        finishCopyAddress(info);
-    if (serial == m_joinAfterLookup && ui->joinGameButton->isEnabled())
+    if (then == MemberLookups::Then::CopyAddress)
+        finishCopyAddress();
+    if (then == MemberLookups::Then::JoinGame && ui->joinGameButton->isEnabled())
         ui->joinGameButton->click();
 }
 
@@ -450,7 +331,7 @@ void MainWindow::find()
     m_lastSearch = search;
     m_findNextAction->setEnabled(true);
     m_findPreviousAction->setEnabled(true);
-    ui->mainStatusBar->showMessage(search.resultText(count));
+    m_messages->show(search.resultText(count));
 }
 
 void MainWindow::selectMatchingNodes(const QString &text)
@@ -598,7 +479,7 @@ void MainWindow::stepToMatch(bool forward)
     if (!m_lastSearch)
         return;
     m_tree->selectNextMatch(*m_lastSearch, forward);
-    ui->mainStatusBar->showMessage(m_lastSearch->resultText(m_tree->countMatches(*m_lastSearch)));
+    m_messages->show(m_lastSearch->resultText(m_tree->countMatches(*m_lastSearch)));
 }
 
 void MainWindow::updateNodeCommands()
@@ -615,26 +496,18 @@ void MainWindow::copyMemberAddress()
     if (!node || !node->isMember)
         return;
     // The member fields belong to the current node: a selection change empties them.
-    const QString address = ui->memberAddressEdit->text();
-    if (!address.isEmpty() && address != QLatin1String("0.0.0.0")) {
-        QGuiApplication::clipboard()->setText(address + QLatin1Char(':') +
-                                              ui->memberPortEdit->text());
-        return;
-    }
-    lookUpSelectedMember();
-    m_copyAddressSerial = m_lookupSerial;
+    if (const std::optional<QString> address = m_memberPanel->foundAddress())
+        QGuiApplication::clipboard()->setText(*address);
+    else
+        lookUpSelectedMember(MemberLookups::Then::CopyAddress);
 }
 
-void MainWindow::finishCopyAddress(const MemberAddress &info)
+void MainWindow::finishCopyAddress()
 {
-    m_copyAddressSerial = 0;
-    if (info.address.isEmpty() || info.address == QLatin1String("0.0.0.0")) {
-        ui->mainStatusBar->showMessage(
-            tr("Could not look up the address of %1").arg(ui->callsignEdit->text()));
-        return;
-    }
-    QGuiApplication::clipboard()->setText(info.address + QLatin1Char(':') +
-                                          QString::number(info.port));
+    if (const std::optional<QString> address = m_memberPanel->foundAddress())
+        QGuiApplication::clipboard()->setText(*address);
+    else
+        m_messages->show(tr("Could not look up the address of %1").arg(m_memberPanel->callsign()));
 }
 
 void MainWindow::rebuildRecentMenu()
@@ -668,7 +541,7 @@ void MainWindow::showLaunchFailure(LaunchResult result, const QString &what)
         return;
     if (result.program.isEmpty())
         result.program = what;
-    ui->mainStatusBar->showMessage(result.message());
+    m_messages->show(result.message());
 }
 
 bool MainWindow::showMember(const QByteArray &channel, const QByteArray &callsign)
@@ -686,13 +559,13 @@ bool MainWindow::canJoinGame() const
     return game >= 0 && !m_settings.joinCommands.value(game).trimmed().isEmpty();
 }
 
-void MainWindow::joinCurrentMemberGame()
+void MainWindow::setBasestationPort(quint16 port)
 {
-    lookUpSelectedMember();
-    m_joinAfterLookup = m_lookupSerial;
+    m_refresh->setPort(port);
+    m_autoRefresh->setBasestationPort(port);
 }
 
-void MainWindow::joinCurrentMemberChannel()
+bool MainWindow::isRefreshing() const
 {
-    joinSelectedChannel();
+    return m_refresh->isRunning();
 }

@@ -9,13 +9,16 @@
 
 #include "core/basestation/Protocol.h"
 #include "core/basestation/StatusReportWorker.h"
+#include "core/basestation/TreeMerge.h"
 #include "core/settings/Settings.h"
+#include "gui/MemberLookups.h"
 #include "gui/TreeSearch.h"
 
 namespace Ui {
 class MainWindow;
 }
-class LiveView;
+class AutoRefresh;
+class WatchList;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -24,7 +27,11 @@ class QMenu;
 class ChannelTree;
 class FindDialog;
 class CreateChannelDialog;
+class ReportRefresh;
+class ServerInfoPanel;
+class MemberPanel;
 class SettingsDialog;
+class StatusMessages;
 struct LaunchResult;
 struct MemberAddress;
 
@@ -45,9 +52,9 @@ public:
 
     Settings &settings() { return m_settings; }
     // The basestation port is fixed for users; tests and the demo may move it.
-    void setBasestationPort(quint16 port) { m_port = port; }
+    void setBasestationPort(quint16 port);
     // From the start of a refresh until its end-of-refresh handler has run.
-    bool isRefreshing() const { return m_refreshing; }
+    bool isRefreshing() const;
 
     // Made on first use: building them at start-up took a fifth of the time to the first paint.
     FindDialog *findDialog();
@@ -62,22 +69,19 @@ public:
     qsizetype selectMatches(const TreeSearch &search);
     void joinChannel(const QString &channel);
 
-    void showServerSummary(const ServerSummary &summary);
-
     // For the live view: automatic refresh and the watch list.
-    LiveView *liveView() const { return m_live; }
-    quint16 basestationPort() const { return m_port; }
+    AutoRefresh *autoRefresh() const { return m_autoRefresh; }
+    WatchList *watchList() const { return m_watchList; }
     // Raises the window and selects the member's node; false when the tree does not have it.
     bool showMember(const QByteArray &channel, const QByteArray &callsign);
     // A game with a join command is chosen.
     bool canJoinGame() const;
-    // Looks the current member up, then joins its game as the Join Game button does.
-    void joinCurrentMemberGame();
-    // Hands the current member's channel to the voice client as the popup's Join does.
-    void joinCurrentMemberChannel();
 
 Q_SIGNALS:
     void refreshFinished();
+    // Every whole report a refresh or an automatic update brings, from the basestation at
+    // address.
+    void reportReceived(const QString &address, const ChannelList &channels);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -87,11 +91,7 @@ protected:
 private:
     void initialize();
     void showFirstTime();
-    void takeChannel(quint64 refresh, const ChannelBlock &block);
-    void takeSummary(quint64 refresh, const ServerSummary &summary);
-    void workerFinished(quint64 refresh);
-    void showArrivedSummary();
-    void finishRefresh();
+    void finishRefresh(const QString &address, bool complete, const QString &failure);
     // Ends a running refresh without showing more of it.
     void abandonRefresh();
     // That, and asks waiting lookups to stop; their answers are dropped.
@@ -103,8 +103,7 @@ private:
     void joinSelectedChannel();
     void createChannel();
     void onCurrentNodeChanged();
-    void lookUpSelectedMember();
-    void clearMemberFields();
+    void lookUpSelectedMember(MemberLookups::Then then);
     void chooseGame();
     void followChosenGame();
     void updateGameButtons();
@@ -112,9 +111,8 @@ private:
     void joinGame();
     // Minimizes the window after a start, or tells why the game did not start.
     void finishLaunch(const LaunchResult &result);
-    void showLookupResult(quint64 serial, const MemberAddress &info);
+    void showLookupResult(const MemberAddress &info, MemberLookups::Then then);
     void tellPasswordProblem();
-    void showWaitingNotice();
 
     Ui::MainWindow *ui;
     Settings m_settings;
@@ -122,32 +120,20 @@ private:
     CreateChannelDialog *m_createChannelDialog = nullptr;
     SettingsDialog *m_settingsDialog = nullptr;
     QMenu *m_channelMenu = nullptr;
-    QLabel *m_statusText = nullptr;
+    StatusMessages *m_messages = nullptr;
+    ServerInfoPanel *m_serverInfo = nullptr;
 
     // Gone before the form's widgets, which it drives.
     std::unique_ptr<ChannelTree> m_tree;
-    // The refresh: its worker until it ends, the summary that follows the channels.
-    std::unique_ptr<StatusReportWorker> m_worker;
-    bool m_refreshing = false;
-    // Told apart so that what a stopped worker had sent is dropped.
-    quint64 m_refreshSerial = 0;
-    std::optional<ServerSummary> m_arrivedSummary;
-    // Lookups running now stop when this turns true; a closed window sets it.
-    std::shared_ptr<std::atomic<bool>> m_stopLookups = std::make_shared<std::atomic<bool>>(false);
+    ReportRefresh *m_refresh = nullptr;
+    MemberPanel *m_memberPanel = nullptr;
+    MemberLookups *m_lookups = nullptr;
     bool m_firstShow = true;
-    bool m_hintAttached = true;
-    quint16 m_port = Protocol::Port;
-    // Bumped on every selection change and lookup start, so a late lookup answer can tell that
-    // the member it was asked for is no longer the one shown.
-    quint64 m_lookupSerial = 0;
-    LiveView *m_live = nullptr;
-    // The refresh running or last ended got its report and parsed it to the end.
-    bool m_reportComplete = false;
-    quint64 m_joinAfterLookup = 0;
-    // Why the stored password could not be read, as last told, and a notice that waits for the
-    // status bar to be free.
+    AutoRefresh *m_autoRefresh = nullptr;
+    WatchList *m_watchList = nullptr;
+
+    // Why the stored password could not be read, as last told.
     QString m_toldPasswordProblem;
-    QString m_waitingNotice;
     // The game the box shows by the user's choice. The box shares the settings' list, and Qt
     // would pick a neighbour by itself when the shown game is removed.
     QPersistentModelIndex m_chosenGame;
@@ -161,7 +147,7 @@ private:
     void findPrevious();
     void stepToMatch(bool forward);
     void copyMemberAddress();
-    void finishCopyAddress(const MemberAddress &info);
+    void finishCopyAddress();
     void updateNodeCommands();
     void rebuildRecentMenu();
     void useRecentBasestation(const QString &address);
@@ -174,6 +160,4 @@ private:
     QAction *m_copyAddressAction = nullptr;
     QMenu *m_recentMenu = nullptr;
     std::optional<TreeSearch> m_lastSearch;
-    // The lookup whose answer goes to the clipboard (Copy Address); 0 for none.
-    quint64 m_copyAddressSerial = 0;
 };

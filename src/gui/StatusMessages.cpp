@@ -22,6 +22,11 @@ StatusMessages::StatusMessages(QStatusBar &bar, const QString &tallestHint, QObj
     connect(&m_bar, &QStatusBar::messageChanged, m_text, &QLabel::setText);
 }
 
+QString noAnswerText(const QString &address, quint16 port, const QString &reason)
+{
+    return QObject::tr("No answer from %1:%2: %3").arg(address).arg(port).arg(reason);
+}
+
 void StatusMessages::show(const QString &text)
 {
     if (m_busy) {
@@ -30,6 +35,15 @@ void StatusMessages::show(const QString &text)
         return;
     }
     display(text);
+}
+
+void StatusMessages::append(const QString &text)
+{
+    if (m_busy) {
+        show(text);
+        return;
+    }
+    display(m_message.isEmpty() ? text : m_message + QStringLiteral("; ") + text);
 }
 
 void StatusMessages::showProgress(const QString &text)

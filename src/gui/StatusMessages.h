@@ -20,6 +20,8 @@ public:
 
     // A message of the program's own.
     void show(const QString &text);
+    // More of the same message: added to the program's own message the bar shows, if any.
+    void append(const QString &text);
     // What a refresh is doing; messages wait until endProgress. Until the first progress has
     // ended, messages wait too: the first refresh would cover them at once.
     void showProgress(const QString &text);
@@ -38,3 +40,6 @@ private:
     QString m_message;
     QStringList m_waiting;
 };
+
+// What the status bar says of a basestation that could not be asked, and why.
+QString noAnswerText(const QString &address, quint16 port, const QString &reason);

@@ -10,32 +10,35 @@
 #include <QTimer>
 
 #include "core/basestation/LiveReport.h"
+#include "core/basestation/Protocol.h"
+#include "core/basestation/StatusReportWorker.h"
 #include "core/basestation/TreeMerge.h"
 #include "core/settings/LiveSettings.h"
 #include "core/settings/Result.h"
 
-class DesktopNotifier;
+class ChannelTree;
 class QAction;
 class QActionGroup;
 class QMenu;
-class QStatusBar;
-class ChannelTree;
-class MainWindow;
+class QWidget;
+class Settings;
+class StatusMessages;
 
-// The tree kept current by itself: automatic refreshes merged into the tree in place, and the
-// watch list whose members' arrivals and departures reach the desktop. Both are off until the
-// user turns them on; until then nothing here touches the tree or the settings file.
-class LiveView final : public QObject
+// The tree kept current by itself: at the chosen interval the basestation is asked again and its
+// answer merged into the tree in place. Off until the user turns it on; until then nothing here
+// touches the tree or the settings file.
+class AutoRefresh final : public QObject
 {
     Q_OBJECT
 
 public:
-    LiveView(MainWindow &window, ChannelTree &tree, QStatusBar &statusBar, QMenu &serverMenu,
-             QMenu &popupMenu);
-    ~LiveView() override;
+    // The window shows the tree and any message about saving; the basestation is the one the
+    // settings name.
+    AutoRefresh(const Settings &settings, ChannelTree &tree, StatusMessages &messages,
+                QWidget &window, QMenu &serverMenu);
+    ~AutoRefresh() override;
 
-    const LiveSettings &settings() const { return m_settings; }
-    DesktopNotifier *notifier() const { return m_notifier; }
+    void setBasestationPort(quint16 port) { m_port = port; }
     // How long an update may wait for the pointer to leave the tree, a popup to close or a
     // double-click to come.
     void setHoldLimit(int milliseconds) { m_holdLimitMs = milliseconds; }
@@ -44,60 +47,56 @@ public:
     // One automatic refresh now, as the timer starts it (for benchmarks).
     void updateNow() { startFetch(); }
 
-    // Called by the window at the end of each ordinary refresh.
+    // An ordinary refresh starts: an update under way or waiting is dropped.
+    void refreshStarted();
+    // The ordinary refresh ended, with a whole report or not.
     void refreshFinished(bool reportComplete);
-    // Called by the window as it closes: a fetch still waiting stops, and nothing it brings is
-    // applied.
+    // The window closes: a fetch still waiting stops, and nothing it brings is applied.
     void abandonUpdate();
 
 Q_SIGNALS:
     // An automatic refresh has its report and waits to change the tree.
     void updateArrived();
+    // An automatic refresh brought a whole report, now in the tree.
+    void reportApplied(const QString &address, const ChannelList &channels);
+    void summaryArrived(const ServerSummary &summary);
     // An automatic refresh has changed the tree, or marked it as old when no report came.
     void updateApplied();
 
 private:
     struct Outcome
     {
+        QString address;
         LiveReport report;
         TreeMerge tree;
-        // Against the last good report, which the tree may not show (after a failed refresh).
-        std::optional<TreeMerge> watch;
     };
 
-    void buildMenus(QMenu &serverMenu, QMenu &popupMenu);
+    void buildMenus(QMenu &serverMenu);
     void setAutoRefresh(bool on);
     void setInterval(int seconds);
-    void saveAutoRefresh();
-    void showFailure(const Result<> &saved);
+    void save();
     void updateTimer();
     void startFetch();
     void fetched(quint64 generation, Outcome outcome);
     void applyWhenFree();
-
     void apply(Outcome outcome);
     void mergeFinished();
     void finishApply();
-    void notifyWatched(const TreeMerge &merge);
-    void addWatchItem();
-    void toggleWatch();
-    bool watchesAnything() const { return !m_settings.watched.isEmpty(); }
 
-    MainWindow &m_window;
+    const Settings &m_basestation;
     ChannelTree &m_tree;
-    QStatusBar &m_statusBar;
+    StatusMessages &m_messages;
+    QWidget &m_window;
     LiveSettings m_settings;
-    DesktopNotifier *m_notifier = nullptr;
+    quint16 m_port = Protocol::Port;
 
     QAction *m_autoRefreshAction = nullptr;
     QActionGroup *m_intervals = nullptr;
-    QMenu *m_popupMenu = nullptr;
-    QAction *m_watchSeparator = nullptr;
-    QAction *m_watchAction = nullptr;
 
     QTimer m_timer;
     QTimer m_retry;
     std::optional<Outcome> m_merged;
+    bool m_refreshing = false;
     bool m_fetching = false;
     QFuture<Outcome> m_fetch;
     std::shared_ptr<std::atomic<bool>> m_stopFetch = std::make_shared<std::atomic<bool>>(false);
@@ -110,10 +109,5 @@ private:
     // The tree as the merge sees it, in the tree's order; rebuilt when not valid.
     ChannelList m_mirror;
     bool m_mirrorValid = false;
-    // The last good report, for telling arrivals and departures of watched members.
-    std::optional<ChannelList> m_known;
-    bool m_knownIsMirror = false;
-    // The tree shows a whole report (perhaps an old one), not a failed or broken refresh.
-    bool m_treeIsGood = false;
     QString m_lastGoodTime;
 };
