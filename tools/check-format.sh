@@ -13,12 +13,13 @@ if [ "${1:-}" = "--fix" ]; then
     exit 0
 fi
 
-unformatted=()
-for f in "${files[@]}"; do
-    if ! clang-format --dry-run -Werror "$f" >/dev/null 2>&1; then
-        unformatted+=("$f")
-    fi
-done
+# One run over every file; its complaints start with the file's name.
+report=$(clang-format --dry-run -Werror "${files[@]}" 2>&1) && status=0 || status=$?
+mapfile -t unformatted < <(echo "$report" | sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error:.*/\1/p' | sort -u)
+if [ $status -ne 0 ] && [ ${#unformatted[@]} -eq 0 ]; then
+    echo "$report" >&2
+    exit 1
+fi
 if [ ${#unformatted[@]} -gt 0 ]; then
     echo "Not formatted with .clang-format (tools/check-format.sh --fix formats them):" >&2
     printf '  %s\n' "${unformatted[@]}" >&2

@@ -9,6 +9,8 @@
 namespace {
 
 constexpr quint16 BasestationPort = 18009;
+constexpr const char *PortTaken = "port 18009 is taken by another program (a demo basestation?): "
+                                  "stop it to run this test";
 
 } // namespace
 
@@ -127,7 +129,8 @@ void TestCommandLine::basestationIsForThisRunOnly()
 {
     LoopbackBasestation chosen(QHostAddress(QStringLiteral("127.0.0.1")), BasestationPort);
     LoopbackBasestation fromFile(QHostAddress(QStringLiteral("127.0.0.2")), BasestationPort);
-    QVERIFY2(chosen.isListening() && fromFile.isListening(), "port 18009 is taken");
+    if (!chosen.isListening() || !fromFile.isListening())
+        QSKIP(PortTaken);
     chosen.setResponse(StatusPath, "channelcount 0\r\n\r\n");
     fromFile.setResponse(StatusPath, "channelcount 0\r\n\r\n");
     const QString settings = m_dir->filePath(QStringLiteral("t.ini"));
@@ -144,7 +147,8 @@ void TestCommandLine::basestationIsForThisRunOnly()
 void TestCommandLine::settingsNamesTheFile()
 {
     LoopbackBasestation basestation(BasestationPort);
-    QVERIFY2(basestation.isListening(), "port 18009 is taken");
+    if (!basestation.isListening())
+        QSKIP(PortTaken);
     basestation.setResponse(StatusPath, "channelcount 0\r\n\r\n");
     // localhost reaches the same basestation and names itself in the request.
     QVERIFY(writeFileBytes(m_dir->filePath(QStringLiteral("other.ini")),
