@@ -22,7 +22,7 @@ git ls-files -z --cached --others --exclude-standard |
 if command -v ccache >/dev/null; then
     export CMAKE_CXX_COMPILER_LAUNCHER=ccache
 fi
-(cd "$tree" && dpkg-buildpackage -b -us -uc) >"$out/build.log" 2>&1 ||
+(cd "$tree" && dpkg-buildpackage -b -us -uc -J2) >"$out/build.log" 2>&1 ||
     fail "dpkg-buildpackage, see $out/build.log: $(tail -n 20 "$out/build.log")"
 
 set -- "$out"/tarnbytool_*.deb

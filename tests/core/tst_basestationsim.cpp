@@ -124,8 +124,10 @@ void TestBasestationSim::servesWhatItsOptionsAsk()
         answer += socket.readAll();
     answer += socket.readAll();
     QVERIFY2(answer.contains(report), answer.constData());
+    QByteArray output;
     if (!printed.isEmpty())
-        QTRY_COMPARE(simulator.readAllStandardOutput(), printed);
+        QTRY_VERIFY((output += simulator.readAllStandardOutput()).endsWith('\n'));
+    QCOMPARE(output, printed);
     simulator.kill();
     simulator.waitForFinished();
 }
