@@ -1,5 +1,6 @@
 #include <QHostAddress>
 #include <QProcess>
+#include <QTcpServer>
 #include <QtTest>
 
 #include "tests/support/CannedReplies.h"
@@ -11,6 +12,14 @@ namespace {
 constexpr quint16 BasestationPort = 18009;
 constexpr const char *PortTaken = "port 18009 is taken by another program (a demo basestation?): "
                                   "stop it to run this test";
+
+// ctest lets no other test of ours listen there at the same time, so a port taken now is taken
+// by something else: skip at once rather than wait for it as the fixture would.
+bool basestationPortTaken()
+{
+    QTcpServer probe;
+    return !probe.listen(QHostAddress::LocalHost, BasestationPort);
+}
 
 } // namespace
 
@@ -127,6 +136,8 @@ void TestCommandLine::endsWithStatusAndText()
 
 void TestCommandLine::basestationIsForThisRunOnly()
 {
+    if (basestationPortTaken())
+        QSKIP(PortTaken);
     LoopbackBasestation chosen(QHostAddress(QStringLiteral("127.0.0.1")), BasestationPort);
     LoopbackBasestation fromFile(QHostAddress(QStringLiteral("127.0.0.2")), BasestationPort);
     if (!chosen.isListening() || !fromFile.isListening())
@@ -146,6 +157,8 @@ void TestCommandLine::basestationIsForThisRunOnly()
 
 void TestCommandLine::settingsNamesTheFile()
 {
+    if (basestationPortTaken())
+        QSKIP(PortTaken);
     LoopbackBasestation basestation(BasestationPort);
     if (!basestation.isListening())
         QSKIP(PortTaken);
