@@ -21,7 +21,9 @@ for setting in CMAKE_BUILD_TYPE:STRING=RelWithDebInfo TARNBY_BUILD_TESTS:BOOL=ON
         status=1
     fi
 done
-if ! ctest --test-dir "$work" -N | grep -q "tst_smoke$"; then
+# Read whole first: grep -q leaving early would end ctest with a broken pipe.
+tests=$(ctest --test-dir "$work" -N)
+if ! grep -q "tst_smoke$" <<<"$tests"; then
     echo "FAIL: ctest lists no tests after configuring again"
     status=1
 fi
