@@ -144,7 +144,7 @@ void LiveView::buildMenus(QMenu &serverMenu, QMenu &popupMenu)
 void LiveView::addWatchItem()
 {
     const QTreeWidgetItem *node = m_tree.currentItem();
-    if (!node || !node->parent())
+    if (!node || !node->parent() || !LiveSettings::isWatchable(node->text(0)))
         return;
     m_watchAction->setText(m_settings.isWatched(node->text(0)) ? tr("Stop Watching") : tr("Watch"));
     m_popupMenu->addAction(m_watchSeparator);
@@ -158,9 +158,7 @@ void LiveView::toggleWatch()
         return;
     const QString callsign = node->text(0);
     const bool wasWatching = watchesAnything();
-    if (!m_settings.watched.removeOne(callsign))
-        m_settings.watched.append(callsign);
-    showFailure(m_settings.saveWatchList());
+    showFailure(m_settings.setWatched(callsign, !m_settings.isWatched(callsign)));
     // Arrivals count from what the tree shows now, when it shows a whole report.
     if (!wasWatching && watchesAnything()) {
         m_known.reset();

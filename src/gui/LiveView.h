@@ -15,7 +15,7 @@
 #include "core/basestation/LiveReport.h"
 #include "core/basestation/TreeMerge.h"
 #include "core/settings/LiveSettings.h"
-#include "core/settings/Result.h"
+#include "core/Result.h"
 
 class DesktopNotifier;
 class QAction;

@@ -368,6 +368,10 @@ void MainWindow::loadSettings()
 {
     m_settings.load();
     ui->gameBox->setCurrentIndex(-1);
+    if (!m_settings.fileProblem().isEmpty()) {
+        m_waitingNotice = m_settings.fileProblem();
+        showWaitingNotice();
+    }
     tellPasswordProblem();
 }
 
@@ -1027,7 +1031,7 @@ void MainWindow::useRecentBasestation(const QString &address)
 {
     if (isRefreshing())
         return;
-    m_settings.basestationAddress = address;
+    m_settings.chooseBasestationAddress(address);
     if (const Result<> saved = m_settings.save(); !saved)
         QMessageBox::critical(this, QStringLiteral("TarnbyTool"), saved.error());
     startRefresh(address);

@@ -11,6 +11,7 @@
 #include "core/settings/Settings.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/UnreadableFile.h"
 
 class TestSettingsStore : public QObject
 {
@@ -537,6 +538,69 @@ private Q_SLOTS:
                  remove ? QStringList({"H"}) : QStringList({"G", "H"}));
     }
 
+    void unreadableFileIsNeverSavedOver_data()
+    {
+        QTest::addColumn<bool>("remove");
+        QTest::newRow("save") << false;
+        QTest::newRow("remove game") << true;
+    }
+
+    // A file restored with the wrong owner or mode: the model starts on its defaults, says why,
+    // and no save replaces the user's games, address and password with them, not even once the
+    // file can be read again, until a load has read it.
+    void unreadableFileIsNeverSavedOver()
+    {
+        QFETCH(bool, remove);
+        const QByteArray before = "[host]\naddress=mine\npassword=secret\n[programs]\n0=G\n";
+        writeFile(before);
+        {
+            const UnreadableFile unreadable(m_path);
+            QVERIFY2(unreadable.error().isEmpty(), qPrintable(unreadable.error()));
+            auto model = loaded();
+            QCOMPARE(model->gameCount(), 0);
+            QVERIFY2(model->fileProblem().startsWith(QStringLiteral("Unable to read ") + m_path +
+                                                     QStringLiteral(": ")),
+                     qPrintable(model->fileProblem()));
+            model->appendGame(QStringLiteral("H"));
+            const Result<> saved = remove ? model->removeGame(0) : model->save();
+            QCOMPARE(saved.error(), model->fileProblem());
+        }
+        QCOMPARE(readFile(), before);
+
+        // Readable again, the model that never read it still saves nothing over it.
+        auto stale = std::make_unique<Settings>(m_path, m_keyPath);
+        {
+            const UnreadableFile unreadable(m_path);
+            stale->load();
+        }
+        QVERIFY(!stale->save());
+        QCOMPARE(readFile(), before);
+        stale->load();
+        QCOMPARE(stale->fileProblem(), QString());
+        QCOMPARE(stale->basestationAddress, QStringLiteral("mine"));
+        QVERIFY(stale->save());
+    }
+
+    // Two copies of the program on one file: each address change joins the recent list as the
+    // file holds it, and a copy whose user left the address alone does not put its own back.
+    void twoCopiesShareTheRecentList()
+    {
+        writeFile("[host]\naddress=first\n");
+        auto one = loaded();
+        auto two = loaded();
+        one->basestationAddress = QStringLiteral("by-one");
+        QVERIFY(one->save());
+        two->basestationAddress = QStringLiteral("by-two");
+        QVERIFY(two->save());
+        one->appendGame(QStringLiteral("G"));
+        QVERIFY(one->save());
+
+        auto again = loaded();
+        QCOMPARE(again->basestationAddress, QStringLiteral("by-two"));
+        QCOMPARE(again->recentBasestations, QStringList({"by-two", "by-one", "first"}));
+        QCOMPARE(two->recentBasestations, again->recentBasestations);
+    }
+
     void settingsPathIsAFolder()
     {
         QVERIFY(QDir().mkpath(m_path));
@@ -550,7 +614,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("executable");
         QTest::addColumn<QString>("savePath");
         QTest::addColumn<QString>("fallbackPath");
-        const QString dir = QDir::tempPath();
+        // The build tree's own folders take saves.
+        const QString dir = QCoreApplication::applicationDirPath();
         const QString user = Settings::userConfigFolder();
         QTest::newRow("no extension") << dir + "/tarnbytool" << dir + "/tarnbytool.ini"
                                       << "";
@@ -564,6 +629,13 @@ private Q_SLOTS:
         QTest::newRow("installed copy, even where its folder is writable")
             << QStringLiteral(TARNBY_INSTALL_BINDIR "/tarnbytool") << user + "/tarnbytool.ini"
             << TARNBY_INSTALL_BINDIR "/tarnbytool.ini";
+        // Writable as root, as the temporary folder is to anyone: still not the user's build.
+        QTest::newRow("installed under /usr, also as root")
+            << QStringLiteral("/usr/bin/tarnbytool") << user + "/tarnbytool.ini"
+            << "/usr/bin/tarnbytool.ini";
+        QTest::newRow("a copy in a writable folder outside its build")
+            << QDir::tempPath() + "/tarnbytool" << user + "/tarnbytool.ini"
+            << QDir::tempPath() + "/tarnbytool.ini";
     }
 
     void settingsFiles()

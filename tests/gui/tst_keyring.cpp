@@ -94,6 +94,8 @@ private Q_SLOTS:
 
     void cleanupTestCase() { m_keyring.reset(); }
 
+    void cleanup() { QVERIFY(m_keyring->resume()); }
+
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
@@ -217,9 +219,11 @@ private Q_SLOTS:
         first->load();
         expected = expected + oneMissingLookup;
         QTRY_COMPARE(m_keyring->requests(), expected);
-        QVERIFY(first->save()); // stores a new key, the only request of this save
+        // Reads the entry again, in case another copy stored a key since, then stores a new one:
+        // the only requests of this save.
+        QVERIFY(first->save());
         QTRY_VERIFY(stored() != before);
-        expected = expected + Requests{0, 1};
+        expected = expected + oneMissingLookup + Requests{0, 1};
         QCOMPARE(m_keyring->requests(), expected);
 
         // With the key in hand, neither a load nor a save asks again.
@@ -301,6 +305,115 @@ private Q_SLOTS:
         QTRY_VERIFY(stored() != withKeyFile);
         QCOMPARE(PasswordProtector(m_keyPath).unprotect(stored()).password, QString());
         QCOMPARE(PasswordProtector::open(stored(), *keyringKey()), QStringLiteral("new"));
+    }
+
+    // The password a file holds, opened with the key the keyring holds now.
+    std::optional<QString> openedWithTheKeyring(const QString &path) const
+    {
+        const std::optional<PasswordKey> key = keyringKey();
+        if (!key)
+            return std::nullopt;
+        return PasswordProtector::open(
+            IniFile(path).readString(QStringLiteral("host"), QStringLiteral("password"), {}),
+            *key);
+    }
+
+    void twoCopiesKeepOneKey_data()
+    {
+        QTest::addColumn<bool>("oneFile");
+        QTest::addColumn<QString>("order");
+        QTest::newRow("own files, first copy first") << false << "12";
+        QTest::newRow("own files, second copy first") << false << "21";
+        QTest::newRow("one file, first copy first") << true << "121";
+        QTest::newRow("one file, second copy first") << true << "212";
+    }
+
+    // Two copies that both learnt at their load that the keyring holds no key: the second save
+    // finds the first one's key instead of writing its own over it.
+    void twoCopiesKeepOneKey()
+    {
+        QFETCH(bool, oneFile);
+        QFETCH(QString, order);
+        const QStringList paths = {m_path, oneFile ? m_path : m_dir->filePath("second.ini")};
+        for (const QString &path : paths) {
+            Settings earlier(path, m_keyPath, Settings::Keyring::KeyFileOnly);
+            earlier.basestationPassword = QStringLiteral("from the key file");
+            QVERIFY(earlier.save());
+        }
+        std::vector<std::unique_ptr<Settings>> copies;
+        for (const QString &path : paths) {
+            copies.push_back(std::make_unique<Settings>(path, m_keyPath, Settings::Keyring::Desktop));
+            copies.back()->load();
+            QCOMPARE(copies.back()->basestationPassword, QStringLiteral("from the key file"));
+        }
+        // Time for the keyring's "no key yet" to reach both copies before either saves.
+        QTest::qWait(500);
+        for (const QChar which : order) {
+            const int copy = which.digitValue() - 1;
+            const QString password = QStringLiteral("password of copy %1").arg(copy + 1);
+            copies.at(copy)->setBasestationPassword(password);
+            QVERIFY(copies.at(copy)->save());
+            QTRY_COMPARE(openedWithTheKeyring(paths.at(copy)), password);
+        }
+        for (int copy = 0; copy < 2; ++copy) {
+            Settings later(paths.at(copy), m_keyPath, Settings::Keyring::Desktop);
+            QSignalSpy read(&later, &Settings::passwordRead);
+            later.load();
+            QVERIFY(read.wait());
+            const QChar last = oneFile ? order.back() : QChar(u'1' + copy);
+            QCOMPARE(later.basestationPassword,
+                     QStringLiteral("password of copy %1").arg(last));
+        }
+    }
+
+    void stalledKeyringHandsOverToTheKeyFile_data()
+    {
+        QTest::addColumn<QString>("earlier");
+        QTest::addColumn<bool>("endAtOnce");
+        QTest::newRow("sealed password, the program goes on") << "sealed" << false;
+        QTest::newRow("sealed password, the program ends at once") << "sealed" << true;
+        QTest::newRow("clear password from an older file") << "clear" << false;
+    }
+
+    // A keyring stuck behind an unlock prompt nobody sees: a saved password reaches the file,
+    // protected, without waiting for it, and moves to the keyring once it answers.
+    void stalledKeyringHandsOverToTheKeyFile()
+    {
+        QFETCH(QString, earlier);
+        QFETCH(bool, endAtOnce);
+        if (earlier == QLatin1String("clear"))
+            QVERIFY(writeFileBytes(m_path, "[host]\npassword=in clear\n"));
+        else
+            saveThroughKeyring(QStringLiteral("old"));
+
+        QVERIFY(m_keyring->stop());
+        auto stalled = model();
+        stalled->setKeyringAnswerTime(500);
+        QSignalSpy notices(stalled.get(), &Settings::passwordNotice);
+        stalled->load();
+        stalled->setBasestationPassword(QStringLiteral("new"));
+        QVERIFY(stalled->save());
+        if (earlier == QLatin1String("clear"))
+            QCOMPARE(PasswordProtector(m_keyPath).unprotect(stored()).password,
+                     QStringLiteral("new"));
+        if (endAtOnce)
+            stalled.reset();
+        QTRY_COMPARE(PasswordProtector(m_keyPath).unprotect(stored()).password,
+                     QStringLiteral("new"));
+        if (stalled && earlier != QLatin1String("clear")) {
+            QTRY_COMPARE(notices.size(), 1);
+            QVERIFY2(notices.at(0).at(0).toString().contains(
+                         QStringLiteral("the desktop's keyring does not answer")),
+                     qPrintable(notices.at(0).at(0).toString()));
+        }
+        stalled.reset();
+
+        QVERIFY(m_keyring->resume());
+        auto later = model();
+        later->load();
+        QCOMPARE(later->basestationPassword, QStringLiteral("new"));
+        QVERIFY(later->save());
+        QTRY_COMPARE(openedWithTheKeyring(m_path), QStringLiteral("new"));
     }
 
     void dialogFillsThePasswordWhenTheKeyComes_data()

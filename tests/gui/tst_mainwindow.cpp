@@ -17,6 +17,8 @@
 #include "gui/SettingsDialog.h"
 #include "tests/support/CannedReplies.h"
 #include "tests/support/LoopbackBasestation.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/UnreadableFile.h"
 
 namespace {
 
@@ -76,6 +78,7 @@ private Q_SLOTS:
     void windowIconDrawsWhenAsked();
     void optionsReloadOnlyOnOk();
     void unreadablePasswordIsToldOnce();
+    void unreadableSettingsFileIsTold();
     void exitWhileWaitingChild();
     // Last: it leaves the application with the wrapped style, as the program runs.
     void menuBarOverflowKeepsTheStylesPicture();
@@ -509,6 +512,25 @@ void TestMainWindow::unreadablePasswordIsToldOnce()
     QFile file(m_settingsPath);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains(stored + "\n"));
+}
+
+// A settings file restored with the wrong owner or mode: the window starts on defaults and
+// says why, rather than saving them over the user's settings later.
+void TestMainWindow::unreadableSettingsFileIsTold()
+{
+    const QByteArray stored = "[host]\naddress=mine\n[programs]\n0=G\n";
+    QVERIFY(writeFileBytes(m_settingsPath, stored));
+    {
+        const UnreadableFile unreadable(m_settingsPath);
+        QVERIFY2(unreadable.error().isEmpty(), qPrintable(unreadable.error()));
+        LoopbackBasestation server;
+        auto window = windowAfterFirstRefresh(server);
+        QVERIFY(window);
+        const QString told = window->statusBar()->currentMessage();
+        QVERIFY2(told.startsWith(QStringLiteral("Unable to read ") + m_settingsPath), qPrintable(told));
+        QVERIFY(!window->settings().save());
+    }
+    QCOMPARE(readFileBytes(m_settingsPath), stored);
 }
 
 void TestMainWindow::optionsReloadOnlyOnOk()

@@ -32,6 +32,7 @@ private Q_SLOTS:
     void sessionAddressIsNotSaved();
     void sessionEndsWhenTheUserSetsAnAddress();
     void optionsDuringASessionSaveOnlyWhatTheUserChanged();
+    void choosingARecentBasestationSavesAndRefreshes_data();
     void choosingARecentBasestationSavesAndRefreshes();
     void optionsAddressJoinsTheMenu();
     void menuWaitsForARefresh();
@@ -235,13 +236,30 @@ void TestRecentBasestations::optionsDuringASessionSaveOnlyWhatTheUserChanged()
     QCOMPARE(menuEntries(window), (QStringList{"localhost", "file.example"}));
 }
 
+void TestRecentBasestations::choosingARecentBasestationSavesAndRefreshes_data()
+{
+    QTest::addColumn<QString>("sessionAddress");
+    QTest::newRow("address from the file") << QString();
+    // As a run with --basestation localhost: choosing it is the user's choice all the same.
+    QTest::newRow("the session's address chosen") << QStringLiteral("localhost");
+}
+
 void TestRecentBasestations::choosingARecentBasestationSavesAndRefreshes()
 {
+    QFETCH(QString, sessionAddress);
     QVERIFY(writeFileBytes(
         m_path, "[host]\naddress=127.0.0.1\n[recent-basestations]\n0=127.0.0.1\n1=localhost\n"));
     LoopbackBasestation server;
-    auto window = shownWindow(server);
-    QVERIFY(window);
+    server.setResponse(StatusPath, EmptyReport);
+    auto window = std::make_unique<MainWindow>(m_path);
+    window->setBasestationPort(server.port());
+    if (!sessionAddress.isEmpty())
+        window->settings().setSessionAddress(sessionAddress);
+    {
+        QSignalSpy shown(window.get(), &MainWindow::refreshFinished);
+        window->show();
+        QVERIFY(shown.wait(10000));
+    }
     QCOMPARE(menuEntries(*window), (QStringList{"127.0.0.1", "localhost"}));
 
     QSignalSpy finished(window.get(), &MainWindow::refreshFinished);

@@ -20,6 +20,7 @@
 #include "gui/SettingsDialog.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/UnreadableFile.h"
 
 namespace {
 
@@ -803,6 +804,34 @@ private Q_SLOTS:
             if (action == QLatin1String("okButton"))
                 QCOMPARE(m_dlg->result(), int(QDialog::Accepted));
         }
+    }
+
+    // A file restored with the wrong owner or mode: the save the user asked for says why it
+    // cannot be done, and the file keeps the user's games.
+    void unreadableSettingsFile_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("OK") << "okButton";
+        QTest::newRow("minus") << "removeGameButton";
+    }
+
+    void unreadableSettingsFile()
+    {
+        QFETCH(QString, action);
+        writeFile(threeGames);
+        QList<ShownMessage> shown;
+        {
+            const UnreadableFile unreadable(m_path);
+            QVERIFY2(unreadable.error().isEmpty(), qPrintable(unreadable.error()));
+            open(QByteArray());
+            click("addGameButton");
+            std::unique_ptr<ModalAnswer<QMessageBox>> answer(answerMessages(shown));
+            click(action.toLatin1().constData());
+        }
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.startsWith(QStringLiteral("Unable to read ") + m_path),
+                 qPrintable(shown.first().text));
+        QCOMPARE(readFile(), threeGames);
     }
 
     void chooseFile_data()

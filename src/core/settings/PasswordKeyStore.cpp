@@ -3,6 +3,9 @@
 PasswordKeyStore::PasswordKeyStore(const QString &keyFilePath, bool useDesktopKeyring)
     : m_keyFile(keyFilePath)
 {
+    m_answerTime.setSingleShot(true);
+    m_answerTime.setInterval(DefaultAnswerTimeMs);
+    connect(&m_answerTime, &QTimer::timeout, this, &PasswordKeyStore::answerOverdue);
     if (!useDesktopKeyring)
         return;
     m_desktop = new DesktopKeyring(this);
@@ -11,10 +14,16 @@ PasswordKeyStore::PasswordKeyStore(const QString &keyFilePath, bool useDesktopKe
     connect(m_desktop, &DesktopKeyring::keyWritten, this, &PasswordKeyStore::keyWritten);
 }
 
+bool PasswordKeyStore::stalled() const
+{
+    return (m_keyring == Keyring::Reading || m_keyring == Keyring::Writing) &&
+           m_asked.isValid() && m_asked.elapsed() >= m_answerTime.interval();
+}
+
 bool PasswordKeyStore::waiting() const
 {
-    return m_keyring == Keyring::Unasked || m_keyring == Keyring::Reading ||
-           m_keyring == Keyring::Writing;
+    return m_keyring == Keyring::Unasked ||
+           ((m_keyring == Keyring::Reading || m_keyring == Keyring::Writing) && !stalled());
 }
 
 PasswordKeyStore::Opened PasswordKeyStore::open(const QString &stored) const
@@ -41,6 +50,8 @@ PasswordKeyStore::Opened PasswordKeyStore::open(const QString &stored) const
                                     : keyFile.problem;
     if (!m_desktop)
         return {std::nullopt, keyFileWord};
+    if (stalled())
+        return {std::nullopt, tr("the desktop's keyring does not answer, and %1").arg(keyFileWord)};
     switch (m_keyring) {
     case Keyring::Locked:
         if (keyFile.state == PasswordProtector::KeyState::Refused)
@@ -67,7 +78,7 @@ Result<std::optional<QString>> PasswordKeyStore::protect(const QString &password
     std::optional<Result<QString>> sealed;
     if (m_key)
         sealed = PasswordProtector::seal(password, *m_key);
-    else if (m_keyring == Keyring::Locked || m_keyring == Keyring::Absent)
+    else if (m_keyring == Keyring::Locked || m_keyring == Keyring::Absent || stalled())
         sealed = m_keyFile.protect(password);
     if (!sealed)
         return std::optional<QString>();
@@ -76,40 +87,61 @@ Result<std::optional<QString>> PasswordKeyStore::protect(const QString &password
     return std::optional<QString>(sealed->value());
 }
 
+Result<QString> PasswordKeyStore::protectWithKeyFile(const QString &password) const
+{
+    if (m_key)
+        return PasswordProtector::seal(password, *m_key);
+    return m_keyFile.protect(password);
+}
+
 QString PasswordKeyStore::fallbackReason() const
 {
-    return !m_key && m_keyring == Keyring::Locked ? tr("the desktop's keyring is locked")
-                                                  : QString();
+    if (m_key || !m_desktop)
+        return {};
+    if (m_keyring == Keyring::Locked)
+        return tr("the desktop's keyring is locked");
+    if (stalled())
+        return tr("the desktop's keyring does not answer");
+    return {};
+}
+
+void PasswordKeyStore::send(Keyring request)
+{
+    m_keyring = request;
+    m_asked.start();
+    m_answerTime.start();
+    if (request == Keyring::Reading) {
+        m_desktop->readKey();
+    } else {
+        m_keyWanted = false;
+        m_desktop->writeKey(PasswordKey::random());
+    }
 }
 
 void PasswordKeyStore::askKeyring()
 {
     if (!m_desktop || m_key || m_keyring == Keyring::Reading || m_keyring == Keyring::Writing)
         return;
-    m_keyring = Keyring::Reading;
-    m_desktop->readKey();
+    send(Keyring::Reading);
 }
 
 void PasswordKeyStore::needKey()
 {
+    if (!m_desktop || m_key)
+        return;
     m_keyWanted = true;
-    if (m_keyring == Keyring::Unasked)
-        askKeyring();
-    else if (m_keyring == Keyring::NoKey)
-        writeNewKey();
-}
-
-void PasswordKeyStore::writeNewKey()
-{
-    m_keyWanted = false;
-    m_keyring = Keyring::Writing;
-    m_desktop->writeKey(PasswordKey::random());
+    // What this copy learnt before may be old: another copy may have stored a key since.
+    if (m_keyring == Keyring::Unasked || m_keyring == Keyring::NoKey)
+        send(Keyring::Reading);
 }
 
 void PasswordKeyStore::take(const DesktopKeyring::Answer &answer)
 {
+    m_answerTime.stop();
+    m_asked.invalidate();
     switch (answer.state) {
     case DesktopKeyring::State::Found:
+        // A key that differs from the one in hand replaces it before anything more is sealed.
         m_key = answer.key;
         m_keyring = Keyring::Found;
         break;
@@ -128,8 +160,10 @@ void PasswordKeyStore::take(const DesktopKeyring::Answer &answer)
 void PasswordKeyStore::keyRead(const DesktopKeyring::Answer &answer)
 {
     take(answer);
-    if (m_keyring == Keyring::NoKey && m_keyWanted)
-        writeNewKey();
+    if (m_keyring == Keyring::NoKey && m_keyWanted) {
+        send(Keyring::Writing);
+        return;
+    }
     Q_EMIT changed();
 }
 
@@ -140,4 +174,10 @@ void PasswordKeyStore::keyWritten(const DesktopKeyring::Answer &answer)
     if (m_keyring == Keyring::NoKey)
         m_keyring = Keyring::Absent;
     Q_EMIT changed();
+}
+
+void PasswordKeyStore::answerOverdue()
+{
+    if (stalled())
+        Q_EMIT changed();
 }

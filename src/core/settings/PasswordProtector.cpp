@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include "core/settings/SettingsFiles.h"
+
 namespace {
 
 constexpr int keySize = crypto_secretbox_KEYBYTES;
@@ -102,9 +104,7 @@ PasswordProtector::KeyRead PasswordProtector::readKey(PasswordKey &key) const
 Result<> PasswordProtector::createKey(PasswordKey &key) const
 {
     const QString unableToWrite = QStringLiteral("Unable to write to %1").arg(m_keyFilePath);
-    const QString folder = QFileInfo(m_keyFilePath).absolutePath();
-    QDir().mkpath(QFileInfo(folder).absolutePath());
-    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+    if (!makePrivateFolder(QFileInfo(m_keyFilePath).absolutePath()))
         return Result<>::failure(unableToWrite);
 
     key = PasswordKey::random();

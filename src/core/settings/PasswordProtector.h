@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "core/settings/PasswordKey.h"
-#include "core/settings/Result.h"
+#include "core/Result.h"
 
 // Keeps the basestation password out of the settings file in clear: a secretbox under a random
 // per-user key. Stored form: marker, then Base64 of nonce and ciphertext; a fresh nonce on every

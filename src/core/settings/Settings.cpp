@@ -23,11 +23,6 @@ const QString defaultAddress = QStringLiteral("127.0.0.1");
 
 } // namespace
 
-QString SettingsFiles::readPath() const
-{
-    return fallbackPath.isEmpty() || QFileInfo::exists(savePath) ? savePath : fallbackPath;
-}
-
 Settings::Settings(const SettingsFiles &files, const QString &keyFilePath, Keyring keyring)
     : m_files(files), m_keys(keyFilePath, keyring == Keyring::Desktop)
 {
@@ -37,6 +32,21 @@ Settings::Settings(const SettingsFiles &files, const QString &keyFilePath, Keyri
 Settings::Settings(const QString &settingsPath, const QString &keyFilePath, Keyring keyring)
     : Settings(SettingsFiles{settingsPath, {}}, keyFilePath, keyring)
 {}
+
+// Closing never waits for the keyring: a password still waiting for it goes to the key file, so
+// that the file holds what the user entered.
+Settings::~Settings()
+{
+    if (!m_pendingPassword)
+        return;
+    const Result<QString> sealed = m_keys.protectWithKeyFile(*m_pendingPassword);
+    Result<IniFile> ini = readForSave();
+    if (!sealed || !ini)
+        return;
+    IniFile changed = *ini;
+    changed.writeString(hostSection, QStringLiteral("password"), *sealed);
+    (void)m_files.write(changed);
+}
 
 SettingsFiles Settings::defaultSettingsFiles()
 {
@@ -56,9 +66,14 @@ QString Settings::userConfigFolder()
 
 bool Settings::folderTakesSaves(const QString &folder)
 {
+    // Only the build tree this copy was built in: an installed or copied program never writes
+    // beside itself, not even as root, for whom every folder is writable.
     const QFileInfo info(folder);
-    return info.absoluteFilePath() != QStringLiteral(TARNBY_INSTALL_BINDIR) && info.isDir() &&
-           info.isWritable();
+    const QString buildTree = QFileInfo(QStringLiteral(TARNBY_BUILD_DIR)).canonicalFilePath();
+    const QString path = info.canonicalFilePath();
+    return info.isDir() && info.isWritable() && !buildTree.isEmpty() &&
+           (path == buildTree || path.startsWith(buildTree + QLatin1Char('/'))) &&
+           info.absoluteFilePath() != QStringLiteral(TARNBY_INSTALL_BINDIR);
 }
 
 SettingsFiles Settings::settingsFilesFor(const QString &executablePath, const QString &userFolder)
@@ -132,7 +147,10 @@ void Settings::setBasestationPassword(const QString &password)
 
 void Settings::load()
 {
-    const IniFile ini(m_files.readPath());
+    const Result<IniFile> read = m_files.read();
+    m_fileProblem = read ? QString() : unsavedBecause(read.error());
+    // A file that cannot be read leaves the defaults, and no save writes over it.
+    const IniFile ini = read ? *read : IniFile(QString());
     m_storedAddress = ini.readString(hostSection, QStringLiteral("address"), defaultAddress);
     basestationAddress = m_sessionAddress.value_or(*m_storedAddress);
     recentBasestations = readRecentBasestations(ini);
@@ -205,10 +223,19 @@ Result<Settings::PasswordToStore> Settings::passwordToStore()
     if (!value)
         return Result<PasswordToStore>::failure(value.error());
     if (!*value) {
-        // The file keeps the value it holds, which still opens; the password follows when the
-        // keyring's key is there.
-        m_pendingPassword = basestationPassword;
         m_keys.needKey();
+        // A clear password from an older file must not stay there while the keyring makes up
+        // its mind: the key file protects it now, and a later save moves it to the keyring.
+        if (!m_storedPassword.isEmpty() && !m_storedPassword.startsWith(PasswordProtector::marker())) {
+            const Result<QString> sealed = m_keys.protectWithKeyFile(basestationPassword);
+            if (!sealed)
+                return Result<PasswordToStore>::failure(sealed.error());
+            m_pendingPassword.reset();
+            return PasswordToStore{*sealed, {}};
+        }
+        // The file keeps the value it holds, which still opens; the password follows when the
+        // keyring's key is there, or goes to the key file when it does not come in time.
+        m_pendingPassword = basestationPassword;
         return PasswordToStore{m_storedPassword, {}};
     }
     m_pendingPassword.reset();
@@ -246,9 +273,13 @@ void Settings::storePendingPassword()
         return;
     Result<> saved = Result<>::from(protectedValue);
     if (saved) {
-        IniFile ini(m_files.readPath());
-        ini.writeString(hostSection, QStringLiteral("password"), **protectedValue);
-        saved = saveIni(ini);
+        Result<IniFile> read = readForSave();
+        saved = Result<>::from(read);
+        if (read) {
+            IniFile ini = *read;
+            ini.writeString(hostSection, QStringLiteral("password"), **protectedValue);
+            saved = m_files.write(ini);
+        }
     }
     m_pendingPassword.reset();
     if (!saved) {
@@ -264,7 +295,12 @@ void Settings::storePendingPassword()
 
 Result<Settings::PasswordToStore> Settings::writeModel(IniFile &ini)
 {
-    ini.writeString(hostSection, QStringLiteral("address"), addressToStore());
+    // The address as the file holds it now: another copy may have changed it since.
+    const QString fileAddress = ini.readString(hostSection, QStringLiteral("address"), defaultAddress);
+    const bool addressChanged = !m_storedAddress || addressToStore() != *m_storedAddress;
+    if (addressChanged || !ini.readSection(hostSection).contains(QStringLiteral("address"),
+                                                                 Qt::CaseInsensitive))
+        ini.writeString(hostSection, QStringLiteral("address"), addressToStore());
     const Result<PasswordToStore> password = passwordToStore();
     if (!password)
         return password;
@@ -281,9 +317,13 @@ Result<Settings::PasswordToStore> Settings::writeModel(IniFile &ini)
     writeAll(joinOptionsSection, joinOptions);
     writeAll(hostOptionsSection, hostOptions);
 
-    // A file that never had the list gets none until an address change starts it.
-    if (m_storedAddress && addressToStore() != *m_storedAddress)
-        writeRecentBasestations(ini, recentToStore());
+    // A file that never had the list gets none until an address change starts it. The change
+    // goes into the list as the file holds it, which other copies may have changed.
+    if (m_storedAddress && addressChanged)
+        writeRecentBasestations(
+            ini, withRecentBasestation(
+                     withRecentBasestation(readRecentBasestations(ini), fileAddress),
+                     addressToStore()));
     return password;
 }
 
@@ -294,18 +334,9 @@ QString Settings::addressToStore() const
     return basestationAddress;
 }
 
-QStringList Settings::recentToStore() const
+void Settings::noteSaved(const IniFile &saved)
 {
-    const QString address = addressToStore();
-    if (!m_storedAddress || address == *m_storedAddress)
-        return recentBasestations;
-    return withRecentBasestation(withRecentBasestation(recentBasestations, *m_storedAddress),
-                                 address);
-}
-
-void Settings::noteSaved()
-{
-    recentBasestations = recentToStore();
+    recentBasestations = readRecentBasestations(saved);
     m_storedAddress = addressToStore();
     if (m_sessionAddress && basestationAddress != *m_sessionAddress)
         m_sessionAddress.reset();
@@ -320,17 +351,25 @@ void Settings::setSessionAddress(const QString &address)
     basestationAddress = address;
 }
 
-Result<> Settings::saveIni(const IniFile &ini) const
+void Settings::chooseBasestationAddress(const QString &address)
 {
-    // The per-user folder is ours to create; any other missing folder is a failure.
-    const QString folder = QFileInfo(m_files.savePath).absolutePath();
-    if (!m_files.fallbackPath.isEmpty() && !QFileInfo::exists(folder)) {
-        QDir().mkpath(QFileInfo(folder).absolutePath());
-        ::mkdir(QFile::encodeName(folder).constData(), 0700);
-    }
-    // The first save of a read-only copy's settings carries the whole file over, lines the
-    // model does not know included.
-    return ini.save(m_files.savePath);
+    m_sessionAddress.reset();
+    basestationAddress = address;
+}
+
+QString Settings::unsavedBecause(const QString &readError)
+{
+    return tr("%1. Settings are not saved to it, so that nothing it holds is lost.").arg(readError);
+}
+
+Result<IniFile> Settings::readForSave() const
+{
+    if (!m_fileProblem.isEmpty())
+        return Result<IniFile>::failure(m_fileProblem);
+    Result<IniFile> ini = m_files.read();
+    if (!ini)
+        return Result<IniFile>::failure(unsavedBecause(ini.error()));
+    return ini;
 }
 
 Result<> Settings::saveModel(IniFile &ini)
@@ -338,22 +377,28 @@ Result<> Settings::saveModel(IniFile &ini)
     const Result<PasswordToStore> password = writeModel(ini);
     if (!password)
         return Result<>::from(password);
-    if (const Result<> saved = saveIni(ini); !saved)
+    if (const Result<> saved = m_files.write(ini); !saved)
         return saved;
-    noteSaved();
+    noteSaved(ini);
     passwordWritten(*password);
     return {};
 }
 
 Result<> Settings::save()
 {
-    IniFile ini(m_files.readPath());
+    Result<IniFile> read = readForSave();
+    if (!read)
+        return Result<>::from(read);
+    IniFile ini = *read;
     return saveModel(ini);
 }
 
 Result<> Settings::rewriteGameSections()
 {
-    IniFile ini(m_files.readPath());
+    Result<IniFile> read = readForSave();
+    if (!read)
+        return Result<>::from(read);
+    IniFile ini = *read;
     for (const QString &section : {programsSection, joinCommandsSection, hostCommandsSection,
                                    joinOptionsSection, hostOptionsSection})
         ini.deleteKeys(section);

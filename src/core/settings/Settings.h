@@ -7,20 +7,10 @@
 #include <QStringList>
 #include <QStringListModel>
 
+#include "core/Result.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/PasswordKeyStore.h"
-#include "core/settings/Result.h"
-
-// Where the settings file is read from and saved to.
-struct SettingsFiles
-{
-    QString savePath;
-    // Read while savePath does not exist yet: the file beside a program whose folder takes no
-    // saves. Empty when the settings live in savePath alone.
-    QString fallbackPath;
-
-    QString readPath() const;
-};
+#include "core/settings/SettingsFiles.h"
 
 // The user's settings in memory: the basestation and the game program list, five parallel
 // lists with one game per index. gameNames is the model behind the main window's game box.
@@ -28,7 +18,9 @@ struct SettingsFiles
 // With the desktop's keyring, the stored password may need a key that the keyring gives only
 // later: the password is filled in when it comes (passwordRead), and a save that needs a key
 // still to come writes the file at once with the password it held before, then the password
-// alone once the key is there. Whatever cannot be read is kept as it stands in the file.
+// alone once the key is there, or with the key file when the keyring does not answer in time or
+// the model goes first. Whatever cannot be read is kept as it stands in the file, and a file that
+// is there but cannot be read is not saved over at all.
 class Settings final : public QObject
 {
     Q_OBJECT
@@ -49,6 +41,7 @@ public:
                       Keyring keyring = Keyring::KeyFileOnly);
     Settings(const Settings &) = delete;
     Settings &operator=(const Settings &) = delete;
+    ~Settings() override;
 
     static SettingsFiles defaultSettingsFiles();
     static QString defaultKeyFilePath();
@@ -58,7 +51,8 @@ public:
                                           const QString &userFolder = userConfigFolder());
     static SettingsFiles settingsFilesFor(const QString &executablePath, bool takesSaves,
                                           const QString &userFolder);
-    // Not for an installed copy, even where it could write there (as root).
+    // A writable folder of the build tree this program was built in; never an installed or
+    // copied program's folder, even where it could write there (as root).
     static bool folderTakesSaves(const QString &folder);
     // GenericConfigLocation/tarnbytool: the application name may not be set yet.
     static QString userConfigFolder();
@@ -79,6 +73,12 @@ public:
     // Why the stored password could not be read at the last load, naming the file at fault;
     // empty when it was read, or while the keyring's answer is still to come.
     QString passwordProblem() const { return m_passwordProblem; }
+    // Why the settings file could not be read at the last load ("Unable to read <path>: ...",
+    // and that nothing is saved to it); empty when it was. Until a load reads it, every save
+    // fails with this message.
+    QString fileProblem() const { return m_fileProblem; }
+    // How long a save waits for the desktop's keyring before the key file serves.
+    void setKeyringAnswerTime(int ms) { m_keys.setAnswerTime(ms); }
 
     void load();
     // These fail with the message for the user ("Unable to write to <path>", or why the
@@ -92,6 +92,9 @@ public:
     // For this run only (the command line's --basestation): the address in use is address,
     // while saves keep the file's own until the user sets another one. Survives load().
     void setSessionAddress(const QString &address);
+    // The user chose this address (a recent basestation): the next save stores it, even when it
+    // is the session's.
+    void chooseBasestationAddress(const QString &address);
 
     QStringListModel gameNames;
     QStringList joinCommands;
@@ -122,9 +125,9 @@ private:
     Result<PasswordToStore> passwordToStore();
     Result<PasswordToStore> writeModel(IniFile &ini);
     QString addressToStore() const;
-    QStringList recentToStore() const;
-    void noteSaved();
-    Result<> saveIni(const IniFile &ini) const;
+    void noteSaved(const IniFile &saved);
+    static QString unsavedBecause(const QString &readError);
+    Result<IniFile> readForSave() const;
     Result<> saveModel(IniFile &ini);
     QString fallbackNotice(const QString &password) const;
     void passwordStored(const QString &value);
@@ -141,6 +144,7 @@ private:
     QString m_passwordSource;
     bool m_passwordUnread = false;
     QString m_passwordProblem;
+    QString m_fileProblem;
     // A password that waits for the keyring's key; meanwhile the file keeps m_storedPassword.
     std::optional<QString> m_pendingPassword;
     // The address the file held when this model last read or wrote it; unknown before that,
