@@ -272,7 +272,7 @@ void LiveView::startFetch()
     }
     m_fetching = true;
     const quint64 generation = m_generation;
-    const QString address = m_window.settings().basestationAddress;
+    const QString address = m_window.settings().basestationAddress();
     const quint16 port = m_window.basestationPort();
     const ChannelList mirror = m_mirror;
     // Arrivals count against the last good report, which the tree shows unless the last

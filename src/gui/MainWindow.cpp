@@ -34,6 +34,7 @@
 #include "gui/EventLoopSlice.h"
 #include "gui/FindDialog.h"
 #include "gui/LiveView.h"
+#include "gui/GamePanel.h"
 #include "gui/SettingsDialog.h"
 #include "gui/TreeIcons.h"
 #include "ui_MainWindow.h"
@@ -210,7 +211,6 @@ MainWindow::MainWindow(const SettingsFiles &settingsFiles, QWidget *parent)
     ui->memberAddressEdit->setAccessibleName(ui->memberAddressLabel->text());
     ui->memberPortEdit->setAccessibleName(ui->memberPortLabel->text());
     ui->extraArgumentsEdit->setAccessibleName(ui->extraArgumentsLabel->text());
-    ui->gameBox->setAccessibleName(tr("Game"));
     ui->channelTree->setAccessibleName(tr("Channels"));
 
     // The report state is wider than the server info panel: it wraps, and the panel keeps room
@@ -282,8 +282,6 @@ MainWindow::MainWindow(const SettingsFiles &settingsFiles, QWidget *parent)
             &MainWindow::onCurrentNodeChanged);
     connect(ui->channelTree, &QWidget::customContextMenuRequested, this,
             &MainWindow::showChannelMenu);
-    connect(ui->hostGameButton, &QPushButton::clicked, this, &MainWindow::hostGame);
-    connect(ui->joinGameButton, &QPushButton::clicked, this, &MainWindow::joinGame);
 
     // The keyring may answer after the load: what it tells comes as the load's own problem does.
     connect(&m_settings, &Settings::passwordProblemChanged, this, &MainWindow::tellPasswordProblem);
@@ -291,24 +289,12 @@ MainWindow::MainWindow(const SettingsFiles &settingsFiles, QWidget *parent)
         m_waitingNotice = text;
         showWaitingNotice();
     });
-    ui->gameBox->setModel(&m_settings.gameNames);
-    connect(ui->gameBox, &QComboBox::currentIndexChanged, this, &MainWindow::chooseGame);
-    // Connected after the box's own handlers, so these run once the box has made its choice.
-    const QStringListModel *games = &m_settings.gameNames;
-    const auto listChanging = [this] {
-        m_gameListChanging = true;
-    };
-    connect(games, &QAbstractItemModel::rowsAboutToBeInserted, this, listChanging);
-    connect(games, &QAbstractItemModel::rowsAboutToBeRemoved, this, listChanging);
-    connect(games, &QAbstractItemModel::rowsAboutToBeMoved, this, listChanging);
-    connect(games, &QAbstractItemModel::layoutAboutToBeChanged, this, listChanging);
-    connect(games, &QAbstractItemModel::modelAboutToBeReset, this, listChanging);
-    connect(games, &QAbstractItemModel::rowsInserted, this, &MainWindow::followChosenGame);
-    connect(games, &QAbstractItemModel::rowsRemoved, this, &MainWindow::followChosenGame);
-    connect(games, &QAbstractItemModel::rowsMoved, this, &MainWindow::followChosenGame);
-    connect(games, &QAbstractItemModel::layoutChanged, this, &MainWindow::followChosenGame);
-    connect(games, &QAbstractItemModel::modelReset, this, &MainWindow::followChosenGame);
-    connect(games, &QAbstractItemModel::dataChanged, this, &MainWindow::updateGameButtons);
+    m_gamePanel = new GamePanel(m_settings.games(), *ui->gameBox, *ui->joinGameButton,
+                                *ui->hostGameButton, *ui->memberAddressEdit,
+                                *ui->extraArgumentsEdit, this);
+    connect(m_gamePanel, &GamePanel::gameStarted, this, &QWidget::showMinimized);
+    connect(m_gamePanel, &GamePanel::launchFailed, ui->mainStatusBar,
+            [this](const QString &message) { ui->mainStatusBar->showMessage(message); });
     initialize();
 
     // Deleting the previous nodes takes a core only while nothing else wants it.
@@ -367,7 +353,7 @@ void MainWindow::initialize()
 void MainWindow::loadSettings()
 {
     m_settings.load();
-    ui->gameBox->setCurrentIndex(-1);
+    m_gamePanel->chooseNoGame();
     if (!m_settings.fileProblem().isEmpty()) {
         m_waitingNotice = m_settings.fileProblem();
         showWaitingNotice();
@@ -442,7 +428,7 @@ void MainWindow::showFirstTime()
     if (!m_firstShow)
         return;
     m_firstShow = false;
-    startRefresh(m_settings.basestationAddress);
+    startRefresh(m_settings.basestationAddress());
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -677,15 +663,15 @@ void MainWindow::sortTree()
 
 void MainWindow::refresh()
 {
-    startRefresh(m_settings.basestationAddress);
+    startRefresh(m_settings.basestationAddress());
 }
 
 void MainWindow::editOptions()
 {
     if (settingsDialog()->exec() == QDialog::Accepted)
         loadSettings();
-    // Apply may have changed the shown game's commands, which the list does not signal.
-    updateGameButtons();
+    // Apply may have changed the shown game's commands.
+    m_gamePanel->updateButtons();
 }
 
 void MainWindow::exit()
@@ -697,8 +683,7 @@ void MainWindow::onCurrentNodeChanged()
 {
     ++m_lookupSerial;
     clearMemberFields();
-    ui->joinGameButton->setEnabled(false);
-    ui->hostGameButton->setEnabled(false);
+    m_gamePanel->disableButtons();
 }
 
 void MainWindow::clearMemberFields()
@@ -721,7 +706,7 @@ void MainWindow::lookUpSelectedMember()
     const quint64 serial = ++m_lookupSerial;
     const QByteArray callsign = wireText(node);
     const QByteArray channel = wireText(node->parent());
-    const QString address = m_settings.basestationAddress;
+    const QString address = m_settings.basestationAddress();
     const quint16 port = m_port;
     const std::shared_ptr<std::atomic<bool>> stop = m_stopLookups;
     auto *watcher = new QFutureWatcher<MemberAddress>(this);
@@ -742,12 +727,11 @@ void MainWindow::showLookupResult(quint64 serial, const MemberAddress &info)
         return;
     ui->memberAddressEdit->setText(info.address);
     ui->memberPortEdit->setText(QString::number(info.port));
-    if (ui->gameBox->currentIndex() != -1)
-        updateGameButtons();
+    m_gamePanel->memberAddressArrived();
     if (serial == m_copyAddressSerial)
         finishCopyAddress(info);
-    if (serial == m_joinAfterLookup && ui->joinGameButton->isEnabled())
-        ui->joinGameButton->click();
+    if (serial == m_joinAfterLookup)
+        m_gamePanel->joinGame();
 }
 
 void MainWindow::showChannelMenu(const QPoint &pos)
@@ -840,60 +824,8 @@ void MainWindow::createChannel()
 void MainWindow::joinChannel(const QString &channel)
 {
     showLaunchFailure(
-        joinVoiceChannel(m_settings.basestationAddress, channel, m_settings.basestationPassword),
+        joinVoiceChannel(m_settings.basestationAddress(), channel, m_settings.basestationPassword()),
         tr("the voice client"));
-}
-
-void MainWindow::chooseGame()
-{
-    if (!m_gameListChanging)
-        m_chosenGame = m_settings.gameNames.index(ui->gameBox->currentIndex());
-    updateGameButtons();
-}
-
-// After a change of the game list: the box shows the user's game at its new place, or no game
-// when it is gone.
-void MainWindow::followChosenGame()
-{
-    m_gameListChanging = false;
-    ui->gameBox->setCurrentIndex(m_chosenGame.isValid() ? m_chosenGame.row() : -1);
-    updateGameButtons();
-}
-
-// Host Game and Join Game follow the game the box shows. While no member address is known they
-// keep their state, but never stay enabled for a command that the shown game lacks.
-void MainWindow::updateGameButtons()
-{
-    const int game = ui->gameBox->currentIndex();
-    if (const auto states = gameButtonStatesFor(m_settings, game, ui->memberAddressEdit->text())) {
-        ui->joinGameButton->setEnabled(states->joinEnabled);
-        ui->hostGameButton->setEnabled(states->hostEnabled);
-        return;
-    }
-    if (!isGameCommandUsable(m_settings.joinCommands.value(game)))
-        ui->joinGameButton->setEnabled(false);
-    if (!isGameCommandUsable(m_settings.hostCommands.value(game)))
-        ui->hostGameButton->setEnabled(false);
-}
-
-void MainWindow::hostGame()
-{
-    finishLaunch(launchHostCommand(m_settings, ui->gameBox->currentIndex(),
-                                   ui->extraArgumentsEdit->text(), ui->memberAddressEdit->text()));
-}
-
-void MainWindow::joinGame()
-{
-    finishLaunch(launchJoinCommand(m_settings, ui->gameBox->currentIndex(),
-                                   ui->extraArgumentsEdit->text(), ui->memberAddressEdit->text()));
-}
-
-void MainWindow::finishLaunch(const LaunchResult &result)
-{
-    if (result)
-        showMinimized();
-    else
-        showLaunchFailure(result, ui->gameBox->currentText());
 }
 
 void MainWindow::addConveniences()
@@ -1016,14 +948,15 @@ void MainWindow::finishCopyAddress(const MemberAddress &info)
 void MainWindow::rebuildRecentMenu()
 {
     m_recentMenu->clear();
-    for (const QString &address : std::as_const(m_settings.recentBasestations)) {
+    const QStringList recent = m_settings.recentBasestations();
+    for (const QString &address : recent) {
         QAction *entry = m_recentMenu->addAction(
             QString(address).replace(QLatin1Char('&'), QLatin1String("&&")));
         connect(entry, &QAction::triggered, this,
                 [this, address] { useRecentBasestation(address); });
     }
     // Choosing one refreshes, so it waits for a running refresh like Refresh does.
-    m_recentMenu->menuAction()->setEnabled(!m_settings.recentBasestations.isEmpty() &&
+    m_recentMenu->menuAction()->setEnabled(!m_settings.recentBasestations().isEmpty() &&
                                            ui->refreshAction->isEnabled());
 }
 
@@ -1084,8 +1017,7 @@ void MainWindow::showMember(const QByteArray &channel, const QByteArray &callsig
 
 bool MainWindow::canJoinGame() const
 {
-    const int game = ui->gameBox->currentIndex();
-    return game >= 0 && !m_settings.joinCommands.value(game).trimmed().isEmpty();
+    return m_gamePanel->canJoinGame();
 }
 
 void MainWindow::joinMemberGame(QTreeWidgetItem *member)

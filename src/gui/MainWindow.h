@@ -7,7 +7,6 @@
 #include <QFuture>
 #include <QList>
 #include <QMainWindow>
-#include <QPersistentModelIndex>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -28,6 +27,7 @@ class QLineEdit;
 class QMenu;
 class QTreeWidgetItem;
 class FindDialog;
+class GamePanel;
 class CreateChannelDialog;
 class SettingsDialog;
 struct LaunchResult;
@@ -77,7 +77,7 @@ public:
     static QString textFromWire(const QByteArray &wireText);
     // Raises the window and selects the member's node, when the tree has it.
     void showMember(const QByteArray &channel, const QByteArray &callsign);
-    // A game with a join command is chosen.
+    // The game panel's rule: a game is chosen whose join command can start.
     bool canJoinGame() const;
     // Looks the member up, then joins its game as the Join Game button does.
     void joinMemberGame(QTreeWidgetItem *member);
@@ -119,13 +119,6 @@ private:
     void lookUpSelectedMember();
     void showChannelMenu(const QPoint &pos);
     void clearMemberFields();
-    void chooseGame();
-    void followChosenGame();
-    void updateGameButtons();
-    void hostGame();
-    void joinGame();
-    // Minimizes the window after a start, or tells why the game did not start.
-    void finishLaunch(const LaunchResult &result);
     void showLookupResult(quint64 serial, const MemberAddress &info);
     void expandOrCollapseAll(bool expand);
     void tellPasswordProblem();
@@ -177,10 +170,7 @@ private:
     // status bar to be free.
     QString m_toldPasswordProblem;
     QString m_waitingNotice;
-    // The game the box shows by the user's choice. The box shares the settings' list, and Qt
-    // would pick a neighbour by itself when the shown game is removed.
-    QPersistentModelIndex m_chosenGame;
-    bool m_gameListChanging = false;
+    GamePanel *m_gamePanel = nullptr;
 
     // Conveniences beside the form's own commands: find options and stepping, copying, the
     // standard keys, recent basestations, launch failures in the status bar.

@@ -92,7 +92,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<int>("seconds");
         QTest::newRow("ordinary") << QByteArray("60") << 60;
-        QTest::newRow("too short") << QByteArray("1") << 5;
+        QTest::newRow("one second") << QByteArray("1") << 1;
+        QTest::newRow("negative") << QByteArray("-5") << 30;
         QTest::newRow("past the timer's range") << QByteArray("2147484") << 86400;
         QTest::newRow("past an int") << QByteArray("99999999999") << 86400;
         QTest::newRow("not a number") << QByteArray("soon") << 30;

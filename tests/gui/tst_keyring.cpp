@@ -9,11 +9,13 @@
 #include <QtTest>
 
 #include "core/settings/IniFile.h"
-#include "core/settings/PasswordProtector.h"
+#include "core/settings/KeyFile.h"
+#include "core/settings/Secretbox.h"
 #include "core/settings/Settings.h"
 #include "gui/MainWindow.h"
 #include "gui/SettingsDialog.h"
 #include "tests/support/PrivateKeyring.h"
+#include "tests/support/SealedPassword.h"
 #include "tests/support/TestFiles.h"
 
 // The stored password with a real GNOME Keyring on a session bus of the test's own.
@@ -54,7 +56,7 @@ private:
                 const QByteArray bytes = readFileBytes(path);
                 for (qsizetype at = 0; at + qsizetype(PasswordKey::size) <= bytes.size(); ++at) {
                     const auto key = PasswordKey::fromBytes(bytes.mid(at, PasswordKey::size));
-                    if (PasswordProtector::open(stored, *key)) {
+                    if (Secretbox::open(stored, *key)) {
                         found << path;
                         break;
                     }
@@ -69,12 +71,12 @@ private:
     {
         auto saving = model();
         saving->load();
-        saving->basestationPassword = password;
+        saving->setBasestationPassword(password);
         QVERIFY(saving->save());
         QTRY_VERIFY(!stored().isEmpty());
         const std::optional<PasswordKey> key = keyringKey();
         QVERIFY(key);
-        QCOMPARE(PasswordProtector::open(stored(), *key), password);
+        QCOMPARE(Secretbox::open(stored(), *key), password);
     }
 
     static quint16 closedPort()
@@ -126,19 +128,19 @@ private Q_SLOTS:
 
         auto saving = model();
         saving->load();
-        saving->basestationAddress = QStringLiteral("example.org");
-        saving->basestationPassword = password;
+        saving->setBasestationAddress(QStringLiteral("example.org"));
+        saving->setBasestationPassword(password);
         QVERIFY(saving->save());
         // The rest of the file is written at once; the password follows the keyring's answer.
         QCOMPARE(IniFile(m_path).readString(QStringLiteral("host"), QStringLiteral("address"), {}),
                  QStringLiteral("example.org"));
-        QTRY_VERIFY(stored().startsWith(PasswordProtector::marker()));
+        QTRY_VERIFY(stored().startsWith(Secretbox::marker()));
 
         const std::optional<PasswordKey> key = keyringKey();
         QVERIFY(key);
         if (keyringHoldsAKey)
             QCOMPARE(key->toBytes(), earlierKey);
-        QCOMPARE(PasswordProtector::open(stored(), *key), password);
+        QCOMPARE(Secretbox::open(stored(), *key), password);
         QVERIFY(!readFileBytes(m_path).contains(password.toUtf8()));
         QVERIFY(!QFile::exists(m_keyPath));
         QCOMPARE(filesWithAKeyThatOpens(stored(), {m_dir->path(), m_keyring->configFolder()}),
@@ -148,12 +150,12 @@ private Q_SLOTS:
         QSignalSpy read(loading.get(), &Settings::passwordRead);
         loading->load();
         QVERIFY(read.wait());
-        QCOMPARE(loading->basestationPassword, password);
+        QCOMPARE(loading->basestationPassword(), password);
 
         // With the key in hand, a save seals at once.
-        saving->basestationPassword = QStringLiteral("second");
+        saving->setBasestationPassword(QStringLiteral("second"));
         QVERIFY(saving->save());
-        QCOMPARE(PasswordProtector::open(stored(), *key), QStringLiteral("second"));
+        QCOMPARE(Secretbox::open(stored(), *key), QStringLiteral("second"));
     }
 
     void keyFileValueMovesToKeyring_data()
@@ -169,7 +171,7 @@ private Q_SLOTS:
         const QString password = QStringLiteral("from the key-file era");
         {
             auto earlier = model(Settings::Keyring::KeyFileOnly);
-            earlier->basestationPassword = password;
+            earlier->setBasestationPassword(password);
             QVERIFY(earlier->save());
         }
         const QString before = stored();
@@ -180,14 +182,14 @@ private Q_SLOTS:
 
         auto moving = model();
         moving->load();
-        QCOMPARE(moving->basestationPassword, password); // the key file opens it at once
+        QCOMPARE(moving->basestationPassword(), password); // the key file opens it at once
         QVERIFY(moving->save());
         QTRY_VERIFY(stored() != before);
 
         const std::optional<PasswordKey> key = keyringKey();
         QVERIFY(key);
-        QCOMPARE(PasswordProtector::open(stored(), *key), password);
-        QCOMPARE(PasswordProtector(m_keyPath).unprotect(stored()).password, QString());
+        QCOMPARE(Secretbox::open(stored(), *key), password);
+        QCOMPARE(openedWithKeyFile(stored(), m_keyPath), QString());
         QCOMPARE(readFileBytes(m_keyPath), keyFile); // left for other settings files it serves
         QCOMPARE(filesWithAKeyThatOpens(stored(), {m_dir->path(), m_keyring->configFolder()}),
                  QStringList());
@@ -196,14 +198,14 @@ private Q_SLOTS:
         QSignalSpy read(again.get(), &Settings::passwordRead);
         again->load();
         QVERIFY(read.wait());
-        QCOMPARE(again->basestationPassword, password);
+        QCOMPARE(again->basestationPassword(), password);
     }
 
     void keyringAskedOncePerLoadAndOncePerSave()
     {
         {
             auto earlier = model(Settings::Keyring::KeyFileOnly);
-            earlier->basestationPassword = QStringLiteral("pw");
+            earlier->setBasestationPassword(QStringLiteral("pw"));
             QVERIFY(earlier->save());
         }
         const QString before = stored();
@@ -229,7 +231,7 @@ private Q_SLOTS:
         // With the key in hand, neither a load nor a save asks again.
         QVERIFY(first->save());
         first->load();
-        first->basestationPassword = QStringLiteral("another");
+        first->setBasestationPassword(QStringLiteral("another"));
         QVERIFY(first->save());
         QCOMPARE(m_keyring->requests(), expected);
 
@@ -258,9 +260,9 @@ private Q_SLOTS:
         const QString problem = locked->passwordProblem();
         QVERIFY2(problem.contains(QStringLiteral("the desktop's keyring is locked")),
                  qPrintable(problem));
-        QCOMPARE(locked->basestationPassword, QString());
+        QCOMPARE(locked->basestationPassword(), QString());
 
-        locked->basestationAddress = QStringLiteral("changed");
+        locked->setBasestationAddress(QStringLiteral("changed"));
         locked->appendGame(QStringLiteral("G"));
         QVERIFY(locked->save());
         QCOMPARE(stored(), before);
@@ -273,8 +275,8 @@ private Q_SLOTS:
         QSignalSpy read(unlocked.get(), &Settings::passwordRead);
         unlocked->load();
         QVERIFY(read.wait());
-        QCOMPARE(unlocked->basestationPassword, QStringLiteral("kept"));
-        QCOMPARE(unlocked->basestationAddress, QStringLiteral("changed"));
+        QCOMPARE(unlocked->basestationPassword(), QStringLiteral("kept"));
+        QCOMPARE(unlocked->basestationAddress(), QStringLiteral("changed"));
     }
 
     // A password typed while the keyring is locked is not lost: the key file keeps it until a
@@ -291,7 +293,7 @@ private Q_SLOTS:
 
         locked->setBasestationPassword(QStringLiteral("new"));
         QVERIFY(locked->save());
-        QCOMPARE(PasswordProtector(m_keyPath).unprotect(stored()).password, QStringLiteral("new"));
+        QCOMPARE(openedWithKeyFile(stored(), m_keyPath), QStringLiteral("new"));
         QCOMPARE(notices.size(), 1);
         QVERIFY2(notices.at(0).at(0).toString().contains(QStringLiteral("key file")),
                  qPrintable(notices.at(0).at(0).toString()));
@@ -299,12 +301,12 @@ private Q_SLOTS:
         QVERIFY(m_keyring->unlock());
         auto later = model();
         later->load();
-        QCOMPARE(later->basestationPassword, QStringLiteral("new"));
+        QCOMPARE(later->basestationPassword(), QStringLiteral("new"));
         const QString withKeyFile = stored();
         QVERIFY(later->save());
         QTRY_VERIFY(stored() != withKeyFile);
-        QCOMPARE(PasswordProtector(m_keyPath).unprotect(stored()).password, QString());
-        QCOMPARE(PasswordProtector::open(stored(), *keyringKey()), QStringLiteral("new"));
+        QCOMPARE(openedWithKeyFile(stored(), m_keyPath), QString());
+        QCOMPARE(Secretbox::open(stored(), *keyringKey()), QStringLiteral("new"));
     }
 
     // The password a file holds, opened with the key the keyring holds now.
@@ -313,7 +315,7 @@ private Q_SLOTS:
         const std::optional<PasswordKey> key = keyringKey();
         if (!key)
             return std::nullopt;
-        return PasswordProtector::open(
+        return Secretbox::open(
             IniFile(path).readString(QStringLiteral("host"), QStringLiteral("password"), {}),
             *key);
     }
@@ -337,14 +339,14 @@ private Q_SLOTS:
         const QStringList paths = {m_path, oneFile ? m_path : m_dir->filePath("second.ini")};
         for (const QString &path : paths) {
             Settings earlier(path, m_keyPath, Settings::Keyring::KeyFileOnly);
-            earlier.basestationPassword = QStringLiteral("from the key file");
+            earlier.setBasestationPassword(QStringLiteral("from the key file"));
             QVERIFY(earlier.save());
         }
         std::vector<std::unique_ptr<Settings>> copies;
         for (const QString &path : paths) {
             copies.push_back(std::make_unique<Settings>(path, m_keyPath, Settings::Keyring::Desktop));
             copies.back()->load();
-            QCOMPARE(copies.back()->basestationPassword, QStringLiteral("from the key file"));
+            QCOMPARE(copies.back()->basestationPassword(), QStringLiteral("from the key file"));
         }
         // Time for the keyring's "no key yet" to reach both copies before either saves.
         QTest::qWait(500);
@@ -361,7 +363,7 @@ private Q_SLOTS:
             later.load();
             QVERIFY(read.wait());
             const QChar last = oneFile ? order.back() : QChar(u'1' + copy);
-            QCOMPARE(later.basestationPassword,
+            QCOMPARE(later.basestationPassword(),
                      QStringLiteral("password of copy %1").arg(last));
         }
     }
@@ -394,11 +396,11 @@ private Q_SLOTS:
         stalled->setBasestationPassword(QStringLiteral("new"));
         QVERIFY(stalled->save());
         if (earlier == QLatin1String("clear"))
-            QCOMPARE(PasswordProtector(m_keyPath).unprotect(stored()).password,
+            QCOMPARE(openedWithKeyFile(stored(), m_keyPath),
                      QStringLiteral("new"));
         if (endAtOnce)
             stalled.reset();
-        QTRY_COMPARE(PasswordProtector(m_keyPath).unprotect(stored()).password,
+        QTRY_COMPARE(openedWithKeyFile(stored(), m_keyPath),
                      QStringLiteral("new"));
         if (stalled && earlier != QLatin1String("clear")) {
             QTRY_COMPARE(notices.size(), 1);
@@ -411,7 +413,7 @@ private Q_SLOTS:
         QVERIFY(m_keyring->resume());
         auto later = model();
         later->load();
-        QCOMPARE(later->basestationPassword, QStringLiteral("new"));
+        QCOMPARE(later->basestationPassword(), QStringLiteral("new"));
         QVERIFY(later->save());
         QTRY_COMPARE(openedWithTheKeyring(m_path), QStringLiteral("new"));
     }
@@ -434,7 +436,7 @@ private Q_SLOTS:
         auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("passwordEdit"));
         QCOMPARE(field->text(), QString());
         QTest::keyClicks(field, typed);
-        QTRY_COMPARE(window.settings().basestationPassword, QStringLiteral("from the keyring"));
+        QTRY_COMPARE(window.settings().basestationPassword(), QStringLiteral("from the keyring"));
         QCOMPARE(field->text(), typed.isEmpty() ? QStringLiteral("from the keyring") : typed);
     }
 

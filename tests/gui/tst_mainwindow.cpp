@@ -422,14 +422,14 @@ void TestMainWindow::refreshUsesTheCurrentAddress()
     LoopbackBasestation server;
     server.setResponse(StatusPath, statusReport({"channelcount 0"}));
     auto window = makeWindow(server.port());
-    window->settings().basestationAddress = QStringLiteral("no-such-host.invalid");
+    window->settings().setBasestationAddress(QStringLiteral("no-such-host.invalid"));
     QSignalSpy finished(window.get(), &MainWindow::refreshFinished);
     window->show();
     QVERIFY(finished.wait(15000));
     QCOMPARE(server.requests().size(), 0);
     QCOMPARE(labelText(window.get(), "serverAddressLabel"), QString());
 
-    window->settings().basestationAddress = QStringLiteral("127.0.0.1");
+    window->settings().setBasestationAddress(QStringLiteral("127.0.0.1"));
     window->findChild<QAction *>(QStringLiteral("refreshAction"))->trigger();
     QVERIFY(finished.wait(10000));
     QCOMPARE(server.requests().size(), 1);
@@ -556,11 +556,11 @@ void TestMainWindow::optionsReloadOnlyOnOk()
     window->settings().appendGame(QStringLiteral("Unsaved"));
     answer("cancelButton", QStringLiteral("198.51.100.1"));
     QCOMPARE(window->settings().gameCount(), 1);
-    QCOMPARE(window->settings().basestationAddress, QStringLiteral("127.0.0.1"));
+    QCOMPARE(window->settings().basestationAddress(), QStringLiteral("127.0.0.1"));
 
     // OK applies, saves and reloads from the file, and starts no refresh.
     answer("okButton", QStringLiteral("localhost"));
-    QCOMPARE(window->settings().basestationAddress, QStringLiteral("localhost"));
+    QCOMPARE(window->settings().basestationAddress(), QStringLiteral("localhost"));
     QCOMPARE(window->findChild<QComboBox *>(QStringLiteral("gameBox"))->currentIndex(), -1);
     QVERIFY(!window->isRefreshing());
     QCOMPARE(server.requests().size(), 1);

@@ -15,7 +15,7 @@ class LiveSettings final
 public:
     static constexpr int DefaultIntervalSeconds = 30;
     // A hand-edited interval is taken into this range: past about 24 days the timer overflows.
-    static constexpr int MinIntervalSeconds = 5;
+    static constexpr int MinIntervalSeconds = 1;
     static constexpr int MaxIntervalSeconds = 24 * 60 * 60;
 
     explicit LiveSettings(const SettingsFiles &files);

@@ -28,24 +28,24 @@ bool PasswordKeyStore::waiting() const
 
 PasswordKeyStore::Opened PasswordKeyStore::open(const QString &stored) const
 {
-    if (!stored.startsWith(PasswordProtector::marker()))
+    if (!stored.startsWith(Secretbox::marker()))
         return {stored, {}};
-    if (!PasswordProtector::isWellFormed(stored))
+    if (!Secretbox::isWellFormed(stored))
         return {std::nullopt, tr("the stored value is damaged")};
     if (m_key) {
-        if (std::optional<QString> password = PasswordProtector::open(stored, *m_key))
+        if (std::optional<QString> password = Secretbox::open(stored, *m_key))
             return {password, {}};
     }
     PasswordKey fileKey;
-    const PasswordProtector::KeyRead keyFile = m_keyFile.readKey(fileKey);
-    if (keyFile.state == PasswordProtector::KeyState::Ok) {
-        if (std::optional<QString> password = PasswordProtector::open(stored, fileKey))
+    const KeyFile::KeyRead keyFile = m_keyFile.readKey(fileKey);
+    if (keyFile.state == KeyFile::KeyState::Ok) {
+        if (std::optional<QString> password = Secretbox::open(stored, fileKey))
             return {password, {}};
     }
     if (waiting())
         return {};
 
-    const QString keyFileWord = keyFile.state == PasswordProtector::KeyState::Ok
+    const QString keyFileWord = keyFile.state == KeyFile::KeyState::Ok
                                     ? m_keyFile.wrongKeyProblem()
                                     : keyFile.problem;
     if (!m_desktop)
@@ -54,11 +54,11 @@ PasswordKeyStore::Opened PasswordKeyStore::open(const QString &stored) const
         return {std::nullopt, tr("the desktop's keyring does not answer, and %1").arg(keyFileWord)};
     switch (m_keyring) {
     case Keyring::Locked:
-        if (keyFile.state == PasswordProtector::KeyState::Refused)
+        if (keyFile.state == KeyFile::KeyState::Refused)
             return {std::nullopt, tr("the desktop's keyring is locked, and %1").arg(keyFileWord)};
         return {std::nullopt, tr("the desktop's keyring is locked")};
     case Keyring::Absent:
-        if (keyFile.state == PasswordProtector::KeyState::Missing)
+        if (keyFile.state == KeyFile::KeyState::Missing)
             return {std::nullopt,
                     tr("no keyring and no key file (%1)").arg(m_keyFile.keyFilePath())};
         return {std::nullopt, tr("no keyring, and %1").arg(keyFileWord)};
@@ -77,7 +77,7 @@ Result<std::optional<QString>> PasswordKeyStore::protect(const QString &password
         return std::optional<QString>(QString());
     std::optional<Result<QString>> sealed;
     if (m_key)
-        sealed = PasswordProtector::seal(password, *m_key);
+        sealed = Secretbox::seal(password, *m_key);
     else if (m_keyring == Keyring::Locked || m_keyring == Keyring::Absent || stalled())
         sealed = m_keyFile.protect(password);
     if (!sealed)
@@ -90,7 +90,7 @@ Result<std::optional<QString>> PasswordKeyStore::protect(const QString &password
 Result<QString> PasswordKeyStore::protectWithKeyFile(const QString &password) const
 {
     if (m_key)
-        return PasswordProtector::seal(password, *m_key);
+        return Secretbox::seal(password, *m_key);
     return m_keyFile.protect(password);
 }
 

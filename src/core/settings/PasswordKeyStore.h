@@ -10,7 +10,8 @@
 #include "core/Result.h"
 #include "core/settings/DesktopKeyring.h"
 #include "core/settings/PasswordKey.h"
-#include "core/settings/PasswordProtector.h"
+#include "core/settings/KeyFile.h"
+#include "core/settings/Secretbox.h"
 
 // Which key protects the stored password: the key in the desktop's keyring where one answers,
 // else the key file's. A value from the key-file era still opens with the key file, and the next
@@ -82,7 +83,7 @@ private:
     void answerOverdue();
     bool stalled() const;
 
-    PasswordProtector m_keyFile;
+    KeyFile m_keyFile;
     DesktopKeyring *m_desktop = nullptr;
     Keyring m_keyring = Keyring::Absent;
     std::optional<PasswordKey> m_key;
