@@ -104,7 +104,8 @@ void GamePanel::joinGame()
         return;
     }
     if (!isMemberAddressKnown(m_memberAddress.text())) {
-        Q_EMIT launchFailed(tr("Could not start %1: the member's address is not known").arg(game.name));
+        Q_EMIT launchFailed(
+            tr("Could not start %1: the member's address is not known").arg(game.name));
         return;
     }
     LaunchResult result = launchJoinCommand(game, m_extraArguments.text(), m_memberAddress.text());

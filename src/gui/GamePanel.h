@@ -17,9 +17,9 @@ class GamePanel final : public QObject
     Q_OBJECT
 
 public:
-    GamePanel(GameList &games, QComboBox &gameBox, QPushButton &joinButton,
-              QPushButton &hostButton, const QLineEdit &memberAddress,
-              const QLineEdit &extraArguments, QObject *parent = nullptr);
+    GamePanel(GameList &games, QComboBox &gameBox, QPushButton &joinButton, QPushButton &hostButton,
+              const QLineEdit &memberAddress, const QLineEdit &extraArguments,
+              QObject *parent = nullptr);
 
     // The one rule for Join Game, asked by the button and by the watch notification: a game is
     // chosen and its join command can start.

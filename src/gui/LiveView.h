@@ -12,10 +12,10 @@
 #include <QSet>
 #include <QTimer>
 
+#include "core/Result.h"
 #include "core/basestation/LiveReport.h"
 #include "core/basestation/TreeMerge.h"
 #include "core/settings/LiveSettings.h"
-#include "core/Result.h"
 
 class DesktopNotifier;
 class QAction;

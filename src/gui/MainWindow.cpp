@@ -33,8 +33,8 @@
 #include "gui/DeferredIcon.h"
 #include "gui/EventLoopSlice.h"
 #include "gui/FindDialog.h"
-#include "gui/LiveView.h"
 #include "gui/GamePanel.h"
+#include "gui/LiveView.h"
 #include "gui/SettingsDialog.h"
 #include "gui/TreeIcons.h"
 #include "ui_MainWindow.h"
@@ -289,9 +289,9 @@ MainWindow::MainWindow(const SettingsFiles &settingsFiles, QWidget *parent)
         m_waitingNotice = text;
         showWaitingNotice();
     });
-    m_gamePanel = new GamePanel(m_settings.games(), *ui->gameBox, *ui->joinGameButton,
-                                *ui->hostGameButton, *ui->memberAddressEdit,
-                                *ui->extraArgumentsEdit, this);
+    m_gamePanel =
+        new GamePanel(m_settings.games(), *ui->gameBox, *ui->joinGameButton, *ui->hostGameButton,
+                      *ui->memberAddressEdit, *ui->extraArgumentsEdit, this);
     connect(m_gamePanel, &GamePanel::gameStarted, this, &QWidget::showMinimized);
     connect(m_gamePanel, &GamePanel::launchFailed, ui->mainStatusBar,
             [this](const QString &message) { ui->mainStatusBar->showMessage(message); });
@@ -823,9 +823,9 @@ void MainWindow::createChannel()
 
 void MainWindow::joinChannel(const QString &channel)
 {
-    showLaunchFailure(
-        joinVoiceChannel(m_settings.basestationAddress(), channel, m_settings.basestationPassword()),
-        tr("the voice client"));
+    showLaunchFailure(joinVoiceChannel(m_settings.basestationAddress(), channel,
+                                       m_settings.basestationPassword()),
+                      tr("the voice client"));
 }
 
 void MainWindow::addConveniences()

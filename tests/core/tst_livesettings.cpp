@@ -50,7 +50,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("callsign");
         QTest::addColumn<QByteArray>("line");
         QTest::newRow("plain") << QStringLiteral("Mira") << QByteArray("0=Mira");
-        QTest::newRow("backslash stays plain") << QStringLiteral("a\\x0d") << QByteArray("0=a\\x0d");
+        QTest::newRow("backslash stays plain")
+            << QStringLiteral("a\\x0d") << QByteArray("0=a\\x0d");
         QTest::newRow("blank at an end") << QStringLiteral(" Mira ") << QByteArray("0=\" Mira \"");
         QTest::newRow("in quotes") << QStringLiteral("\"Mira\"") << QByteArray("0=\"\"Mira\"\"");
         QTest::newRow("carriage return") << QStringLiteral("A\rB") << QByteArray("0=\"A\\x0dB\"");

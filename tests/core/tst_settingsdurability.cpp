@@ -24,8 +24,9 @@ void fill(Settings &model, char variant)
         const QString stem = QStringLiteral("%1-%2-").arg(QLatin1Char(variant)).arg(i);
         model.appendGame(stem + QStringLiteral("name") + tail);
         model.setGame(i, Game{stem + QStringLiteral("name") + tail, stem + QStringLiteral("join"),
-                      stem + QStringLiteral("join options") + tail, stem + QStringLiteral("host"),
-                      stem + QStringLiteral("host options") + tail});
+                              stem + QStringLiteral("join options") + tail,
+                              stem + QStringLiteral("host"),
+                              stem + QStringLiteral("host options") + tail});
     }
 }
 

@@ -153,7 +153,8 @@ private Q_SLOTS:
         QVERIFY(model->save());
         auto doubled = loaded();
         QCOMPARE(doubled->games().column(&Game::name), QStringList({"Foo", "Bar", "Foo", "Bar"}));
-        QCOMPARE(doubled->games().column(&Game::joinCommand), QStringList({"foo.sh", "bar.sh", "foo.sh", "bar.sh"}));
+        QCOMPARE(doubled->games().column(&Game::joinCommand),
+                 QStringList({"foo.sh", "bar.sh", "foo.sh", "bar.sh"}));
 
         QVERIFY(doubled->removeGame(1));
         QVERIFY(readFile().startsWith("[programs]\n0=Foo\n1=Foo\n2=Bar\n"
@@ -170,7 +171,7 @@ private Q_SLOTS:
         for (int i = 0; i < tricky.size(); ++i) {
             model.appendGame(tricky.at(i));
             model.setGame(i, Game{tricky.at(i), tricky.value(i + 1), tricky.value(i + 2),
-                          tricky.value(i + 3), QString::number(i)});
+                                  tricky.value(i + 3), QString::number(i)});
         }
         model.setBasestationAddress(QStringLiteral("host.example;x=1"));
         model.setBasestationPassword(QString::fromUtf8("p\xC3\xA4ss = [w]\nord"));
@@ -178,10 +179,14 @@ private Q_SLOTS:
 
         auto again = loaded();
         QCOMPARE(again->games().column(&Game::name), model.games().column(&Game::name));
-        QCOMPARE(again->games().column(&Game::joinCommand), model.games().column(&Game::joinCommand));
-        QCOMPARE(again->games().column(&Game::joinOptions), model.games().column(&Game::joinOptions));
-        QCOMPARE(again->games().column(&Game::hostCommand), model.games().column(&Game::hostCommand));
-        QCOMPARE(again->games().column(&Game::hostOptions), model.games().column(&Game::hostOptions));
+        QCOMPARE(again->games().column(&Game::joinCommand),
+                 model.games().column(&Game::joinCommand));
+        QCOMPARE(again->games().column(&Game::joinOptions),
+                 model.games().column(&Game::joinOptions));
+        QCOMPARE(again->games().column(&Game::hostCommand),
+                 model.games().column(&Game::hostCommand));
+        QCOMPARE(again->games().column(&Game::hostOptions),
+                 model.games().column(&Game::hostOptions));
         QCOMPARE(again->basestationAddress(), model.basestationAddress());
         QCOMPARE(again->basestationPassword(), model.basestationPassword());
     }
@@ -258,11 +263,12 @@ private Q_SLOTS:
         model.setBasestationPassword(QStringLiteral("secret"));
         model.appendGame(QStringLiteral("G"));
         model.setGame(0, Game{QStringLiteral("G"), QStringLiteral("j"), QStringLiteral("jo"),
-                      QStringLiteral("h"), QStringLiteral("ho")});
+                              QStringLiteral("h"), QStringLiteral("ho")});
         QVERIFY(model.save());
         QVERIFY(model.removeGame(0));
         QCOMPARE(model.gameCount(), 0);
-        QVERIFY(model.games().column(&Game::joinCommand).isEmpty() && model.games().column(&Game::hostOptions).isEmpty());
+        QVERIFY(model.games().column(&Game::joinCommand).isEmpty() &&
+                model.games().column(&Game::hostOptions).isEmpty());
 
         const QByteArray file = readFile();
         QVERIFY(file.contains("[programs]\n[join-commands]\n[host-commands]\n[join-options]\n"
@@ -741,19 +747,22 @@ private Q_SLOTS:
         for (int i = 0; i < count; ++i) {
             model.appendGame(QStringLiteral("Game %1").arg(i));
             model.setGame(i, Game{QStringLiteral("Game %1").arg(i), QStringLiteral("/j/%1").arg(i),
-                          QString(), QString(), QStringLiteral("-o %1").arg(i)});
+                                  QString(), QString(), QStringLiteral("-o %1").arg(i)});
         }
         QVERIFY(model.save());
         auto again = loaded();
         QCOMPARE(again->gameCount(), count);
-        QCOMPARE(again->games().column(&Game::joinCommand), model.games().column(&Game::joinCommand));
-        QCOMPARE(again->games().column(&Game::hostOptions), model.games().column(&Game::hostOptions));
+        QCOMPARE(again->games().column(&Game::joinCommand),
+                 model.games().column(&Game::joinCommand));
+        QCOMPARE(again->games().column(&Game::hostOptions),
+                 model.games().column(&Game::hostOptions));
 
         QVERIFY(again->removeGame(0));
         auto afterRemoval = loaded();
         QCOMPARE(afterRemoval->gameCount(), count - 1);
         QCOMPARE(afterRemoval->gameName(0), QStringLiteral("Game 1"));
-        QCOMPARE(afterRemoval->games().column(&Game::hostOptions).last(), QStringLiteral("-o 4999"));
+        QCOMPARE(afterRemoval->games().column(&Game::hostOptions).last(),
+                 QStringLiteral("-o 4999"));
     }
 
     void junkAroundTheSettingsIsKept()

@@ -316,8 +316,7 @@ private Q_SLOTS:
         if (!key)
             return std::nullopt;
         return Secretbox::open(
-            IniFile(path).readString(QStringLiteral("host"), QStringLiteral("password"), {}),
-            *key);
+            IniFile(path).readString(QStringLiteral("host"), QStringLiteral("password"), {}), *key);
     }
 
     void twoCopiesKeepOneKey_data()
@@ -344,7 +343,8 @@ private Q_SLOTS:
         }
         std::vector<std::unique_ptr<Settings>> copies;
         for (const QString &path : paths) {
-            copies.push_back(std::make_unique<Settings>(path, m_keyPath, Settings::Keyring::Desktop));
+            copies.push_back(
+                std::make_unique<Settings>(path, m_keyPath, Settings::Keyring::Desktop));
             copies.back()->load();
             QCOMPARE(copies.back()->basestationPassword(), QStringLiteral("from the key file"));
         }
@@ -363,8 +363,7 @@ private Q_SLOTS:
             later.load();
             QVERIFY(read.wait());
             const QChar last = oneFile ? order.back() : QChar(u'1' + copy);
-            QCOMPARE(later.basestationPassword(),
-                     QStringLiteral("password of copy %1").arg(last));
+            QCOMPARE(later.basestationPassword(), QStringLiteral("password of copy %1").arg(last));
         }
     }
 
@@ -396,12 +395,10 @@ private Q_SLOTS:
         stalled->setBasestationPassword(QStringLiteral("new"));
         QVERIFY(stalled->save());
         if (earlier == QLatin1String("clear"))
-            QCOMPARE(openedWithKeyFile(stored(), m_keyPath),
-                     QStringLiteral("new"));
+            QCOMPARE(openedWithKeyFile(stored(), m_keyPath), QStringLiteral("new"));
         if (endAtOnce)
             stalled.reset();
-        QTRY_COMPARE(openedWithKeyFile(stored(), m_keyPath),
-                     QStringLiteral("new"));
+        QTRY_COMPARE(openedWithKeyFile(stored(), m_keyPath), QStringLiteral("new"));
         if (stalled && earlier != QLatin1String("clear")) {
             QTRY_COMPARE(notices.size(), 1);
             QVERIFY2(notices.at(0).at(0).toString().contains(

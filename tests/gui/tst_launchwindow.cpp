@@ -120,7 +120,7 @@ void TestLaunchWindow::joinGameStartsTheGameWithTheMemberAddress()
     Settings &settings = m_window->settings();
     settings.appendGame(QStringLiteral("Arena"));
     settings.setGame(0, Game{QStringLiteral("Arena"), QStringLiteral("\"%1\"").arg(game.path()),
-                     QStringLiteral("-connect %1"), QString(), QString()});
+                             QStringLiteral("-connect %1"), QString(), QString()});
 
     lookUp(QStringLiteral("ACE"));
     QCOMPARE(child<QLineEdit>("memberAddressEdit")->text(), QStringLiteral("192.0.2.7"));
@@ -143,8 +143,11 @@ void TestLaunchWindow::missingGameProgramLeavesTheWindow()
 {
     Settings &settings = m_window->settings();
     settings.appendGame(QStringLiteral("Gone"));
-    settings.setGame(0, Game{QStringLiteral("Gone"), m_dir->filePath(QStringLiteral("missing")), {},
-                     m_dir->filePath(QStringLiteral("missing")), {}});
+    settings.setGame(0, Game{QStringLiteral("Gone"),
+                             m_dir->filePath(QStringLiteral("missing")),
+                             {},
+                             m_dir->filePath(QStringLiteral("missing")),
+                             {}});
     auto *games = child<QComboBox>("gameBox");
     games->setCurrentIndex(0);
     lookUp(QStringLiteral("ACE"));
@@ -206,8 +209,11 @@ void TestLaunchWindow::gameBoxFollowsTheChosenGame()
     Settings &settings = m_window->settings();
     for (int i = 0; i < 3; ++i)
         settings.appendGame(QString());
-    settings.setGame(0, Game{QStringLiteral("Both"), QStringLiteral("/bin/true"), {},
-                     QStringLiteral("/bin/true"), {}});
+    settings.setGame(0, Game{QStringLiteral("Both"),
+                             QStringLiteral("/bin/true"),
+                             {},
+                             QStringLiteral("/bin/true"),
+                             {}});
     settings.setGame(1, Game{QStringLiteral("Chosen"), QStringLiteral("/bin/true"), {}, {}, {}});
     settings.setGame(2, Game{QStringLiteral("HostOnly"), {}, {}, QStringLiteral("/bin/true"), {}});
     lookUp(QStringLiteral("ACE"));
@@ -251,8 +257,11 @@ void TestLaunchWindow::gameBoxFollowsTheChosenGame()
     } else if (change == QLatin1String("append")) {
         settings.appendGame(QStringLiteral("NewCommand"));
     } else if (change == QLatin1String("rename 1")) {
-        settings.setGame(1, Game{QStringLiteral("Renamed"), QStringLiteral("/bin/true"), {},
-                         QStringLiteral("/bin/true"), {}});
+        settings.setGame(1, Game{QStringLiteral("Renamed"),
+                                 QStringLiteral("/bin/true"),
+                                 {},
+                                 QStringLiteral("/bin/true"),
+                                 {}});
     } else if (change == QLatin1String("reload")) {
         m_window->loadSettings();
     }

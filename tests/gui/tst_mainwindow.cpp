@@ -527,7 +527,8 @@ void TestMainWindow::unreadableSettingsFileIsTold()
         auto window = windowAfterFirstRefresh(server);
         QVERIFY(window);
         const QString told = window->statusBar()->currentMessage();
-        QVERIFY2(told.startsWith(QStringLiteral("Unable to read ") + m_settingsPath), qPrintable(told));
+        QVERIFY2(told.startsWith(QStringLiteral("Unable to read ") + m_settingsPath),
+                 qPrintable(told));
         QVERIFY(!window->settings().save());
     }
     QCOMPARE(readFileBytes(m_settingsPath), stored);

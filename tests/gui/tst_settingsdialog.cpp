@@ -529,10 +529,12 @@ private Q_SLOTS:
             QStringList expected = valuesOf(again->gameName(i));
             if (i == current)
                 expected[4] = QStringLiteral("-changed");
-            QCOMPARE(QStringList({again->gameName(i), again->games().column(&Game::joinCommand).at(i),
-                                  again->games().column(&Game::joinOptions).at(i), again->games().column(&Game::hostCommand).at(i),
-                                  again->games().column(&Game::hostOptions).at(i)}),
-                     expected);
+            QCOMPARE(
+                QStringList({again->gameName(i), again->games().column(&Game::joinCommand).at(i),
+                             again->games().column(&Game::joinOptions).at(i),
+                             again->games().column(&Game::hostCommand).at(i),
+                             again->games().column(&Game::hostOptions).at(i)}),
+                expected);
         }
         QCOMPARE(again->gameName(current), name);
     }
@@ -607,7 +609,8 @@ private Q_SLOTS:
         click("okButton");
         QVERIFY(!m_dlg->isVisible());
         QCOMPARE(m_dlg->result(), int(QDialog::Accepted));
-        QCOMPARE(reloaded()->games().column(&Game::joinCommand).first(), QStringLiteral("/opt/a/run"));
+        QCOMPARE(reloaded()->games().column(&Game::joinCommand).first(),
+                 QStringLiteral("/opt/a/run"));
     }
 
     void applyButtonState()
@@ -751,7 +754,8 @@ private Q_SLOTS:
         }
         auto again = reloaded();
         QCOMPARE(again->games().column(&Game::name), namesInFile);
-        QCOMPARE(again->games().column(&Game::hostOptions).contains(QStringLiteral("-typed")), typedIsSaved);
+        QCOMPARE(again->games().column(&Game::hostOptions).contains(QStringLiteral("-typed")),
+                 typedIsSaved);
         QCOMPARE(m_model->gameCount(), games);
     }
 
@@ -972,9 +976,12 @@ private Q_SLOTS:
         click("applyButton");
 
         auto again = reloaded();
-        const QStringList values = {again->gameName(0),        again->games().column(&Game::joinCommand).at(0),
-                                    again->games().column(&Game::joinOptions).at(0),  again->games().column(&Game::hostCommand).at(0),
-                                    again->games().column(&Game::hostOptions).at(0),  again->basestationAddress(),
+        const QStringList values = {again->gameName(0),
+                                    again->games().column(&Game::joinCommand).at(0),
+                                    again->games().column(&Game::joinOptions).at(0),
+                                    again->games().column(&Game::hostCommand).at(0),
+                                    again->games().column(&Game::hostOptions).at(0),
+                                    again->basestationAddress(),
                                     again->basestationPassword()};
         const QStringList fields = {"gameNameEdit",    "joinCommandEdit", "joinOptionsEdit",
                                     "hostCommandEdit", "hostOptionsEdit", "addressEdit",
@@ -1012,9 +1019,11 @@ private Q_SLOTS:
 
         auto again = reloaded();
         QCOMPARE(
-            QStringList({again->basestationAddress(), again->basestationPassword(), again->gameName(0),
-                         again->games().column(&Game::joinCommand).value(0), again->games().column(&Game::hostCommand).value(0),
-                         again->games().column(&Game::joinOptions).value(0), again->games().column(&Game::hostOptions).value(0)}),
+            QStringList({again->basestationAddress(), again->basestationPassword(),
+                         again->gameName(0), again->games().column(&Game::joinCommand).value(0),
+                         again->games().column(&Game::hostCommand).value(0),
+                         again->games().column(&Game::joinOptions).value(0),
+                         again->games().column(&Game::hostOptions).value(0)}),
             values);
 
         // Typed or pasted, a long value goes in whole as well.

@@ -146,15 +146,13 @@ LaunchResult startGameProgram(const QString &commandLine)
     return startDetachedProgram(start.program, splitWindowsArguments(start.arguments));
 }
 
-LaunchResult launchJoinCommand(const Game &game, const QString &additional,
-                               const QString &address)
+LaunchResult launchJoinCommand(const Game &game, const QString &additional, const QString &address)
 {
     return startGameProgram(
         buildGameCommandLine(game.joinCommand, game.joinOptions, additional, address));
 }
 
-LaunchResult launchHostCommand(const Game &game, const QString &additional,
-                               const QString &address)
+LaunchResult launchHostCommand(const Game &game, const QString &additional, const QString &address)
 {
     return startGameProgram(
         buildGameCommandLine(game.hostCommand, game.hostOptions, additional, address));

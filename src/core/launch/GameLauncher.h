@@ -40,7 +40,5 @@ LaunchResult startGameProgram(const QString &commandLine);
 QString gameProgram(const QString &commandLine);
 
 // Builds the game's join or host command line for the member's address and starts it.
-LaunchResult launchJoinCommand(const Game &game, const QString &additional,
-                               const QString &address);
-LaunchResult launchHostCommand(const Game &game, const QString &additional,
-                               const QString &address);
+LaunchResult launchJoinCommand(const Game &game, const QString &additional, const QString &address);
+LaunchResult launchHostCommand(const Game &game, const QString &additional, const QString &address);

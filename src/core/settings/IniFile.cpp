@@ -149,8 +149,9 @@ Result<IniFile> IniFile::open(const QString &path)
         if (file.error() == QFileDevice::NoError)
             return IniFile(path, data);
     }
-    return Result<IniFile>::failure(QStringLiteral("Unable to read %1: %2")
-                                        .arg(QFileInfo(path).absoluteFilePath(), file.errorString()));
+    return Result<IniFile>::failure(
+        QStringLiteral("Unable to read %1: %2")
+            .arg(QFileInfo(path).absoluteFilePath(), file.errorString()));
 }
 
 void IniFile::parse(const QByteArray &data)

@@ -71,9 +71,10 @@ QString LiveSettings::callsignOf(const QString &stored)
     QString callsign;
     for (qsizetype i = 0; i < inner.size(); ++i) {
         const QString digits = inner.mid(i + 2, 2);
-        const bool hex = digits.size() == 2 && std::all_of(digits.begin(), digits.end(), [](QChar d) {
-                             return d.isDigit() || QStringLiteral("abcdefABCDEF").contains(d);
-                         });
+        const bool hex =
+            digits.size() == 2 && std::all_of(digits.begin(), digits.end(), [](QChar d) {
+                return d.isDigit() || QStringLiteral("abcdefABCDEF").contains(d);
+            });
         const QChar code(digits.toUShort(nullptr, 16));
         // Any other backslash, one from a file written before escapes included, is itself.
         if (inner.at(i) == QLatin1Char('\\') && inner.mid(i + 1, 1) == QLatin1String("x") && hex &&
@@ -98,9 +99,10 @@ void LiveSettings::load()
     bool ok = false;
     const qlonglong seconds =
         ini.readString(autoRefreshSection, intervalKey, QString()).toLongLong(&ok);
-    intervalSeconds = ok && seconds > 0
-                          ? int(std::clamp<qlonglong>(seconds, MinIntervalSeconds, MaxIntervalSeconds))
-                          : DefaultIntervalSeconds;
+    intervalSeconds =
+        ok && seconds > 0
+            ? int(std::clamp<qlonglong>(seconds, MinIntervalSeconds, MaxIntervalSeconds))
+            : DefaultIntervalSeconds;
     watched = readWatched(ini);
 }
 

@@ -16,8 +16,8 @@ PasswordKeyStore::PasswordKeyStore(const QString &keyFilePath, bool useDesktopKe
 
 bool PasswordKeyStore::stalled() const
 {
-    return (m_keyring == Keyring::Reading || m_keyring == Keyring::Writing) &&
-           m_asked.isValid() && m_asked.elapsed() >= m_answerTime.interval();
+    return (m_keyring == Keyring::Reading || m_keyring == Keyring::Writing) && m_asked.isValid() &&
+           m_asked.elapsed() >= m_answerTime.interval();
 }
 
 bool PasswordKeyStore::waiting() const
@@ -45,9 +45,8 @@ PasswordKeyStore::Opened PasswordKeyStore::open(const QString &stored) const
     if (waiting())
         return {};
 
-    const QString keyFileWord = keyFile.state == KeyFile::KeyState::Ok
-                                    ? m_keyFile.wrongKeyProblem()
-                                    : keyFile.problem;
+    const QString keyFileWord =
+        keyFile.state == KeyFile::KeyState::Ok ? m_keyFile.wrongKeyProblem() : keyFile.problem;
     if (!m_desktop)
         return {std::nullopt, keyFileWord};
     if (stalled())

@@ -9,8 +9,8 @@
 
 #include "core/Result.h"
 #include "core/settings/DesktopKeyring.h"
-#include "core/settings/PasswordKey.h"
 #include "core/settings/KeyFile.h"
+#include "core/settings/PasswordKey.h"
 #include "core/settings/Secretbox.h"
 
 // Which key protects the stored password: the key in the desktop's keyring where one answers,

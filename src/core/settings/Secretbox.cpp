@@ -39,9 +39,8 @@ std::optional<QByteArray> sealedBytes(const QString &stored)
 {
     if (!stored.startsWith(Secretbox::marker()))
         return std::nullopt;
-    const auto decoded =
-        QByteArray::fromBase64Encoding(stored.mid(Secretbox::marker().size()).toLatin1(),
-                                       QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(
+        stored.mid(Secretbox::marker().size()).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded ||
         decoded.decoded.size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
         return std::nullopt;
@@ -76,4 +75,3 @@ std::optional<QString> Secretbox::open(const QString &stored, const PasswordKey 
     sodium_memzero(clear.data(), size_t(clear.size()));
     return password;
 }
-

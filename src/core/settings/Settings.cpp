@@ -138,10 +138,11 @@ void Settings::storePassword(const StoredPassword::ToStore &written)
 Result<StoredPassword::ToStore> Settings::writeModel(IniFile &ini)
 {
     // The address as the file holds it now: another copy may have changed it since.
-    const QString fileAddress = ini.readString(hostSection, QStringLiteral("address"), defaultAddress);
+    const QString fileAddress =
+        ini.readString(hostSection, QStringLiteral("address"), defaultAddress);
     const bool addressChanged = !m_storedAddress || addressToStore() != *m_storedAddress;
-    if (addressChanged || !ini.readSection(hostSection).contains(QStringLiteral("address"),
-                                                                 Qt::CaseInsensitive))
+    if (addressChanged ||
+        !ini.readSection(hostSection).contains(QStringLiteral("address"), Qt::CaseInsensitive))
         ini.writeString(hostSection, QStringLiteral("address"), addressToStore());
     const Result<StoredPassword::ToStore> password = m_password.toStore();
     if (!password)
@@ -162,9 +163,9 @@ Result<StoredPassword::ToStore> Settings::writeModel(IniFile &ini)
     // goes into the list as the file holds it, which other copies may have changed.
     if (m_storedAddress && addressChanged)
         writeRecentBasestations(
-            ini, withRecentBasestation(
-                     withRecentBasestation(readRecentBasestations(ini), fileAddress),
-                     addressToStore()));
+            ini,
+            withRecentBasestation(withRecentBasestation(readRecentBasestations(ini), fileAddress),
+                                  addressToStore()));
     return password;
 }
 
