@@ -437,6 +437,25 @@ private Q_SLOTS:
         QCOMPARE(field->text(), typed.isEmpty() ? QStringLiteral("from the keyring") : typed);
     }
 
+    void statusBarSaysTheKeyringDoesNotAnswer()
+    {
+        saveThroughKeyring(QStringLiteral("old"));
+        QVERIFY(m_keyring->stop());
+        MainWindow window(m_path);
+        window.setBasestationPort(closedPort());
+        QSignalSpy finished(&window, &MainWindow::refreshFinished);
+        window.show();
+        QVERIFY(finished.wait(10000));
+
+        window.settings().setBasestationPassword(QStringLiteral("new"));
+        QVERIFY(window.settings().save());
+        auto *statusBar = window.findChild<QStatusBar *>(QStringLiteral("mainStatusBar"));
+        QTRY_VERIFY2(statusBar->currentMessage().contains(
+                         QStringLiteral("the desktop's keyring does not answer")),
+                     qPrintable(statusBar->currentMessage()));
+        QCOMPARE(openedWithKeyFile(stored(), m_keyPath), QStringLiteral("new"));
+    }
+
     void statusBarSaysTheKeyringIsLocked()
     {
         saveThroughKeyring(QStringLiteral("kept"));

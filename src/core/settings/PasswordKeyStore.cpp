@@ -16,8 +16,7 @@ PasswordKeyStore::PasswordKeyStore(const QString &keyFilePath, bool useDesktopKe
 
 bool PasswordKeyStore::stalled() const
 {
-    return (m_keyring == Keyring::Reading || m_keyring == Keyring::Writing) && m_asked.isValid() &&
-           m_asked.elapsed() >= m_answerTime.interval();
+    return (m_keyring == Keyring::Reading || m_keyring == Keyring::Writing) && m_overdue;
 }
 
 bool PasswordKeyStore::waiting() const
@@ -107,9 +106,10 @@ QString PasswordKeyStore::fallbackReason() const
 void PasswordKeyStore::send(Keyring request)
 {
     m_keyring = request;
-    m_asked.start();
+    m_overdue = false;
     m_answerTime.start();
     if (request == Keyring::Reading) {
+        m_readForKey = m_keyWanted;
         m_desktop->readKey();
     } else {
         m_keyWanted = false;
@@ -137,7 +137,7 @@ void PasswordKeyStore::needKey()
 void PasswordKeyStore::take(const DesktopKeyring::Answer &answer)
 {
     m_answerTime.stop();
-    m_asked.invalidate();
+    m_overdue = false;
     switch (answer.state) {
     case DesktopKeyring::State::Found:
         // A key that differs from the one in hand replaces it before anything more is sealed.
@@ -159,8 +159,9 @@ void PasswordKeyStore::take(const DesktopKeyring::Answer &answer)
 void PasswordKeyStore::keyRead(const DesktopKeyring::Answer &answer)
 {
     take(answer);
+    // A read sent before the key was wanted may be older than another copy's new key.
     if (m_keyring == Keyring::NoKey && m_keyWanted) {
-        send(Keyring::Writing);
+        send(m_readForKey ? Keyring::Writing : Keyring::Reading);
         return;
     }
     Q_EMIT changed();
@@ -177,6 +178,7 @@ void PasswordKeyStore::keyWritten(const DesktopKeyring::Answer &answer)
 
 void PasswordKeyStore::answerOverdue()
 {
+    m_overdue = true;
     if (stalled())
         Q_EMIT changed();
 }

@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -88,7 +87,9 @@ private:
     Keyring m_keyring = Keyring::Absent;
     std::optional<PasswordKey> m_key;
     bool m_keyWanted = false;
-    // Since the request now on its way was sent.
-    QElapsedTimer m_asked;
+    // The read on its way was sent for a key wanted, not for a load.
+    bool m_readForKey = false;
+    // The request now on its way has had answerTime() to answer, and has not.
+    bool m_overdue = false;
     QTimer m_answerTime;
 };
