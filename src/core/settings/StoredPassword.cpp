@@ -86,12 +86,12 @@ Result<StoredPassword::ToStore> StoredPassword::toStore()
     m_keys.needKey();
     // A clear password from an older file must not stay there while the keyring makes up its
     // mind: the key file protects it now, and a later save moves it to the keyring.
+    // A key file that cannot serve leaves it to the keyring, as for a sealed value.
     if (!m_stored.isEmpty() && !Secretbox::isSealed(m_stored)) {
-        const Result<QString> sealed = m_keys.protectWithKeyFile(m_password);
-        if (!sealed)
-            return Result<ToStore>::failure(sealed.error());
-        m_waiting.reset();
-        return ToStore{*sealed, {}};
+        if (const Result<QString> sealed = m_keys.protectWithKeyFile(m_password)) {
+            m_waiting.reset();
+            return ToStore{*sealed, {}};
+        }
     }
     // The file keeps the value it holds, which still opens; the password follows when the
     // keyring's key is there, or goes to the key file when it does not come in time.
