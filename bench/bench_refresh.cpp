@@ -239,13 +239,135 @@ CloseRun closeDuringRefresh(const QString &settingsPath, quint16 silentPort)
             child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0};
 }
 
+void gapNote(const QString &input, const std::vector<double> &gaps,
+             const std::vector<double> &cpuGaps)
+{
+    const double gap = median(gaps);
+    const double worst = *std::max_element(gaps.begin(), gaps.end());
+    printNote(QStringLiteral("longest gap between event-loop turns in a refresh"), input,
+              QStringLiteral("%1 ms (worst of %2: %3 ms; in CPU time %4 ms)")
+                  .arg(gap, 0, 'f', 1)
+                  .arg(gaps.size())
+                  .arg(worst, 0, 'f', 1)
+                  .arg(median(cpuGaps), 0, 'f', 1),
+              QString(), QStringLiteral("under 16 ms"), verdict(gap < 16));
+}
+
+constexpr int kLargestChannels = 50000;
+constexpr int kLargestMembers = 18;
+
+struct LargestFigures
+{
+    qsizetype bytes = 0;
+    std::vector<double> gaps;
+    std::vector<double> cpuGaps;
+    std::vector<double> filterGaps;
+    std::vector<double> filterCpuGaps;
+};
+
+// The largest report, and keystrokes in the filter on it.
+LargestFigures measureLargest(MainWindow &window, const std::function<void(int)> &refresh,
+                              TurnGapMeter &meter)
+{
+    LargestFigures figures;
+    const QByteArray report = largestReport(kLargestChannels, kLargestMembers);
+    figures.bytes = report.size();
+    if (figures.bytes >= 16 * 1024 * 1024)
+        qFatal("largest report: %lld bytes", static_cast<long long>(figures.bytes));
+    SimulatorThread largest([&report] {
+        auto *simulator = new BasestationSimulator();
+        simulator->setStatusReports({report});
+        return simulator;
+    });
+    window.setBasestationPort(largest.port());
+    for (int i = 0; i < 5; ++i) {
+        meter.start();
+        refresh(kLargestChannels);
+        figures.gaps.push_back(meter.stopMs());
+        figures.cpuGaps.push_back(meter.longestCpuMs());
+    }
+    auto *filterAction = window.findChild<QAction *>(QStringLiteral("filterAction"));
+    auto *filterEdit = window.findChild<QLineEdit *>(QStringLiteral("filterEdit"));
+    if (!filterAction || !filterEdit)
+        qFatal("filter: no field");
+    filterAction->trigger();
+    const auto keystroke = [&](const std::function<void()> &key) {
+        meter.start();
+        QTimer::singleShot(0, &window, key);
+        QEventLoop settle;
+        QTimer::singleShot(1500, &settle, &QEventLoop::quit);
+        settle.exec();
+        figures.filterGaps.push_back(meter.stopMs());
+        figures.filterCpuGaps.push_back(meter.longestCpuMs());
+    };
+    for (int i = 0; i < 3; ++i) {
+        keystroke([filterEdit] { filterEdit->insert(QStringLiteral("k7")); });
+        keystroke([filterEdit] { filterEdit->backspace(); });
+        keystroke([filterEdit] { filterEdit->backspace(); });
+        filterAction->trigger();
+    }
+    return figures;
+}
+
+void printLargest(const LargestFigures &figures)
+{
+    const QString input = QStringLiteral("%1 x %2, %3 MiB, over loopback, offscreen")
+                              .arg(kLargestChannels)
+                              .arg(kLargestMembers)
+                              .arg(double(figures.bytes) / (1024 * 1024), 0, 'f', 1);
+    gapNote(input, figures.gaps, figures.cpuGaps);
+    const double worst = *std::max_element(figures.filterGaps.begin(), figures.filterGaps.end());
+    const double gap = median(figures.filterGaps);
+    printNote(QStringLiteral("longest gap between event-loop turns after a keystroke in the "
+                             "filter"),
+              input,
+              QStringLiteral("%1 ms (worst of %2: %3 ms; in CPU time %4 ms)")
+                  .arg(gap, 0, 'f', 1)
+                  .arg(figures.filterGaps.size())
+                  .arg(worst, 0, 'f', 1)
+                  .arg(median(figures.filterCpuGaps), 0, 'f', 1),
+              QString(), QStringLiteral("under 16 ms"), verdict(gap < 16));
+}
+
+// With TARNBY_SLOW_EVENTS_MS set, every event that keeps the UI thread longer than that is
+// told on stderr: what turn of the event loop a gap is.
+class SlowEventProbe final : public QApplication
+{
+public:
+    SlowEventProbe(int &argc, char **argv)
+        : QApplication(argc, argv), m_limitMs(qEnvironmentVariableIntValue("TARNBY_SLOW_EVENTS_MS"))
+    {}
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (m_limitMs <= 0 || m_depth > 0)
+            return QApplication::notify(receiver, event);
+        ++m_depth;
+        QElapsedTimer timer;
+        timer.start();
+        const int type = event->type();
+        const bool result = QApplication::notify(receiver, event);
+        const qint64 ms = timer.elapsed();
+        --m_depth;
+        if (ms >= m_limitMs)
+            std::fprintf(stderr, "slow event: %lld ms, type %d, to %s \"%s\"\n",
+                         static_cast<long long>(ms), type, receiver->metaObject()->className(),
+                         qPrintable(receiver->objectName()));
+        return result;
+    }
+
+private:
+    int m_limitMs = 0;
+    int m_depth = 0;
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    SlowEventProbe app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.size() == 4 && arguments[1] == QStringLiteral("--close-child"))
         return closeChild(app, arguments[2], arguments[3].toUShort());
@@ -289,6 +411,13 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    TurnGapMeter meter;
+    // "--largest": the largest report's figures alone.
+    if (arguments.size() == 2 && arguments[1] == QStringLiteral("--largest")) {
+        printLargest(measureLargest(window, refresh, meter));
+        return 0;
+    }
+
     // The previous tree is deleted off the UI thread, at idle priority: memory is read once that
     // is done.
     const auto settledKiB = [] {
@@ -328,7 +457,6 @@ int main(int argc, char *argv[])
 
     std::vector<double> gaps;
     std::vector<double> cpuGaps;
-    TurnGapMeter meter;
     for (int i = 0; i < kRuns; ++i) {
         meter.start();
         refresh(kChannels);
@@ -408,53 +536,8 @@ int main(int argc, char *argv[])
         }
     }
 
-    // The largest report, and a keystroke in the filter on it.
-    constexpr int kLargestChannels = 50000;
-    constexpr int kLargestMembers = 18;
-    std::vector<double> largestGaps;
-    std::vector<double> largestCpuGaps;
-    std::vector<double> filterGaps;
-    std::vector<double> filterCpuGaps;
-    qsizetype largestBytes = 0;
-    {
-        const QByteArray report = largestReport(kLargestChannels, kLargestMembers);
-        largestBytes = report.size();
-        if (largestBytes >= 16 * 1024 * 1024)
-            qFatal("largest report: %lld bytes", static_cast<long long>(largestBytes));
-        SimulatorThread largest([&report] {
-            auto *simulator = new BasestationSimulator();
-            simulator->setStatusReports({report});
-            return simulator;
-        });
-        window.setBasestationPort(largest.port());
-        for (int i = 0; i < 5; ++i) {
-            meter.start();
-            refresh(kLargestChannels);
-            largestGaps.push_back(meter.stopMs());
-            largestCpuGaps.push_back(meter.longestCpuMs());
-        }
-        auto *filterAction = window.findChild<QAction *>(QStringLiteral("filterAction"));
-        auto *filterEdit = window.findChild<QLineEdit *>(QStringLiteral("filterEdit"));
-        if (!filterAction || !filterEdit)
-            qFatal("filter: no field");
-        filterAction->trigger();
-        const auto keystroke = [&](const std::function<void()> &key) {
-            meter.start();
-            QTimer::singleShot(0, &window, key);
-            QEventLoop settle;
-            QTimer::singleShot(1500, &settle, &QEventLoop::quit);
-            settle.exec();
-            filterGaps.push_back(meter.stopMs());
-            filterCpuGaps.push_back(meter.longestCpuMs());
-        };
-        for (int i = 0; i < 3; ++i) {
-            keystroke([filterEdit] { filterEdit->insert(QStringLiteral("k7")); });
-            keystroke([filterEdit] { filterEdit->backspace(); });
-            keystroke([filterEdit] { filterEdit->backspace(); });
-            filterAction->trigger();
-        }
-        window.setBasestationPort(simulator.port());
-    }
+    const LargestFigures largest = measureLargest(window, refresh, meter);
+    window.setBasestationPort(simulator.port());
 
     // A basestation that takes the request and never answers; the kernel takes the
     // connections, so this thread need not run an event loop for them.
@@ -477,40 +560,11 @@ int main(int argc, char *argv[])
              median(refreshTimes), median(namesFloorTimes), 2.5);
     printRow(QStringLiteral("full refresh (floor: fetch and a bare QTreeWidget)"), input,
              median(refreshTimes), median(floorTimes), 2.5);
-    const auto gapNote = [](const QString &input, const std::vector<double> &gaps,
-                            const std::vector<double> &cpuGaps) {
-        const double gap = median(gaps);
-        const double worst = *std::max_element(gaps.begin(), gaps.end());
-        printNote(QStringLiteral("longest gap between event-loop turns in a refresh"), input,
-                  QStringLiteral("%1 ms (worst of %2: %3 ms; in CPU time %4 ms)")
-                      .arg(gap, 0, 'f', 1)
-                      .arg(gaps.size())
-                      .arg(worst, 0, 'f', 1)
-                      .arg(median(cpuGaps), 0, 'f', 1),
-                  QString(), QStringLiteral("under 16 ms"), verdict(gap < 16));
-    };
     gapNote(input, gaps, cpuGaps);
     gapNote(QStringLiteral("1 x %1 over loopback, offscreen").arg(kChannels * kMembers),
             bigChannelGaps, bigChannelCpuGaps);
     gapNote(input + QStringLiteral(", 500 callsigns watched"), watchGaps, watchCpuGaps);
-    const QString largestInput = QStringLiteral("%1 x %2, %3 MiB, over loopback, offscreen")
-                                     .arg(kLargestChannels)
-                                     .arg(kLargestMembers)
-                                     .arg(double(largestBytes) / (1024 * 1024), 0, 'f', 1);
-    gapNote(largestInput, largestGaps, largestCpuGaps);
-    {
-        const double worst = *std::max_element(filterGaps.begin(), filterGaps.end());
-        const double gap = median(filterGaps);
-        printNote(QStringLiteral("longest gap between event-loop turns after a keystroke in the "
-                                 "filter"),
-                  largestInput,
-                  QStringLiteral("%1 ms (worst of %2: %3 ms; in CPU time %4 ms)")
-                      .arg(gap, 0, 'f', 1)
-                      .arg(filterGaps.size())
-                      .arg(worst, 0, 'f', 1)
-                      .arg(median(filterCpuGaps), 0, 'f', 1),
-                  QString(), QStringLiteral("under 16 ms"), verdict(gap < 16));
-    }
+    printLargest(largest);
     printNote(QStringLiteral("resident memory after one refresh (floor: the program at start-up)"),
               input, QStringLiteral("%1 MiB").arg(oneRefreshKiB / 1024.0, 0, 'f', 1),
               QStringLiteral("%1 MiB (%2x)")

@@ -73,6 +73,21 @@ ChannelTree::ChannelTree(ChannelTreeView &view, QObject *parent)
     connect(&m_fillTimer, &QTimer::timeout, this, &ChannelTree::fillStep);
     m_mergeTimer.setInterval(0);
     connect(&m_mergeTimer, &QTimer::timeout, this, &ChannelTree::mergeStep);
+
+    const auto changed = [this] {
+        m_contentValid = false;
+    };
+    connect(&m_model, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(&m_model, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(&m_model, &QAbstractItemModel::rowsMoved, this, changed);
+    connect(&m_model, &QAbstractItemModel::layoutChanged, this, changed);
+    connect(&m_model, &QAbstractItemModel::modelReset, this, changed);
+}
+
+void ChannelTree::discard(std::shared_ptr<void> garbage) const
+{
+    if (garbage)
+        m_discardPool.start([garbage = std::move(garbage)]() mutable { garbage.reset(); });
 }
 
 // The view's current node, whichever model it shows: the tree, or the filter's proxy of it.
@@ -160,15 +175,33 @@ void ChannelTree::abandonFill()
 {
     m_fillTimer.stop();
     m_fill.clear();
+    discard(m_fill.takeLeftovers());
     m_fillEnding = false;
     m_sorting = false;
+    m_filled = false;
+    m_laidOut = false;
+    m_nextContentRow = 0;
+    if (!m_takenContent.isEmpty())
+        discard(std::make_shared<ChannelList>(std::exchange(m_takenContent, {})));
 }
 
 // One turn's share of the fill: the channels that arrived, in report order, a few milliseconds'
 // worth at a time; once the last has come, the channels' sort, in steps, and the fill's end.
 void ChannelTree::fillStep()
 {
+    // Once the tree has taken its order: the view lays out its rows in a turn of their own,
+    // then the content is taken over a few turns, and the fill ends.
+    if (m_filled && !m_laidOut) {
+        m_view.layOutNow();
+        m_laidOut = true;
+        return;
+    }
     const EventLoopSlice slice;
+    if (m_filled) {
+        if (takeContentStep(slice))
+            finishFill();
+        return;
+    }
     const bool whole = m_fill.step(slice);
     if (m_fill.hasBlocksWaiting())
         return;
@@ -181,8 +214,39 @@ void ChannelTree::fillStep()
         m_sorting = true;
         Q_EMIT sortingStarted();
     }
-    if (whole)
-        finishFill();
+    if (whole) {
+        discard(m_fill.takeLeftovers());
+        m_filled = true;
+    }
+}
+
+bool ChannelTree::takeContentStep(const EventLoopSlice &slice)
+{
+    // A step per channel: each member list is shared, not copied.
+    constexpr int ChannelsPerLook = 512;
+    const int count = m_model.rowCount();
+    if (m_nextContentRow == 0)
+        m_takenContent.reserve(count);
+    while (m_nextContentRow < count) {
+        const int end = std::min(count, m_nextContentRow + ChannelsPerLook);
+        for (; m_nextContentRow < end; ++m_nextContentRow) {
+            const ChannelTreeModel::Channel *channel = m_model.channelAt(m_nextContentRow);
+            m_takenContent.append(ChannelEntry{channel->wire, channel->members});
+        }
+        if (!slice.hasTimeLeft())
+            return false;
+    }
+    replaceContent(std::exchange(m_takenContent, {}));
+    return true;
+}
+
+void ChannelTree::replaceContent(ChannelList content) const
+{
+    // The content handed out before is kept for a while: whoever lets it go last frees the
+    // whole previous tree's texts.
+    discard(std::make_shared<ChannelList>(std::exchange(m_retiredContent, std::move(m_content))));
+    m_content = std::move(content);
+    m_contentValid = true;
 }
 
 void ChannelTree::finishFill()
@@ -196,6 +260,8 @@ void ChannelTree::finishFill()
     m_discardPool.start([] { malloc_trim(0); });
 #endif
     Q_EMIT fillFinished();
+    // Those who took the content before this refresh's have theirs by now.
+    discard(std::make_shared<ChannelList>(std::exchange(m_retiredContent, {})));
 }
 
 std::optional<TreeNodeValue> ChannelTree::currentNode() const
@@ -211,7 +277,9 @@ std::optional<TreeNodeValue> ChannelTree::currentNode() const
 
 ChannelList ChannelTree::channels() const
 {
-    return m_model.content();
+    if (!m_contentValid)
+        replaceContent(m_model.content());
+    return m_content;
 }
 
 qsizetype ChannelTree::channelCount() const

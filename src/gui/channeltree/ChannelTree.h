@@ -21,6 +21,7 @@
 
 class ChannelFilterField;
 class ChannelTreeView;
+class EventLoopSlice;
 class QAction;
 
 // A node of the channel tree as values: a channel, or a member and its channel.
@@ -121,7 +122,12 @@ protected:
 private:
     void followSelection();
     void fillStep();
+    // True once the tree's content, for those who take it, is made.
+    bool takeContentStep(const EventLoopSlice &slice);
     void finishFill();
+    void replaceContent(ChannelList content) const;
+    // Frees this on the discard thread: a large tree's memory took frames to free on this one.
+    void discard(std::shared_ptr<void> garbage) const;
     QModelIndex shownIndex(const QModelIndex &node) const;
     void selectNode(const QModelIndex &node);
     void expandOrCollapseAll(bool expand);
@@ -140,10 +146,22 @@ private:
     TreeFill m_fill;
     bool m_fillEnding = false;
     bool m_sorting = false;
+    // After the sort: the view lays the rows out in a turn of its own, then the content is
+    // taken a turn's share at a time.
+    bool m_filled = false;
+    bool m_laidOut = false;
+    ChannelList m_takenContent;
+    int m_nextContentRow = 0;
     QTimer m_fillTimer;
-    QThreadPool m_discardPool;
+    mutable QThreadPool m_discardPool;
     QFuture<void> m_discarding;
     QFuture<void> m_discardedBefore;
+    // The tree's content as last handed out, while the model has not changed since, and the
+    // one handed out before: kept until those who took it have it no more, then freed on the
+    // discard thread.
+    mutable ChannelList m_content;
+    mutable bool m_contentValid = false;
+    mutable ChannelList m_retiredContent;
 
     // A merge under way, and what puts the view back where it was.
     struct Merging

@@ -67,7 +67,7 @@ QModelIndex ChannelTreeModel::index(int row, int column, const QModelIndex &pare
     if (!parent.isValid())
         return std::size_t(row) < m_channels.size() ? createIndex(row, 0) : QModelIndex();
     Channel *channel = channelOf(parent);
-    if (!channel || parent.internalPointer() || std::size_t(row) >= channel->members.size())
+    if (!channel || parent.internalPointer() || row >= channel->members.size())
         return {};
     return createIndex(row, 0, channel);
 }
@@ -89,12 +89,17 @@ ChannelTreeModel::Channel *ChannelTreeModel::channelOf(const QModelIndex &index)
     return m_channels.at(std::size_t(index.row())).get();
 }
 
-const ChannelTreeModel::Member *ChannelTreeModel::memberOf(const QModelIndex &index) const
+const QByteArray *ChannelTreeModel::memberWire(const QModelIndex &index) const
 {
     if (!index.isValid() || !index.internalPointer())
         return nullptr;
-    return &static_cast<const Channel *>(index.internalPointer())
-                ->members.at(std::size_t(index.row()));
+    return &static_cast<const Channel *>(index.internalPointer())->members.at(index.row());
+}
+
+bool ChannelTreeModel::isNewcomer(const QModelIndex &index) const
+{
+    return index.isValid() && index.internalPointer() &&
+           static_cast<const Channel *>(index.internalPointer())->cameWith(index.row()) == m_update;
 }
 
 QString ChannelTreeModel::text(const QModelIndex &index) const
@@ -104,8 +109,8 @@ QString ChannelTreeModel::text(const QModelIndex &index) const
 
 QByteArray ChannelTreeModel::wireText(const QModelIndex &index) const
 {
-    if (const Member *member = memberOf(index))
-        return member->wire;
+    if (const QByteArray *member = memberWire(index))
+        return *member;
     const Channel *channel = channelOf(index);
     return channel ? channel->wire : QByteArray();
 }
@@ -114,7 +119,7 @@ QVariant ChannelTreeModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return {};
-    const Member *member = memberOf(index);
+    const QByteArray *member = memberWire(index);
     switch (role) {
     case Qt::DisplayRole:
         return text(index);
@@ -123,14 +128,13 @@ QVariant ChannelTreeModel::data(const QModelIndex &index, int role) const
     case Qt::DecorationRole:
         if (!member)
             return TreeIcons().channel();
-        return isWatched(textFromWire(member->wire)) ? TreeIcons().memberMarked()
-                                                     : TreeIcons().member();
+        return isWatched(textFromWire(*member)) ? TreeIcons().memberMarked() : TreeIcons().member();
     case WatchedRole:
-        return member && isWatched(textFromWire(member->wire));
+        return member && isWatched(textFromWire(*member));
     case NewcomerRole:
-        return member && member->cameIn == m_update;
+        return isNewcomer(index);
     case Qt::FontRole:
-        if (member && member->cameIn == m_update) {
+        if (isNewcomer(index)) {
             // Resolved against the view's own font: only the weight changes.
             QFont bold;
             bold.setBold(true);
@@ -182,13 +186,9 @@ ChannelList ChannelTreeModel::content() const
 {
     ChannelList result;
     result.reserve(qsizetype(m_channels.size()));
-    for (const auto &channel : m_channels) {
-        ChannelEntry entry{channel->wire, {}};
-        entry.members.reserve(qsizetype(channel->members.size()));
-        for (const Member &member : channel->members)
-            entry.members.append(member.wire);
-        result.append(std::move(entry));
-    }
+    // The members' lists are shared, not copied: a step per channel.
+    for (const auto &channel : m_channels)
+        result.append(ChannelEntry{channel->wire, channel->members});
     return result;
 }
 
@@ -219,8 +219,10 @@ void ChannelTreeModel::appendChannels(Channels channels)
     endInsertRows();
 }
 
-void ChannelTreeModel::setOrder(const std::vector<Channel *> &channels,
-                                const std::vector<std::vector<quint32>> &memberOrders)
+std::vector<QList<QByteArray>>
+ChannelTreeModel::setOrder(const std::vector<Channel *> &channels,
+                           const std::vector<std::vector<quint32>> &memberOrders,
+                           std::vector<QList<QByteArray>> sortedMembers)
 {
     Q_ASSERT(channels.size() == m_channels.size());
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -244,16 +246,22 @@ void ChannelTreeModel::setOrder(const std::vector<Channel *> &channels,
         newRows.insert(channel, std::move(rows));
     }
 
+    std::vector<QList<QByteArray>> old;
+    old.reserve(m_channels.size());
     for (std::size_t c = 0; c < m_channels.size(); ++c) {
+        Channel &channel = *m_channels[c];
         const std::vector<quint32> &order = memberOrders.at(c);
         if (order.empty())
             continue;
-        auto &members = m_channels[c]->members;
-        std::vector<Member> sorted;
-        sorted.reserve(members.size());
-        for (quint32 place : order)
-            sorted.push_back(std::move(members[place]));
-        members = std::move(sorted);
+        Q_ASSERT(sortedMembers.at(c).size() == channel.members.size());
+        old.push_back(std::exchange(channel.members, std::move(sortedMembers[c])));
+        if (!channel.cameIn.empty()) {
+            std::vector<quint32> cameIn;
+            cameIn.reserve(order.size());
+            for (quint32 place : order)
+                cameIn.push_back(channel.cameIn.at(place));
+            channel.cameIn = std::move(cameIn);
+        }
     }
     for (auto &channel : m_channels)
         (void)channel.release();
@@ -277,6 +285,7 @@ void ChannelTreeModel::setOrder(const std::vector<Channel *> &channels,
     }
     changePersistentIndexList(from, to);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    return old;
 }
 
 QModelIndex ChannelTreeModel::insertChannel(std::unique_ptr<Channel> channel)
@@ -285,8 +294,7 @@ QModelIndex ChannelTreeModel::insertChannel(std::unique_ptr<Channel> channel)
         std::upper_bound(m_channels.begin(), m_channels.end(), channel,
                          [](const auto &a, const auto &b) { return before(a->wire, b->wire); });
     const int row = int(at - m_channels.begin());
-    for (Member &member : channel->members)
-        member.cameIn = m_update;
+    channel->cameIn.assign(std::size_t(channel->members.size()), m_update);
     if (!channel->members.empty())
         m_newcomerChannels.insert(channel.get());
     beginInsertRows({}, row, row);
@@ -311,20 +319,24 @@ void ChannelTreeModel::insertMember(int channelRow, const QByteArray &wire)
     Channel *channel = m_channels.at(std::size_t(channelRow)).get();
     auto &members = channel->members;
     const auto at =
-        std::upper_bound(members.begin(), members.end(), wire,
-                         [](const QByteArray &a, const Member &b) { return before(a, b.wire); });
-    const int row = int(at - members.begin());
+        std::upper_bound(members.cbegin(), members.cend(), wire,
+                         [](const QByteArray &a, const QByteArray &b) { return before(a, b); });
+    const int row = int(at - members.cbegin());
     m_newcomerChannels.insert(channel);
     beginInsertRows(createIndex(channelRow, 0), row, row);
-    members.insert(at, Member{wire, m_update});
+    members.insert(row, wire);
+    channel->cameIn.resize(std::size_t(members.size()) - 1, 0);
+    channel->cameIn.insert(channel->cameIn.begin() + row, m_update);
     endInsertRows();
 }
 
 void ChannelTreeModel::removeMember(int channelRow, int row)
 {
-    auto &members = m_channels.at(std::size_t(channelRow))->members;
+    Channel &channel = *m_channels.at(std::size_t(channelRow));
     beginRemoveRows(createIndex(channelRow, 0), row, row);
-    members.erase(members.begin() + row);
+    channel.members.removeAt(row);
+    if (std::size_t(row) < channel.cameIn.size())
+        channel.cameIn.erase(channel.cameIn.begin() + row);
     endRemoveRows();
 }
 
@@ -333,33 +345,36 @@ void ChannelTreeModel::moveMember(int fromChannel, int row, int toChannel)
     Channel *from = m_channels.at(std::size_t(fromChannel)).get();
     Channel *to = m_channels.at(std::size_t(toChannel)).get();
     Q_ASSERT(from != to);
-    const Member &moving = from->members.at(std::size_t(row));
+    const QByteArray moving = from->members.at(row);
     const auto at =
-        std::upper_bound(to->members.begin(), to->members.end(), moving,
-                         [](const Member &a, const Member &b) { return before(a.wire, b.wire); });
-    const int toRow = int(at - to->members.begin());
+        std::upper_bound(to->members.cbegin(), to->members.cend(), moving,
+                         [](const QByteArray &a, const QByteArray &b) { return before(a, b); });
+    const int toRow = int(at - to->members.cbegin());
     beginMoveRows(createIndex(fromChannel, 0), row, row, createIndex(toChannel, 0), toRow);
-    Member member = std::move(from->members[std::size_t(row)]);
-    from->members.erase(from->members.begin() + row);
-    if (member.cameIn == m_update)
+    const quint32 cameIn = from->cameWith(row);
+    from->members.removeAt(row);
+    if (std::size_t(row) < from->cameIn.size())
+        from->cameIn.erase(from->cameIn.begin() + row);
+    if (cameIn == m_update)
         m_newcomerChannels.insert(to);
-    to->members.insert(to->members.begin() + toRow, std::move(member));
+    to->members.insert(toRow, moving);
+    if (cameIn != 0 || !to->cameIn.empty()) {
+        to->cameIn.resize(std::size_t(to->members.size()) - 1, 0);
+        to->cameIn.insert(to->cameIn.begin() + toRow, cameIn);
+    }
     endMoveRows();
 }
 
 int ChannelTreeModel::memberRow(int channelRow, const QByteArray &wire) const
 {
-    const auto &members = m_channels.at(std::size_t(channelRow))->members;
+    const QList<QByteArray> &members = m_channels.at(std::size_t(channelRow))->members;
     auto at =
-        std::lower_bound(members.begin(), members.end(), wire,
-                         [](const Member &a, const QByteArray &b) { return before(a.wire, b); });
-    for (; at != members.end() && !before(wire, at->wire); ++at)
-        if (at->wire == wire)
-            return int(at - members.begin());
-    for (std::size_t m = 0; m < members.size(); ++m)
-        if (members[m].wire == wire)
-            return int(m);
-    return -1;
+        std::lower_bound(members.cbegin(), members.cend(), wire,
+                         [](const QByteArray &a, const QByteArray &b) { return before(a, b); });
+    for (; at != members.cend() && !before(wire, *at); ++at)
+        if (*at == wire)
+            return int(at - members.cbegin());
+    return int(members.indexOf(wire));
 }
 
 void ChannelTreeModel::beginUpdate()
@@ -386,8 +401,8 @@ void ChannelTreeModel::setWatched(const QStringList &callsigns)
     const QList<int> roles{Qt::DecorationRole, WatchedRole};
     for (const auto &channel : m_channels) {
         const QModelIndex parent = createIndex(channel->row, 0);
-        for (std::size_t m = 0; m < channel->members.size(); ++m) {
-            if (!changed.contains(textFromWire(channel->members[m].wire)))
+        for (qsizetype m = 0; m < channel->members.size(); ++m) {
+            if (!changed.contains(textFromWire(channel->members.at(m))))
                 continue;
             const QModelIndex member = index(int(m), 0, parent);
             Q_EMIT dataChanged(member, member, roles);

@@ -32,17 +32,20 @@ public:
         NewcomerRole,
     };
 
-    struct Member
-    {
-        QByteArray wire;
-        // The update the member came with; newcomers are those of the latest.
-        quint32 cameIn = 0;
-    };
     struct Channel
     {
         QByteArray wire;
-        std::vector<Member> members;
+        // The members' texts in their order, shared with the content handed out (content()).
+        QList<QByteArray> members;
+        // The update each member came with, by row; newcomers are those of the latest. Empty
+        // while none came with an update.
+        std::vector<quint32> cameIn;
         int row = 0;
+
+        quint32 cameWith(qsizetype member) const
+        {
+            return std::size_t(member) < cameIn.size() ? cameIn[std::size_t(member)] : 0;
+        }
     };
     using Channels = std::vector<std::unique_ptr<Channel>>;
 
@@ -89,10 +92,13 @@ public:
     // Channels built whole, each with its members in order, added at the end.
     void appendChannels(Channels channels);
     // The channels in this order, every one of them, and the members of the channel now at row
-    // r in the order memberOrders[r] gives (the old rows in their new order; none: as they
-    // are). A refresh's sort at its end, in one change.
-    void setOrder(const std::vector<Channel *> &channels,
-                  const std::vector<std::vector<quint32>> &memberOrders);
+    // r as sortedMembers[r] has them, in the order memberOrders[r] gives (the old rows in their
+    // new order; none: as they are). A refresh's sort at its end, in one change that costs a
+    // step per channel. The members' lists in their old order come back, for the caller to
+    // free where it likes.
+    std::vector<QList<QByteArray>> setOrder(const std::vector<Channel *> &channels,
+                                            const std::vector<std::vector<quint32>> &memberOrders,
+                                            std::vector<QList<QByteArray>> sortedMembers);
 
     // Changes an update makes, each a row change that persistent indexes follow.
     // Members marked as newcomers come with the current update.
@@ -116,7 +122,9 @@ public:
 
 private:
     Channel *channelOf(const QModelIndex &index) const;
-    const Member *memberOf(const QModelIndex &index) const;
+    // The member's text (nothing for a channel), and whether it came with the latest update.
+    const QByteArray *memberWire(const QModelIndex &index) const;
+    bool isNewcomer(const QModelIndex &index) const;
     void renumberFrom(std::size_t row);
     void announceMembers(const QSet<const Channel *> &channels, const QList<int> &roles);
 

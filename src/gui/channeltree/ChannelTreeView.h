@@ -12,6 +12,9 @@ class ChannelTreeView final : public QTreeView
 public:
     explicit ChannelTreeView(QWidget *parent = nullptr);
 
+    // Lays the rows out now if a change asked for it, rather than at the view's next turn.
+    void layOutNow() { executeDelayedItemsLayout(); }
+
 Q_SIGNALS:
     void lookUpRequested();
     void copyRequested();

@@ -10,6 +10,8 @@ namespace {
 constexpr qsizetype MembersPerStep = 128;
 // Channels added to the model together at the least, unless the fill has caught up.
 constexpr std::size_t ChannelsPerAddition = 64;
+// Members laid out in their order between two looks at the clock.
+constexpr qsizetype MembersPerLayOut = 256;
 
 QCollatorSortKey sortKey(const QByteArray &wire)
 {
@@ -27,8 +29,20 @@ std::vector<quint32> places(std::size_t count)
 
 } // namespace
 
+struct TreeFill::Leftovers
+{
+    std::vector<QCollatorSortKey> keys;
+    std::vector<std::vector<quint32>> orders;
+    std::vector<QList<QByteArray>> lists;
+};
+
 TreeFill::TreeFill(ChannelTreeModel &model) : m_model(model)
 {}
+
+std::shared_ptr<void> TreeFill::takeLeftovers()
+{
+    return std::exchange(m_leftovers, nullptr);
+}
 
 void TreeFill::add(ChannelBlock block)
 {
@@ -45,11 +59,22 @@ void TreeFill::clear()
     m_sortingMembers = false;
     m_memberSort.clear();
     m_built.clear();
+    if (!m_leftovers)
+        m_leftovers = std::make_shared<Leftovers>();
+    if (!m_channelKeys.empty())
+        m_leftovers->keys = std::move(m_channelKeys);
+    if (!m_memberOrders.empty())
+        m_leftovers->orders = std::move(m_memberOrders);
+    if (!m_sortedMembers.empty())
+        m_leftovers->lists = std::move(m_sortedMembers);
     m_channelKeys.clear();
     m_memberOrders.clear();
     m_complete = false;
     m_sortingChannels = false;
     m_channelSort.clear();
+    m_order.clear();
+    m_sortedMembers.clear();
+    m_nextLaidOut = 0;
 }
 
 bool TreeFill::step(const EventLoopSlice &slice)
@@ -86,13 +111,48 @@ bool TreeFill::step(const EventLoopSlice &slice)
         m_channelSort.step();
     if (!m_channelSort.isSorted())
         return false;
-    std::vector<ChannelTreeModel::Channel *> order;
-    order.reserve(m_channelKeys.size());
-    for (quint32 row : m_channelSort.take())
-        order.push_back(const_cast<ChannelTreeModel::Channel *>(m_model.channelAt(int(row))));
-    m_memberOrders.resize(order.size());
-    m_model.setOrder(order, m_memberOrders);
+    if (m_order.empty() && m_model.rowCount() > 0) {
+        m_order.reserve(m_channelKeys.size());
+        for (quint32 row : m_channelSort.take())
+            m_order.push_back(const_cast<ChannelTreeModel::Channel *>(m_model.channelAt(int(row))));
+        m_memberOrders.resize(m_order.size());
+        m_sortedMembers.resize(m_order.size());
+        return false;
+    }
+    if (!layOutMembers(slice))
+        return false;
+    std::vector<QList<QByteArray>> old =
+        m_model.setOrder(m_order, m_memberOrders, std::move(m_sortedMembers));
     clear();
+    m_leftovers->lists = std::move(old);
+    return true;
+}
+
+bool TreeFill::layOutMembers(const EventLoopSlice &slice)
+{
+    qsizetype done = 0;
+    while (m_nextLaidOut < m_order.size()) {
+        if (done >= MembersPerLayOut) {
+            if (!slice.hasTimeLeft())
+                return false;
+            done = 0;
+        }
+        const std::size_t c = m_nextLaidOut++;
+        std::vector<quint32> &order = m_memberOrders[c];
+        bool inOrder = true;
+        for (std::size_t i = 0; inOrder && i < order.size(); ++i)
+            inOrder = order[i] == quint32(i);
+        if (inOrder) {
+            order.clear();
+            continue;
+        }
+        const QList<QByteArray> &members = m_model.channelAt(int(c))->members;
+        QList<QByteArray> &sorted = m_sortedMembers[c];
+        sorted.reserve(members.size());
+        for (quint32 place : order)
+            sorted.append(members.at(qsizetype(place)));
+        done += members.size();
+    }
     return true;
 }
 
@@ -106,27 +166,25 @@ bool TreeFill::buildStep()
 {
     const ChannelBlock &block = m_arrived.at(m_nextArrived);
     if (!m_filling) {
+        // The members' list is the block's own, shared.
         m_filling = std::make_unique<ChannelTreeModel::Channel>(
-            ChannelTreeModel::Channel{block.name, {}, 0});
-        m_filling->members.reserve(std::size_t(block.members.size()));
+            ChannelTreeModel::Channel{block.name, block.members, {}, 0});
         m_memberKeys.clear();
         m_memberKeys.reserve(std::size_t(block.members.size()));
         m_nextMember = 0;
     }
     auto &members = m_filling->members;
-    if (m_nextMember < block.members.size()) {
-        const qsizetype end = std::min(block.members.size(), m_nextMember + MembersPerStep);
-        for (qsizetype m = m_nextMember; m < end; ++m) {
-            members.push_back({block.members.at(m), 0});
-            m_memberKeys.push_back(sortKey(block.members.at(m)));
-        }
+    if (m_nextMember < members.size()) {
+        const qsizetype end = std::min(members.size(), m_nextMember + MembersPerStep);
+        for (qsizetype m = m_nextMember; m < end; ++m)
+            m_memberKeys.push_back(sortKey(members.at(m)));
         m_nextMember = end;
         return false;
     }
     if (!m_sortingMembers) {
         m_memberSort = SlicedSort<quint32, Less>(
             [this](quint32 a, quint32 b) { return m_memberKeys[a].compare(m_memberKeys[b]) < 0; });
-        m_memberSort.start(places(members.size()));
+        m_memberSort.start(places(std::size_t(members.size())));
         m_sortingMembers = true;
     }
     // A channel of a few hundred members is sorted in one step, a larger one in several.

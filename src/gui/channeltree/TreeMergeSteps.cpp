@@ -58,7 +58,7 @@ TreeMergeSteps::TreeMergeSteps(ChannelTreeModel &model, const TreeMerge &merge) 
         for (std::size_t m = 0; m < kept.size(); ++m) {
             if (kept[m])
                 continue;
-            goneByCallsign[channel->members[m].wire].append(gone.size());
+            goneByCallsign[channel->members.at(qsizetype(m))].append(gone.size());
             gone.push_back({channel, int(m)});
         }
     }
@@ -96,7 +96,7 @@ TreeMergeSteps::TreeMergeSteps(ChannelTreeModel &model, const TreeMerge &merge) 
                                     member.channel,
                                     nullptr,
                                     -1,
-                                    member.channel->members[std::size_t(member.row)].wire,
+                                    member.channel->members.at(member.row),
                                     {}});
     }
     for (Channel *channel : channels)
@@ -136,18 +136,17 @@ void TreeMergeSteps::apply(const Operation &operation)
     switch (operation.kind) {
     case Kind::AddChannel: {
         // With the members who came to it; those who moved to it come by their own moves.
-        auto channel = std::make_unique<Channel>(Channel{operation.wire, {}, 0});
+        auto channel = std::make_unique<Channel>(Channel{operation.wire, operation.members, {}, 0});
         Channel *created = channel.get();
         for (qsizetype o = qsizetype(m_next); o < qsizetype(m_operations.size()); ++o) {
             Operation &later = m_operations[std::size_t(o)];
             if (later.merged == operation.merged && later.kind == Kind::Move)
                 later.to = created;
         }
-        for (const QByteArray &callsign : operation.members)
-            channel->members.push_back({callsign, 0});
-        std::stable_sort(
-            channel->members.begin(), channel->members.end(),
-            [](const auto &a, const auto &b) { return ChannelTreeModel::before(a.wire, b.wire); });
+        std::stable_sort(channel->members.begin(), channel->members.end(),
+                         [](const QByteArray &a, const QByteArray &b) {
+                             return ChannelTreeModel::before(a, b);
+                         });
         m_model.insertChannel(std::move(channel));
         break;
     }
