@@ -93,6 +93,9 @@ private Q_SLOTS:
     void largeChannelSortedInSteps();
     void channelIndexesFollowTheSort();
     void watchMarks();
+    void filterFollowsMergesInSlices_data();
+    void filterFollowsMergesInSlices();
+    void filterOverManyTurns();
     void filter_data();
     void filter();
     void filterSurvivesUpdatesAndRefreshes();
@@ -210,7 +213,11 @@ void TestChannelTreeModel::mergeAsRowChanges()
 
 // Many changes applied a slice at a time end where the report is, in order, and leave the
 // model sound at every step.
-void TestChannelTreeModel::mergeInSlicesMatchesTheReport()
+namespace {
+
+// A report of 60 channels of 40 members, and the same after 300 random moves, departures and
+// arrivals, a channel gone and one new.
+std::pair<ChannelList, ChannelList> manyChanges()
 {
     std::mt19937 random(7);
     ChannelList before;
@@ -241,7 +248,14 @@ void TestChannelTreeModel::mergeInSlicesMatchesTheReport()
     }
     report.removeAt(5);
     report.append(ChannelEntry{"fresh", {"m0", "m1", "arrival"}});
+    return {before, report};
+}
 
+} // namespace
+
+void TestChannelTreeModel::mergeInSlicesMatchesTheReport()
+{
+    const auto [before, report] = manyChanges();
     ChannelTreeModel model;
     fill(model, before);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -384,6 +398,91 @@ void TestChannelTreeModel::watchMarks()
     QCOMPARE(changed.size(), 1);
     model.setWatched({});
     QVERIFY(!member(model, "A", "Mira").data(ChannelTreeModel::WatchedRole).toBool());
+}
+
+// The filter follows each change of a merge applied a change at a time, and ends where a filter
+// of the merged tree begins; a member shown that changes channel stays the same row.
+void TestChannelTreeModel::filterFollowsMergesInSlices_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("members and channels") << "1";
+    QTest::newRow("few members") << "m12";
+    QTest::newRow("a channel by its name") << "CH3";
+    QTest::newRow("nothing") << "xyz";
+}
+
+void TestChannelTreeModel::filterFollowsMergesInSlices()
+{
+    QFETCH(QString, text);
+    const auto [before, report] = manyChanges();
+    ChannelTreeModel model;
+    fill(model, before);
+    ChannelFilterProxy proxy;
+    QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    proxy.setSourceModel(&model);
+    proxy.setFilterText(text);
+    QVERIFY(proxy.isApplied());
+    QList<QPersistentModelIndex> shownMembers;
+    for (int c = 0; c < proxy.rowCount(); ++c)
+        for (int m = 0; m < proxy.rowCount(proxy.index(c, 0)); ++m)
+            shownMembers.append(proxy.index(m, 0, proxy.index(c, 0)));
+
+    const TreeMerge merge = mergeReport(model.content(), report, true);
+    model.beginUpdate();
+    TreeMergeSteps steps(model, merge);
+    const EventLoopSlice spent;
+    QThread::usleep(EventLoopSlice::BudgetNs / 1000 + 500);
+    while (!steps.step(spent)) {
+    }
+
+    ChannelTreeModel merged;
+    fill(merged, report);
+    ChannelFilterProxy expected;
+    expected.setSourceModel(&merged);
+    expected.setFilterText(text);
+    QCOMPARE(textOf(proxy), textOf(expected));
+    // Each member shown before is shown still, or gone from the basestation.
+    for (const QPersistentModelIndex &shown : std::as_const(shownMembers)) {
+        if (!shown.isValid())
+            continue;
+        const QModelIndex node = proxy.mapToSource(shown);
+        QVERIFY(node.isValid());
+        QCOMPARE(shown.data().toString(), node.data().toString());
+        QCOMPARE(shown.parent().data().toString(), node.parent().data().toString());
+    }
+}
+
+// On a large tree the filter looks over a few turns; a text typed meanwhile drops the pass
+// under way, and only the latest text's result is shown.
+void TestChannelTreeModel::filterOverManyTurns()
+{
+    ChannelList tree;
+    for (int c = 0; c < 500; ++c) {
+        ChannelEntry channel{QByteArray("c") + QByteArray::number(c), {}};
+        for (int m = 0; m < 400; ++m)
+            channel.members.append((m % 2 ? "m\xc3\xa9" : "m") + QByteArray::number(c * 400 + m));
+        tree.append(channel);
+    }
+    ChannelTreeModel model;
+    fill(model, tree);
+    ChannelFilterProxy proxy;
+    QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    proxy.setSourceModel(&model);
+    QTRY_VERIFY(proxy.isApplied());
+    QSignalSpy applied(&proxy, &ChannelFilterProxy::filterApplied);
+    // Letters beyond ASCII are compared as strings, the slower way.
+    proxy.setFilterText(QStringLiteral("\u00c9"));
+    QVERIFY(!proxy.isApplied());
+    proxy.setFilterText(QStringLiteral("\u00c91999"));
+    QTRY_VERIFY(proxy.isApplied());
+    QCOMPARE(applied.size(), 1);
+    QVERIFY(
+        textOf(proxy).startsWith(QStringLiteral("c4:m\u00e91999;c49:m\u00e919991,m\u00e919993,")));
+    ChannelFilterProxy expected;
+    expected.setFilterText(QStringLiteral("\u00c91999"));
+    expected.setSourceModel(&model);
+    QTRY_VERIFY(expected.isApplied());
+    QCOMPARE(textOf(proxy), textOf(expected));
 }
 
 void TestChannelTreeModel::filter_data()

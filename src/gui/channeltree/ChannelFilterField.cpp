@@ -18,6 +18,7 @@ ChannelFilterField::ChannelFilterField(QAbstractItemModel &tree, QTreeView &view
     setAccessibleName(tr("Filter"));
     setClearButtonEnabled(true);
     hide();
+    connect(&m_proxy, &ChannelFilterProxy::filterApplied, this, &ChannelFilterField::showFiltered);
     connect(this, &QLineEdit::textChanged, this, [this](const QString &text) {
         filter(text);
         // An empty field hides itself, as Esc does.
@@ -69,45 +70,61 @@ QModelIndex ChannelFilterField::shownIndex(const QModelIndex &node) const
     return m_filtering ? m_proxy.mapFromSource(node) : node;
 }
 
+// The filter's pass over the tree may take a few turns; the view shows the proxy once it has
+// a result, and the tree meanwhile.
 void ChannelFilterField::filter(const QString &text)
 {
-    if (!m_filtering && text.isEmpty())
+    if (!text.isEmpty()) {
+        m_proxy.setFilterText(text);
+        if (!m_proxy.sourceModel())
+            m_proxy.setSourceModel(&m_tree);
         return;
-    const QModelIndex current = treeIndex(m_view.currentIndex());
+    }
     if (!m_filtering) {
+        // A pass under way is dropped.
+        m_proxy.setSourceModel(nullptr);
+        m_proxy.setFilterText({});
+        return;
+    }
+    const QModelIndex current = treeIndex(m_view.currentIndex());
+    m_filtering = false;
+    showModel(m_tree);
+    // The proxy follows the tree's changes only while it is in use.
+    m_proxy.setSourceModel(nullptr);
+    m_proxy.setFilterText({});
+    for (const QPersistentModelIndex &channel : std::as_const(m_opened))
+        if (channel.isValid())
+            m_view.expand(channel);
+    m_opened.clear();
+    m_view.setCurrentIndex(current);
+    if (current.isValid())
+        m_view.scrollTo(current);
+    Q_EMIT viewModelChanged();
+}
+
+void ChannelFilterField::showFiltered()
+{
+    if (!m_filtering) {
+        const QModelIndex current = m_view.currentIndex();
         m_opened.clear();
         for (int row = 0; row < m_tree.rowCount(); ++row) {
             const QModelIndex channel = m_tree.index(row, 0);
             if (m_view.isExpanded(channel))
                 m_opened.append(channel);
         }
-        m_proxy.setSourceModel(&m_tree);
-        m_proxy.setFilterText(text);
         m_filtering = true;
         showModel(m_proxy);
         for (const QPersistentModelIndex &channel : std::as_const(m_opened))
             m_view.expand(m_proxy.mapFromSource(channel));
         m_view.setCurrentIndex(m_proxy.mapFromSource(current));
         Q_EMIT viewModelChanged();
-    } else if (!text.isEmpty()) {
-        m_proxy.setFilterText(text);
-    } else {
-        m_filtering = false;
-        showModel(m_tree);
-        // The proxy follows the tree's changes only while it is shown.
-        m_proxy.setSourceModel(nullptr);
-        m_proxy.setFilterText({});
-        for (const QPersistentModelIndex &channel : std::as_const(m_opened))
-            if (channel.isValid())
-                m_view.expand(channel);
-        m_opened.clear();
-        m_view.setCurrentIndex(current);
-        if (current.isValid())
-            m_view.scrollTo(current);
-        Q_EMIT viewModelChanged();
-        return;
     }
-    if (m_proxy.rowCount() <= OpenedChannelsLimit)
+    openFew();
+}
+
+void ChannelFilterField::openFew()
+{
+    if (m_filtering && m_proxy.rowCount() <= OpenedChannelsLimit)
         m_view.expandAll();
 }
 

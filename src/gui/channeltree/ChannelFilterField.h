@@ -11,8 +11,8 @@ class QTreeView;
 // The "Filter" field above the tree, hidden until asked for. Typing filters the tree as it goes
 // (the channels with members that match are opened while the filter leaves few); Esc or an
 // empty field shows everything again, opened as it was, and hides the field. While it filters,
-// the view shows the filter's proxy of the tree; otherwise the tree itself, which a large tree
-// lays out and fills far faster.
+// the view shows the filter's proxy of the tree, from the first result on; otherwise the tree
+// itself, which a large tree lays out and fills far faster.
 class ChannelFilterField final : public QLineEdit
 {
     Q_OBJECT
@@ -27,6 +27,8 @@ public:
     // A node of the tree from an index of the view, and back (invalid when the filter hides it).
     QModelIndex treeIndex(const QModelIndex &shown) const;
     QModelIndex shownIndex(const QModelIndex &node) const;
+    // Opens the channels the filter leaves when they are few, to show their members.
+    void openFew();
 
 Q_SIGNALS:
     // The view shows another model, with a selection model of its own.
@@ -37,6 +39,7 @@ protected:
 
 private:
     void filter(const QString &text);
+    void showFiltered();
     void showModel(QAbstractItemModel &model);
     void leave();
 
