@@ -345,14 +345,15 @@ public:
         ++m_depth;
         QElapsedTimer timer;
         timer.start();
+        const double cpu = threadCpuTimeMs();
         const int type = event->type();
         const bool result = QApplication::notify(receiver, event);
         const qint64 ms = timer.elapsed();
         --m_depth;
         if (ms >= m_limitMs)
-            std::fprintf(stderr, "slow event: %lld ms, type %d, to %s \"%s\"\n",
-                         static_cast<long long>(ms), type, receiver->metaObject()->className(),
-                         qPrintable(receiver->objectName()));
+            std::fprintf(stderr, "slow event: %lld ms (CPU %.1f ms), type %d, to %s \"%s\"\n",
+                         static_cast<long long>(ms), threadCpuTimeMs() - cpu, type,
+                         receiver->metaObject()->className(), qPrintable(receiver->objectName()));
         return result;
     }
 

@@ -61,6 +61,7 @@ private Q_SLOTS:
     void waitIsLimited();
     void failedFetchMarksTheTreeOld();
     void refreshCommandKeepsItsWay();
+    void filterKeepsTheChannelsOpen();
     void refreshDuringAMerge();
     void settingsWrittenOnlyWhenUsed();
     void watchFromThePopup();
@@ -322,6 +323,37 @@ void TestLiveView::failedFetchMarksTheTreeOld()
     QVERIFY(member(QStringLiteral("/Lobby"), QStringLiteral("Mira")));
     QCOMPARE(m_tree->palette().color(QPalette::Active, QPalette::Text), fresh);
     QVERIFY(m_window->statusBar()->currentMessage().startsWith(QStringLiteral("3 came, 1 left")));
+}
+
+// With the filter on, the channels stay open or closed as they were through an automatic
+// update, and a refresh opens the few channels the filter leaves as typing did.
+void TestLiveView::filterKeepsTheChannelsOpen()
+{
+    startWindow({liveReportOf(Before), liveReportOf(After)}, EverySecond);
+    child<QAction>("filterAction")->trigger();
+    QTest::keyClicks(child<QLineEdit>("filterEdit"), "b");
+    const auto shown = [this] {
+        QStringList nodes;
+        for (int c = 0; c < m_tree->topLevelItemCount(); ++c) {
+            ShownNode node = m_tree->topLevelItem(c);
+            nodes << node->text(0) +
+                         (node->isExpanded() ? QStringLiteral(" open:")
+                                             : QStringLiteral(" closed:")) +
+                         texts(node).join(QLatin1Char(','));
+        }
+        return nodes;
+    };
+    QTRY_COMPARE(shown(), (QStringList{"/Lobby open:Bob", "/Racing open:Bobby"}));
+    channel(QStringLiteral("/Lobby"))->setExpanded(false);
+
+    QSignalSpy applied(m_live, &AutoRefresh::updateApplied);
+    QVERIFY(applied.wait(10000));
+    QCOMPARE(shown(), (QStringList{"/Lobby closed:Bob", "/Racing open:Bobby"}));
+
+    QSignalSpy finished(m_window.get(), &MainWindow::refreshFinished);
+    child<QAction>("refreshAction")->trigger();
+    QVERIFY(finished.wait(10000));
+    QTRY_COMPARE(shown(), (QStringList{"/Lobby open:Bob", "/Racing open:Bobby"}));
 }
 
 void TestLiveView::refreshCommandKeepsItsWay()

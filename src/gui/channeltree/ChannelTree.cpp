@@ -66,9 +66,9 @@ ChannelTree::ChannelTree(ChannelTreeView &view, QObject *parent)
     m_filterAction->setStatusTip(tr("Show only the channels and members whose names hold a text"));
     connect(m_filterAction, &QAction::triggered, m_filterField, &ChannelFilterField::open);
 
-    // Deleting the previous nodes takes a core only while nothing else wants it.
+    // One thread deletes the previous nodes, at the ordinary priority: at the idle one, on a
+    // busy machine it hardly ran, and each refresh's nodes waited there, a tree more each time.
     m_discardPool.setMaxThreadCount(1);
-    m_discardPool.setThreadPriority(QThread::IdlePriority);
     m_fillTimer.setInterval(0);
     connect(&m_fillTimer, &QTimer::timeout, this, &ChannelTree::fillStep);
     m_mergeTimer.setInterval(0);
@@ -252,6 +252,9 @@ void ChannelTree::replaceContent(ChannelList content) const
 void ChannelTree::finishFill()
 {
     abandonFill();
+    // A fresh tree is closed; under the filter, the few channels it leaves are opened as typing
+    // opened them.
+    m_filterField->openFew();
     m_view.setCurrentIndex(m_view.model()->index(0, 0));
 #ifdef __GLIBC__
     // Two trees lived side by side during the refresh, and the allocator keeps what the old one
