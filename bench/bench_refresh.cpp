@@ -8,6 +8,9 @@
 // keystroke in the filter is timed too; resident memory after one refresh beside the program's
 // own at start-up.
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -190,6 +193,17 @@ qint64 childResidentKiB(const QString &settingsPath, quint16 port)
     if (!child.waitForFinished(60000))
         qFatal("memory: the child did not end");
     return child.readAllStandardOutput().trimmed().toLongLong();
+}
+
+// What the program's heap holds in allocations, apart from what the allocator keeps free.
+qint64 heapInUseKiB()
+{
+#ifdef __GLIBC__
+    const struct mallinfo2 info = mallinfo2();
+    return qint64((info.uordblks + info.hblkhd) / 1024);
+#else
+    return -1;
+#endif
 }
 
 double median(std::vector<double> values)
@@ -402,12 +416,23 @@ int main(int argc, char *argv[])
     loop.exec();
     if (tree->model()->rowCount() != kChannels)
         qFatal("first refresh: %d channels", tree->model()->rowCount());
-    // "--only N": N more refreshes, each with the resident memory after it, for a profiler.
+    // The previous tree is deleted off the UI thread, on a thread of its own: memory is read once
+    // that is done.
+    const auto settledKiB = [] {
+        QEventLoop idle;
+        QTimer::singleShot(200, &idle, &QEventLoop::quit);
+        idle.exec();
+        return residentKiB();
+    };
+    // "--only N": N more refreshes, each with the resident memory after it and the bytes the
+    // heap has in use, for a profiler.
     if (arguments.size() == 3 && arguments[1] == QStringLiteral("--only")) {
-        for (int i = 1; i <= arguments[2].toInt(); ++i) {
-            refresh(kChannels);
-            std::printf("refresh %d: %lld KiB resident\n", i,
-                        static_cast<long long>(residentKiB()));
+        for (int i = 0; i <= arguments[2].toInt(); ++i) {
+            if (i > 0)
+                refresh(kChannels);
+            const qint64 resident = settledKiB();
+            std::printf("refresh %d: %lld KiB resident, %lld KiB in use on the heap\n", i + 1,
+                        static_cast<long long>(resident), static_cast<long long>(heapInUseKiB()));
         }
         return 0;
     }
@@ -419,22 +444,17 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    // The previous tree is deleted off the UI thread, at idle priority: memory is read once that
-    // is done.
-    const auto settledKiB = [] {
-        QEventLoop idle;
-        QTimer::singleShot(200, &idle, &QEventLoop::quit);
-        idle.exec();
-        return residentKiB();
-    };
     const qint64 afterOne = settledKiB();
+    const qint64 heapAfterOne = heapInUseKiB();
     for (int i = 1; i < 10; ++i)
         refresh(kChannels);
     const qint64 afterTen = settledKiB();
+    const qint64 heapAfterTen = heapInUseKiB();
     // Ten more tell a leak, which keeps growing, from the allocator's settling, which stops.
     for (int i = 0; i < 10; ++i)
         refresh(kChannels);
     const qint64 afterTwenty = settledKiB();
+    const qint64 heapAfterTwenty = heapInUseKiB();
     // The program's own figure at start-up: the same window, its first refresh refused.
     qint64 startupKiB = 0;
     qint64 oneRefreshKiB = 0;
@@ -574,10 +594,13 @@ int main(int argc, char *argv[])
               QStringLiteral("at most 1.3x"), verdict(oneRefreshKiB * 10 <= startupKiB * 13));
     printNote(
         QStringLiteral("resident memory after 1, 10 and 20 refreshes"), input,
-        QStringLiteral("%1 MiB, %2 MiB, %3 MiB")
+        QStringLiteral("%1 MiB, %2 MiB, %3 MiB (in use on the heap: %4, %5, %6 MiB)")
             .arg(afterOne / 1024.0, 0, 'f', 1)
             .arg(afterTen / 1024.0, 0, 'f', 1)
-            .arg(afterTwenty / 1024.0, 0, 'f', 1),
+            .arg(afterTwenty / 1024.0, 0, 'f', 1)
+            .arg(heapAfterOne / 1024.0, 0, 'f', 2)
+            .arg(heapAfterTen / 1024.0, 0, 'f', 2)
+            .arg(heapAfterTwenty / 1024.0, 0, 'f', 2),
         QString(), QStringLiteral("no growth after the first (5% allowed)"),
         verdict(afterTen <= afterOne + afterOne / 20 && afterTwenty <= afterOne + afterOne / 20));
     const double closeMs = median(closeTimes);

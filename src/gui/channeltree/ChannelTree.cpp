@@ -256,15 +256,15 @@ void ChannelTree::finishFill()
     // opened them.
     m_filterField->openFew();
     m_view.setCurrentIndex(m_view.model()->index(0, 0));
+    Q_EMIT fillFinished();
+    // Those who took the content before this refresh's have theirs by now.
+    discard(std::make_shared<ChannelList>(std::exchange(m_retiredContent, {})));
 #ifdef __GLIBC__
     // Two trees lived side by side during the refresh, and the allocator keeps what the old one
     // freed for reuse. Given back to the system once the old tree is deleted, which this task
     // follows on the one discard thread. No refresh waits for it.
     m_discardPool.start([] { malloc_trim(0); });
 #endif
-    Q_EMIT fillFinished();
-    // Those who took the content before this refresh's have theirs by now.
-    discard(std::make_shared<ChannelList>(std::exchange(m_retiredContent, {})));
 }
 
 std::optional<TreeNodeValue> ChannelTree::currentNode() const
