@@ -545,6 +545,10 @@ void TestChannelTreeModel::filterSurvivesUpdatesAndRefreshes()
     (void)model.takeAll();
     fill(model, treeOf("C:Anna,carl"));
     QCOMPARE(textOf(proxy), QStringLiteral("C:Anna"));
+    // A refresh's sort moves channels and members, shown or not.
+    (void)model.takeAll();
+    fill(model, treeOf("D:zed,Andy,bo;E:x;C:Dan,carl,Anna"));
+    QCOMPARE(textOf(proxy), QStringLiteral("C:Anna,Dan;D:Andy"));
 }
 
 void TestChannelTreeModel::filterField()

@@ -97,11 +97,11 @@ void ChannelFilterProxy::setSourceModel(QAbstractItemModel *model)
                       << connect(tree, &QAbstractItemModel::layoutAboutToBeChanged, this,
                                  &ChannelFilterProxy::aboutToChangeLayout)
                       << connect(tree, &QAbstractItemModel::layoutChanged, this,
-                                 &ChannelFilterProxy::layoutChangedInModel)
+                                 [this] { layoutChangedInModel(true); })
                       << connect(tree, &QAbstractItemModel::modelAboutToBeReset, this,
                                  &ChannelFilterProxy::aboutToChangeLayout)
                       << connect(tree, &QAbstractItemModel::modelReset, this,
-                                 &ChannelFilterProxy::layoutChangedInModel)
+                                 [this] { layoutChangedInModel(false); })
                       << connect(tree, &QAbstractItemModel::dataChanged, this,
                                  &ChannelFilterProxy::dataChangedInModel);
     }
@@ -468,7 +468,7 @@ void ChannelFilterProxy::moved(const QModelIndex &from, int first, int last, con
                                int row)
 {
     if (!from.isValid() || !to.isValid()) {
-        layoutChangedInModel();
+        layoutChangedInModel(true);
         return;
     }
     restartPass();
@@ -498,8 +498,8 @@ void ChannelFilterProxy::moved(const QModelIndex &from, int first, int last, con
     hideIfEmpty(from.row());
 }
 
-// The model's rows change order (the refresh's sort): the filter is looked for again over the
-// whole tree, and the persistent indexes follow their nodes.
+// The model's rows change order (the refresh's sort), and the persistent indexes follow their
+// nodes. Channels and members keep their texts: only the channels shown are looked at again.
 void ChannelFilterProxy::aboutToChangeLayout()
 {
     Q_EMIT layoutAboutToBeChanged();
@@ -507,18 +507,37 @@ void ChannelFilterProxy::aboutToChangeLayout()
     m_layoutSources.clear();
     for (const QModelIndex &index : std::as_const(m_layoutFrom))
         m_layoutSources.append(QPersistentModelIndex(mapToSource(index)));
+    m_shownBefore.clear();
+    if (m_ready)
+        for (int row : m_shown.channels)
+            m_shownBefore.push_back(m_tree->channelAt(row));
 }
 
-void ChannelFilterProxy::layoutChangedInModel()
+void ChannelFilterProxy::layoutChangedInModel(bool sameNodes)
 {
     restartPass();
     if (m_ready) {
-        Pass whole{m_applied, 0, {}};
-        runPass(whole, nullptr);
-        m_shown = std::move(whole.shown);
+        if (sameNodes) {
+            std::vector<int> rows;
+            rows.reserve(m_shownBefore.size());
+            for (const ChannelTreeModel::Channel *channel : m_shownBefore)
+                rows.push_back(channel->row);
+            std::sort(rows.begin(), rows.end());
+            m_shown = {};
+            for (int row : rows) {
+                const int members = int(m_tree->channelAt(row)->members.size());
+                m_shown.channels.push_back(row);
+                m_shown.members.push_back(matchingMembers(row, 0, members - 1));
+            }
+        } else {
+            Pass whole{m_applied, 0, {}};
+            runPass(whole, nullptr);
+            m_shown = std::move(whole.shown);
+        }
         m_rowOf.assign(std::size_t(m_tree->rowCount()), -1);
         renumberFrom(0);
     }
+    m_shownBefore.clear();
     QModelIndexList to;
     to.reserve(m_layoutSources.size());
     for (const QPersistentModelIndex &source : std::as_const(m_layoutSources))

@@ -8,7 +8,8 @@
 #include <QPersistentModelIndex>
 #include <QTimer>
 
-class ChannelTreeModel;
+#include "gui/channeltree/ChannelTreeModel.h"
+
 class EventLoopSlice;
 
 // Whether a node's text holds a filter's text, letter case ignored. Texts of plain ASCII on
@@ -88,7 +89,8 @@ private:
     void aboutToMove(const QModelIndex &from, int first, int last, const QModelIndex &to, int row);
     void moved(const QModelIndex &from, int first, int last, const QModelIndex &to, int row);
     void aboutToChangeLayout();
-    void layoutChangedInModel();
+    // Same nodes: the model's rows changed order only (else it was reset).
+    void layoutChangedInModel(bool sameNodes);
     void dataChangedInModel(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                             const QList<int> &roles);
 
@@ -121,4 +123,5 @@ private:
     bool m_moving = false;
     QModelIndexList m_layoutFrom;
     QList<QPersistentModelIndex> m_layoutSources;
+    std::vector<const ChannelTreeModel::Channel *> m_shownBefore;
 };
