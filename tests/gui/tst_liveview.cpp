@@ -326,7 +326,7 @@ void TestLiveView::failedFetchMarksTheTreeOld()
 }
 
 // With the filter on, the channels stay open or closed as they were through an automatic
-// update, and a refresh opens the few channels the filter leaves as typing did.
+// update and through a refresh.
 void TestLiveView::filterKeepsTheChannelsOpen()
 {
     startWindow({liveReportOf(Before), liveReportOf(After)}, EverySecond);
@@ -353,7 +353,7 @@ void TestLiveView::filterKeepsTheChannelsOpen()
     QSignalSpy finished(m_window.get(), &MainWindow::refreshFinished);
     child<QAction>("refreshAction")->trigger();
     QVERIFY(finished.wait(10000));
-    QTRY_COMPARE(shown(), (QStringList{"/Lobby open:Bob", "/Racing open:Bobby"}));
+    QCOMPARE(shown(), (QStringList{"/Lobby closed:Bob", "/Racing open:Bobby"}));
 }
 
 void TestLiveView::refreshCommandKeepsItsWay()

@@ -3,6 +3,8 @@
 #include <QKeyEvent>
 #include <QTreeView>
 
+#include "gui/channeltree/ChannelTreeModel.h"
+
 namespace {
 
 // Up to this many channels left by a filter are opened to show their members.
@@ -120,6 +122,41 @@ void ChannelFilterField::showFiltered()
         Q_EMIT viewModelChanged();
     }
     openFew();
+}
+
+void ChannelFilterField::rememberOpened()
+{
+    m_openBefore.clear();
+    m_shownBefore.clear();
+    if (!m_filtering)
+        return;
+    const int rows = m_proxy.rowCount();
+    for (int row = 0; row < rows; ++row) {
+        const QModelIndex channel = m_proxy.index(row, 0);
+        const bool open = m_view.isExpanded(channel);
+        if (!open && rows > OpenedChannelsLimit)
+            continue;
+        const QByteArray wire = channel.data(ChannelTreeModel::WireTextRole).toByteArray();
+        if (open)
+            m_openBefore.insert(wire);
+        if (rows <= OpenedChannelsLimit)
+            m_shownBefore.insert(wire);
+    }
+}
+
+void ChannelFilterField::reopen()
+{
+    const bool few = m_proxy.rowCount() <= OpenedChannelsLimit;
+    if (m_filtering && (few || !m_openBefore.isEmpty())) {
+        for (int row = 0; row < m_proxy.rowCount(); ++row) {
+            const QModelIndex channel = m_proxy.index(row, 0);
+            const QByteArray wire = channel.data(ChannelTreeModel::WireTextRole).toByteArray();
+            if (m_openBefore.contains(wire) || (few && !m_shownBefore.contains(wire)))
+                m_view.expand(channel);
+        }
+    }
+    m_openBefore.clear();
+    m_shownBefore.clear();
 }
 
 void ChannelFilterField::openFew()

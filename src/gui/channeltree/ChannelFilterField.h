@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QList>
 #include <QPersistentModelIndex>
+#include <QSet>
 
 #include "gui/channeltree/ChannelFilterProxy.h"
 
@@ -27,8 +28,11 @@ public:
     // A node of the tree from an index of the view, and back (invalid when the filter hides it).
     QModelIndex treeIndex(const QModelIndex &shown) const;
     QModelIndex shownIndex(const QModelIndex &node) const;
-    // Opens the channels the filter leaves when they are few, to show their members.
-    void openFew();
+    // Before a refresh takes the tree away, while filtering: which channels are open. Once the
+    // refresh is whole, those are opened again, and channels new to the filter are opened if
+    // it leaves few, as typing opens them.
+    void rememberOpened();
+    void reopen();
 
 Q_SIGNALS:
     // The view shows another model, with a selection model of its own.
@@ -40,6 +44,8 @@ protected:
 private:
     void filter(const QString &text);
     void showFiltered();
+    // Opens the channels the filter leaves when they are few, to show their members.
+    void openFew();
     void showModel(QAbstractItemModel &model);
     void leave();
 
@@ -49,4 +55,8 @@ private:
     // The channels open when the filter began, opened again when it ends.
     QList<QPersistentModelIndex> m_opened;
     bool m_filtering = false;
+    // By their texts as the basestation sent them: the channels open before a refresh, and
+    // those shown when the filter left few.
+    QSet<QByteArray> m_openBefore;
+    QSet<QByteArray> m_shownBefore;
 };

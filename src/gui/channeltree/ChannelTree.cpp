@@ -147,6 +147,7 @@ void ChannelTree::beginFill()
     // deleted; only a third makes this thread wait, as the discard thread runs only when no
     // other wants the core.
     m_discardedBefore.waitForFinished();
+    m_filterField->rememberOpened();
     auto old = std::make_shared<ChannelTreeModel::Channels>(m_model.takeAll());
     if (!old->empty())
         m_discardedBefore =
@@ -252,9 +253,8 @@ void ChannelTree::replaceContent(ChannelList content) const
 void ChannelTree::finishFill()
 {
     abandonFill();
-    // A fresh tree is closed; under the filter, the few channels it leaves are opened as typing
-    // opened them.
-    m_filterField->openFew();
+    // A fresh tree is closed; under the filter, its channels are opened as they were.
+    m_filterField->reopen();
     m_view.setCurrentIndex(m_view.model()->index(0, 0));
     Q_EMIT fillFinished();
     // Those who took the content before this refresh's have theirs by now.
