@@ -15,6 +15,13 @@ const QString autoRefreshSection = QStringLiteral("auto-refresh");
 const QString enabledKey = QStringLiteral("enabled");
 const QString intervalKey = QStringLiteral("interval");
 const QString watchSection = QStringLiteral("watch");
+const QString historySection = QStringLiteral("history");
+const QString traySection = QStringLiteral("tray");
+
+QString switchText(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
 
 // Values are read trimmed: a callsign with blanks at an end is kept in double quotes.
 QString stored(const QString &callsign)
@@ -52,8 +59,12 @@ LiveSettings::LiveSettings(const SettingsFiles &files) : m_files(files)
 void LiveSettings::load()
 {
     const IniFile ini(m_files.readPath());
-    autoRefresh =
-        ini.readString(autoRefreshSection, enabledKey, QString()).trimmed() == QStringLiteral("1");
+    auto isOn = [&ini](const QString &section) {
+        return ini.readString(section, enabledKey, QString()).trimmed() == QStringLiteral("1");
+    };
+    autoRefresh = isOn(autoRefreshSection);
+    keepHistory = isOn(historySection);
+    keepInTray = isOn(traySection);
     bool ok = false;
     const int seconds = ini.readString(autoRefreshSection, intervalKey, QString()).toInt(&ok);
     intervalSeconds = ok && seconds > 0 ? seconds : DefaultIntervalSeconds;
@@ -69,8 +80,7 @@ void LiveSettings::load()
 Result<> LiveSettings::saveAutoRefresh() const
 {
     IniFile ini(m_files.readPath());
-    ini.writeString(autoRefreshSection, enabledKey,
-                    autoRefresh ? QStringLiteral("1") : QStringLiteral("0"));
+    ini.writeString(autoRefreshSection, enabledKey, switchText(autoRefresh));
     ini.writeString(autoRefreshSection, intervalKey, QString::number(intervalSeconds));
     return save(ini, m_files);
 }
@@ -81,5 +91,19 @@ Result<> LiveSettings::saveWatchList() const
     ini.deleteKeys(watchSection);
     for (int i = 0; i < watched.size(); ++i)
         ini.writeString(watchSection, QString::number(i), stored(watched.at(i)));
+    return save(ini, m_files);
+}
+
+Result<> LiveSettings::saveKeepHistory() const
+{
+    IniFile ini(m_files.readPath());
+    ini.writeString(historySection, enabledKey, switchText(keepHistory));
+    return save(ini, m_files);
+}
+
+Result<> LiveSettings::saveKeepInTray() const
+{
+    IniFile ini(m_files.readPath());
+    ini.writeString(traySection, enabledKey, switchText(keepInTray));
     return save(ini, m_files);
 }

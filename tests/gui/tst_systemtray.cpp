@@ -1,0 +1,139 @@
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QtTest>
+
+#include "gui/SystemTray.h"
+
+namespace {
+
+// A window with the menus the tray works with.
+struct Window
+{
+    explicit Window(bool trayAvailable)
+    {
+        fileMenu = window.menuBar()->addMenu(QStringLiteral("&File"));
+        exitAction = fileMenu->addAction(QStringLiteral("E&xit"));
+        refreshAction = new QAction(QStringLiteral("&Refresh"), &window);
+        activityAction = new QAction(QStringLiteral("&Activity..."), &window);
+        tray = new SystemTray(window, *fileMenu, exitAction, refreshAction, activityAction,
+                              trayAvailable);
+        QObject::connect(exitAction, &QAction::triggered, tray, &SystemTray::exitProgram);
+        window.show();
+    }
+
+    QMainWindow window;
+    QMenu *fileMenu = nullptr;
+    QAction *exitAction = nullptr;
+    QAction *refreshAction = nullptr;
+    QAction *activityAction = nullptr;
+    SystemTray *tray = nullptr;
+};
+
+QStringList actionTexts(const QMenu *menu)
+{
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+} // namespace
+
+class TestSystemTray final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void menusOfferTheTray();
+    void closingHides_data();
+    void closingHides();
+    void trayMenuShowsRefreshesAndExits();
+    void tooltipGivesNameAndMembers();
+};
+
+void TestSystemTray::menusOfferTheTray()
+{
+    Window window(true);
+    QCOMPARE(actionTexts(window.fileMenu),
+             (QStringList{"Keep Running in the &Tray", "-", "E&xit"}));
+    QVERIFY(window.tray->keepRunningAction()->isCheckable());
+    QVERIFY(!window.tray->keepRunningAction()->isChecked());
+    QCOMPARE(actionTexts(window.tray->menu()),
+             (QStringList{"&Show", "&Refresh", "&Activity...", "-", "E&xit"}));
+}
+
+void TestSystemTray::closingHides_data()
+{
+    QTest::addColumn<bool>("trayAvailable");
+    QTest::addColumn<bool>("keepRunning");
+    QTest::addColumn<bool>("hidden");
+
+    QTest::newRow("off: closing closes") << true << false << false;
+    QTest::newRow("on: closing hides") << true << true << true;
+    QTest::newRow("no tray: the item is disabled and closing closes") << false << true << false;
+}
+
+void TestSystemTray::closingHides()
+{
+    QFETCH(bool, trayAvailable);
+    QFETCH(bool, keepRunning);
+    QFETCH(bool, hidden);
+
+    Window window(trayAvailable);
+    QCOMPARE(window.tray->keepRunningAction()->isEnabled(), trayAvailable);
+    QSignalSpy toggled(window.tray, &SystemTray::keepRunningToggled);
+    if (keepRunning)
+        window.tray->keepRunningAction()->trigger();
+    QCOMPARE(toggled.size(), keepRunning && trayAvailable ? 1 : 0);
+
+    QCOMPARE(window.window.close(), !hidden);
+    QVERIFY(!window.window.isVisible());
+    QCOMPARE(window.tray->isHidden(), hidden);
+    // Hidden to the tray, the program does not end as with its last window closed.
+    QCOMPARE(QApplication::quitOnLastWindowClosed(), !hidden);
+}
+
+void TestSystemTray::trayMenuShowsRefreshesAndExits()
+{
+    Window window(true);
+    window.tray->setKeepRunning(true);
+    window.window.close();
+    QVERIFY(window.tray->isHidden());
+
+    QSignalSpy refreshed(window.refreshAction, &QAction::triggered);
+    QSignalSpy activity(window.activityAction, &QAction::triggered);
+    const QList<QAction *> items = window.tray->menu()->actions();
+    items[1]->trigger();
+    items[2]->trigger();
+    QCOMPARE(refreshed.size(), 1);
+    QCOMPARE(activity.size(), 1);
+    // They go on while the window is hidden.
+    QVERIFY(!window.window.isVisible());
+
+    items[0]->trigger();
+    QVERIFY(window.window.isVisible());
+    QVERIFY(!window.tray->isHidden());
+
+    // Hidden again, Exit ends the program.
+    window.window.close();
+    QVERIFY(window.tray->isHidden());
+    // The program's own event loop ends with status 0.
+    QTimer::singleShot(0, items[4], &QAction::trigger);
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(!window.window.isVisible());
+    QVERIFY(QApplication::quitOnLastWindowClosed());
+}
+
+void TestSystemTray::tooltipGivesNameAndMembers()
+{
+    Window window(true);
+    window.tray->setStatus(QStringLiteral("Demo basestation"), 8);
+    QCOMPARE(window.tray->toolTip(), QStringLiteral("Demo basestation: 8 members"));
+    window.tray->setStatus(QStringLiteral("Demo basestation"), 1);
+    QCOMPARE(window.tray->toolTip(), QStringLiteral("Demo basestation: 1 member"));
+}
+
+QTEST_MAIN(TestSystemTray)
+#include "tst_systemtray.moc"
