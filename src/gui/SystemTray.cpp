@@ -7,22 +7,22 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
-SystemTray::SystemTray(QWidget &window, QMenu &fileMenu, QAction *exitAction,
-                       QAction *refreshAction, QAction *activityAction, bool trayAvailable)
-    : QObject(&window), m_window(window), m_trayAvailable(trayAvailable)
+SystemTray::SystemTray(QWidget &window, const SettingsFiles &files, QMenu &fileMenu,
+                       QAction *exitAction, QAction *refreshAction, QAction *activityAction,
+                       bool trayAvailable)
+    : QObject(&window), m_window(window), m_settings(files), m_trayAvailable(trayAvailable)
 {
+    m_settings.load();
     m_keepAction = new QAction(tr("Keep Running in the &Tray"), this);
     m_keepAction->setObjectName(QStringLiteral("keepInTrayAction"));
     m_keepAction->setCheckable(true);
     m_keepAction->setEnabled(trayAvailable);
     if (!trayAvailable)
         m_keepAction->setToolTip(tr("The desktop has no system tray"));
+    m_keepAction->setChecked(m_settings.keepInTray);
     fileMenu.insertAction(exitAction, m_keepAction);
     fileMenu.insertSeparator(exitAction);
-    connect(m_keepAction, &QAction::toggled, this, [this](bool on) {
-        updateIcon();
-        Q_EMIT keepRunningToggled(on);
-    });
+    connect(m_keepAction, &QAction::toggled, this, &SystemTray::setKeepRunning);
 
     m_menu = new QMenu(&window);
     m_menu->setObjectName(QStringLiteral("trayMenu"));
@@ -35,6 +35,7 @@ SystemTray::SystemTray(QWidget &window, QMenu &fileMenu, QAction *exitAction,
     exit->setObjectName(QStringLiteral("trayExitAction"));
 
     window.installEventFilter(this);
+    updateIcon();
     // The session's end closes the window as Exit does, never into the tray.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { m_ending = true; });
 }
@@ -51,9 +52,13 @@ bool SystemTray::desktopHasTray()
 
 void SystemTray::setKeepRunning(bool on)
 {
-    const QSignalBlocker quiet(m_keepAction);
     m_keepAction->setChecked(on);
     updateIcon();
+    if (m_settings.keepInTray == on)
+        return;
+    m_settings.keepInTray = on;
+    if (const Result<> saved = m_settings.saveKeepInTray(); !saved)
+        Q_EMIT saveFailed(saved.error());
 }
 
 bool SystemTray::keepsRunning() const

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include "core/settings/LiveSettings.h"
+
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
@@ -18,16 +20,18 @@ class SystemTray final : public QObject
 
 public:
     // The item goes into fileMenu before exitAction; refresh and activity are shared with the
-    // window's menus.
-    SystemTray(QWidget &window, QMenu &fileMenu, QAction *exitAction, QAction *refreshAction,
-               QAction *activityAction, bool trayAvailable);
+    // window's menus. Whether it is on is kept in the settings file.
+    SystemTray(QWidget &window, const SettingsFiles &files, QMenu &fileMenu, QAction *exitAction,
+               QAction *refreshAction, QAction *activityAction, bool trayAvailable);
     ~SystemTray() override;
 
     // Whether the desktop offers a tray now.
     static bool desktopHasTray();
 
     QAction *keepRunningAction() const { return m_keepAction; }
+    // On or off as the user does it, saved in the settings file.
     void setKeepRunning(bool on);
+    // On, and the desktop has a tray.
     bool keepsRunning() const;
     bool isHidden() const { return m_hidden; }
     QMenu *menu() const { return m_menu; }
@@ -41,8 +45,8 @@ public:
     void exitProgram();
 
 Q_SIGNALS:
-    // The user turned the item on or off.
-    void keepRunningToggled(bool on);
+    // The settings file could not be written, as the user is to read it.
+    void saveFailed(const QString &message);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -51,6 +55,7 @@ private:
     void updateIcon();
 
     QWidget &m_window;
+    LiveSettings m_settings;
     bool m_trayAvailable;
     QAction *m_keepAction = nullptr;
     QMenu *m_menu = nullptr;

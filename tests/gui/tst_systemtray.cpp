@@ -4,20 +4,21 @@
 #include <QtTest>
 
 #include "gui/SystemTray.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
 // A window with the menus the tray works with.
 struct Window
 {
-    explicit Window(bool trayAvailable)
+    Window(bool trayAvailable, const QString &settingsPath)
     {
         fileMenu = window.menuBar()->addMenu(QStringLiteral("&File"));
         exitAction = fileMenu->addAction(QStringLiteral("E&xit"));
         refreshAction = new QAction(QStringLiteral("&Refresh"), &window);
         activityAction = new QAction(QStringLiteral("&Activity..."), &window);
-        tray = new SystemTray(window, *fileMenu, exitAction, refreshAction, activityAction,
-                              trayAvailable);
+        tray = new SystemTray(window, SettingsFiles{settingsPath, {}}, *fileMenu, exitAction,
+                              refreshAction, activityAction, trayAvailable);
         QObject::connect(exitAction, &QAction::triggered, tray, &SystemTray::exitProgram);
         window.show();
     }
@@ -45,22 +46,59 @@ class TestSystemTray final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void init();
     void menusOfferTheTray();
+    void choiceIsKeptInTheSettingsFile();
     void closingHides_data();
     void closingHides();
     void trayMenuShowsRefreshesAndExits();
     void tooltipGivesNameAndMembers();
+
+private:
+    QString settingsPath() const { return m_dir->filePath(QStringLiteral("t.ini")); }
+    std::unique_ptr<QTemporaryDir> m_dir;
 };
+
+void TestSystemTray::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+}
 
 void TestSystemTray::menusOfferTheTray()
 {
-    Window window(true);
+    Window window(true, settingsPath());
     QCOMPARE(actionTexts(window.fileMenu),
              (QStringList{"Keep Running in the &Tray", "-", "E&xit"}));
     QVERIFY(window.tray->keepRunningAction()->isCheckable());
     QVERIFY(!window.tray->keepRunningAction()->isChecked());
     QCOMPARE(actionTexts(window.tray->menu()),
              (QStringList{"&Show", "&Refresh", "&Activity...", "-", "E&xit"}));
+}
+
+void TestSystemTray::choiceIsKeptInTheSettingsFile()
+{
+    const QByteArray before = "[host]\naddress=example.org\n";
+    QVERIFY(writeFileBytes(settingsPath(), before));
+    {
+        Window window(true, settingsPath());
+        // Read, never written, while the user leaves it alone.
+        QCOMPARE(readFileBytes(settingsPath()), before);
+        window.tray->keepRunningAction()->trigger();
+        QVERIFY(readFileBytes(settingsPath()).contains("[tray]\nenabled=1"));
+        QVERIFY(readFileBytes(settingsPath()).startsWith(before));
+    }
+    Window again(true, settingsPath());
+    QVERIFY(again.tray->keepRunningAction()->isChecked());
+    QVERIFY(again.tray->keepsRunning());
+
+    // A settings file that cannot be written says so, and the choice holds for this run.
+    QVERIFY(QFile::remove(settingsPath()));
+    QVERIFY(QDir().mkpath(settingsPath()));
+    Window blocked(true, settingsPath());
+    QSignalSpy failed(blocked.tray, &SystemTray::saveFailed);
+    blocked.tray->keepRunningAction()->trigger();
+    QCOMPARE(failed.size(), 1);
+    QVERIFY(blocked.tray->keepsRunning());
 }
 
 void TestSystemTray::closingHides_data()
@@ -80,12 +118,10 @@ void TestSystemTray::closingHides()
     QFETCH(bool, keepRunning);
     QFETCH(bool, hidden);
 
-    Window window(trayAvailable);
+    Window window(trayAvailable, settingsPath());
     QCOMPARE(window.tray->keepRunningAction()->isEnabled(), trayAvailable);
-    QSignalSpy toggled(window.tray, &SystemTray::keepRunningToggled);
     if (keepRunning)
         window.tray->keepRunningAction()->trigger();
-    QCOMPARE(toggled.size(), keepRunning && trayAvailable ? 1 : 0);
 
     QCOMPARE(window.window.close(), !hidden);
     QVERIFY(!window.window.isVisible());
@@ -96,7 +132,7 @@ void TestSystemTray::closingHides()
 
 void TestSystemTray::trayMenuShowsRefreshesAndExits()
 {
-    Window window(true);
+    Window window(true, settingsPath());
     window.tray->setKeepRunning(true);
     window.window.close();
     QVERIFY(window.tray->isHidden());
@@ -128,7 +164,7 @@ void TestSystemTray::trayMenuShowsRefreshesAndExits()
 
 void TestSystemTray::tooltipGivesNameAndMembers()
 {
-    Window window(true);
+    Window window(true, settingsPath());
     window.tray->setStatus(QStringLiteral("Demo basestation"), 8);
     QCOMPARE(window.tray->toolTip(), QStringLiteral("Demo basestation: 8 members"));
     window.tray->setStatus(QStringLiteral("Demo basestation"), 1);
