@@ -250,6 +250,8 @@ void LiveView::refreshFinished(bool reportComplete)
     markStale(false);
     if (reportComplete)
         m_lastGoodTime = now();
+    if (reportComplete && m_wholeReportsWanted)
+        Q_EMIT wholeReport(m_window.settings().basestationAddress, readTree());
     if (!watchesAnything())
         return;
     markWatchedNodes();
@@ -266,7 +268,8 @@ void LiveView::refreshFinished(bool reportComplete)
 
 void LiveView::startFetch()
 {
-    if (m_fetching || m_waiting || m_merging || m_window.isRefreshing() || !m_window.isVisible())
+    if (m_fetching || m_waiting || m_merging || m_window.isRefreshing() ||
+        (!m_window.isVisible() && !m_window.isHiddenToTray()))
         return;
     if (!m_mirrorValid) {
         m_mirror = readTree();
@@ -519,6 +522,8 @@ void LiveView::finishApply()
         text += tr(", %1 moved").arg(outcome.tree.moved.size());
     m_statusBar.showMessage(text + QStringLiteral(", ") + m_lastGoodTime);
     m_treeIsGood = true;
+    if (m_wholeReportsWanted)
+        Q_EMIT wholeReport(m_window.settings().basestationAddress, outcome.report.channels);
     if (outcome.watch)
         notifyWatched(*outcome.watch);
     if (watchesAnything()) {

@@ -53,12 +53,16 @@ public:
     // Called by the window as it closes: a fetch still waiting stops, and nothing it brings is
     // applied.
     void abandonUpdate();
+    // Reading the tree back for wholeReport costs a refresh time: only while someone wants it.
+    void setWholeReportsWanted(bool wanted) { m_wholeReportsWanted = wanted; }
 
 Q_SIGNALS:
     // An automatic refresh has its report and waits to change the tree.
     void updateArrived();
     // An automatic refresh has changed the tree, or marked it as old when no report came.
     void updateApplied();
+    // A refresh or an automatic update brought a whole report (while wanted).
+    void wholeReport(const QString &address, const ChannelList &channels);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -148,6 +152,7 @@ private:
     bool m_treeIsGood = false;
     QString m_lastGoodTime;
     bool m_stale = false;
+    bool m_wholeReportsWanted = false;
     QPalette m_freshPalette;
     QSet<QTreeWidgetItem *> m_boldNodes;
 };

@@ -29,12 +29,14 @@
 #include "core/launch/GameLauncher.h"
 #include "core/launch/LaunchResult.h"
 #include "core/launch/VoiceLauncher.h"
+#include "gui/ActivityPart.h"
 #include "gui/CreateChannelDialog.h"
 #include "gui/DeferredIcon.h"
 #include "gui/EventLoopSlice.h"
 #include "gui/FindDialog.h"
 #include "gui/LiveView.h"
 #include "gui/SettingsDialog.h"
+#include "gui/SystemTray.h"
 #include "gui/TreeIcons.h"
 #include "ui_MainWindow.h"
 
@@ -319,6 +321,29 @@ MainWindow::MainWindow(const SettingsFiles &settingsFiles, QWidget *parent)
     addConveniences();
     m_live =
         new LiveView(*this, *ui->channelTree, *ui->mainStatusBar, *ui->serverMenu, *m_channelMenu);
+    addCompanionParts();
+}
+
+void MainWindow::addCompanionParts()
+{
+    m_activity = new ActivityPart(
+        *this, m_settings.files(), *ui->serverMenu, *ui->mainStatusBar,
+        [this] { return m_settings.basestationAddress; },
+        [this] { return m_live->settings().watched; });
+    m_live->setWholeReportsWanted(m_activity->keepsHistory());
+    connect(m_activity->keepHistoryAction(), &QAction::toggled, m_live,
+            &LiveView::setWholeReportsWanted);
+    connect(m_live, &LiveView::wholeReport, m_activity, &ActivityPart::record);
+    m_tray =
+        new SystemTray(*this, m_settings.files(), *ui->fileMenu, ui->exitAction, ui->refreshAction,
+                       m_activity->activityAction(), SystemTray::desktopHasTray());
+    connect(m_tray, &SystemTray::saveFailed, ui->mainStatusBar,
+            [this](const QString &message) { ui->mainStatusBar->showMessage(message); });
+}
+
+bool MainWindow::isHiddenToTray() const
+{
+    return m_tray && m_tray->isHidden();
 }
 
 FindDialog *MainWindow::findDialog()
@@ -638,6 +663,8 @@ void MainWindow::showServerSummary(const ServerSummary &summary)
     ui->memberCountLabel->setText(QString::number(summary.membersSeen));
     ui->serverNameLabel->setText(fromWire(summary.serverName));
     ui->serverAddressLabel->setText(summary.serverAddress);
+    if (m_tray)
+        m_tray->setStatus(fromWire(summary.serverName), summary.membersSeen);
     ui->reportTruncatedLabel->setText(summary.reportTruncated ? ReportExceeded
                                                               : QStringLiteral("FULL REPORT"));
 }
@@ -686,11 +713,17 @@ void MainWindow::editOptions()
 
 void MainWindow::exit()
 {
-    close();
+    // Through the tray part, which lets the window close rather than hide.
+    m_tray->exitProgram();
 }
 
 void MainWindow::onCurrentNodeChanged()
 {
+    if (m_activity) {
+        const QTreeWidgetItem *node = ui->channelTree->currentItem();
+        m_activity->setSelectedMember(node && node->parent() ? fromWire(wireText(node))
+                                                             : QString());
+    }
     ++m_lookupSerial;
     clearMemberFields();
     ui->joinGameButton->setEnabled(false);

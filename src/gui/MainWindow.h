@@ -20,7 +20,9 @@
 namespace Ui {
 class MainWindow;
 }
+class ActivityPart;
 class LiveView;
+class SystemTray;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -71,6 +73,10 @@ public:
 
     // For the live view: automatic refresh and the watch list.
     LiveView *liveView() const { return m_live; }
+    ActivityPart *activityPart() const { return m_activity; }
+    SystemTray *systemTray() const { return m_tray; }
+    // Closed into the tray: the program goes on without its window.
+    bool isHiddenToTray() const;
     quint16 basestationPort() const { return m_port; }
     QTreeWidgetItem *newTreeNode(const QByteArray &wireText, bool channel) const;
     static QByteArray nodeWireText(const QTreeWidgetItem *node);
@@ -95,6 +101,8 @@ protected:
 
 private:
     void initialize();
+    // The history with its Activity window, and the tray.
+    void addCompanionParts();
     void showFirstTime();
     void takeChannel(quint64 refresh, const ChannelBlock &block);
     void takeSummary(quint64 refresh, const ServerSummary &summary);
@@ -170,6 +178,8 @@ private:
     // the member it was asked for is no longer the one shown.
     quint64 m_lookupSerial = 0;
     LiveView *m_live = nullptr;
+    ActivityPart *m_activity = nullptr;
+    SystemTray *m_tray = nullptr;
     // The refresh running or last ended got its report and parsed it to the end.
     bool m_reportComplete = false;
     quint64 m_joinAfterLookup = 0;

@@ -63,7 +63,8 @@ History::History(const QString &path, QObject *parent)
 
 History::~History()
 {
-    m_thread.quit();
+    // Behind every report already sent, so that none is lost at the program's end.
+    QMetaObject::invokeMethod(m_writer, [thread = &m_thread] { thread->quit(); });
     m_thread.wait();
 }
 

@@ -14,6 +14,9 @@ namespace {
 const QString LoggedKinds = QStringLiteral("kind IN (0, 1, 2)");
 
 const char *const Schema[] = {
+    // With WAL this keeps the file sound after a crash; at worst the last reports are lost,
+    // and a report no longer waits on the disk.
+    "PRAGMA synchronous=NORMAL",
     "CREATE TABLE IF NOT EXISTS sessions(id INTEGER PRIMARY KEY, basestation TEXT NOT NULL, "
     "started INTEGER NOT NULL, last INTEGER NOT NULL)",
     "CREATE TABLE IF NOT EXISTS events(id INTEGER PRIMARY KEY, session INTEGER NOT NULL, "
