@@ -89,10 +89,9 @@ void recordUpdates(const QString &folder)
     if (history->hasFailed())
         qFatal("the history failed");
 
-    const QString input =
-        QStringLiteral("%1 x %2, 1% of members changed, over loopback, offscreen")
-            .arg(kChannels)
-            .arg(kMembers);
+    const QString input = QStringLiteral("%1 x %2, 1% of members changed, over loopback, offscreen")
+                              .arg(kChannels)
+                              .arg(kMembers);
     const double gap = median(gaps);
     printNote(QStringLiteral("longest gap between event-loop turns in an automatic update "
                              "recorded in the history"),
