@@ -24,6 +24,8 @@ const char *const Schema[] = {
     "callsign TEXT NOT NULL COLLATE NOCASE, channel TEXT NOT NULL, previous TEXT NOT NULL)",
     "CREATE INDEX IF NOT EXISTS events_by_time ON events(basestation, time)",
     "CREATE INDEX IF NOT EXISTS events_by_callsign ON events(basestation, callsign, time)",
+    // For deleting what is older than the days kept without reading the whole table.
+    "CREATE INDEX IF NOT EXISTS events_by_age ON events(time)",
     "CREATE TABLE IF NOT EXISTS counts(basestation TEXT NOT NULL, time INTEGER NOT NULL, "
     "members INTEGER NOT NULL)",
     "CREATE INDEX IF NOT EXISTS counts_by_time ON counts(basestation, time)",
