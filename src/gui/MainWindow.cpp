@@ -334,9 +334,8 @@ void MainWindow::addCompanionParts()
     connect(m_activity->keepHistoryAction(), &QAction::toggled, m_live,
             &LiveView::setWholeReportsWanted);
     connect(m_live, &LiveView::wholeReport, m_activity, &ActivityPart::record);
-    m_tray =
-        new SystemTray(*this, m_settings.files(), *ui->fileMenu, ui->exitAction, ui->refreshAction,
-                       m_activity->activityAction(), SystemTray::desktopHasTray());
+    m_tray = new SystemTray(*this, m_settings.files(), *ui->fileMenu, ui->exitAction,
+                            ui->refreshAction, m_activity->activityAction());
     connect(m_tray, &SystemTray::saveFailed, ui->mainStatusBar,
             [this](const QString &message) { ui->mainStatusBar->showMessage(message); });
 }

@@ -9,16 +9,18 @@
 
 SystemTray::SystemTray(QWidget &window, const SettingsFiles &files, QMenu &fileMenu,
                        QAction *exitAction, QAction *refreshAction, QAction *activityAction,
-                       bool trayAvailable)
-    : QObject(&window), m_window(window), m_settings(files), m_trayAvailable(trayAvailable)
+                       std::function<bool()> trayAvailable)
+    : QObject(&window), m_window(window), m_settings(files), m_askTray(std::move(trayAvailable))
 {
     m_settings.load();
     m_keepAction = new QAction(tr("Keep Running in the &Tray"), this);
     m_keepAction->setObjectName(QStringLiteral("keepInTrayAction"));
     m_keepAction->setCheckable(true);
-    m_keepAction->setEnabled(trayAvailable);
-    if (!trayAvailable)
-        m_keepAction->setToolTip(tr("The desktop has no system tray"));
+    connect(&fileMenu, &QMenu::aboutToShow, this, [this] {
+        m_keepAction->setEnabled(this->trayAvailable());
+        m_keepAction->setToolTip(this->trayAvailable() ? QString()
+                                                       : tr("The desktop has no system tray"));
+    });
     m_keepAction->setChecked(m_settings.keepInTray);
     fileMenu.insertAction(exitAction, m_keepAction);
     fileMenu.insertSeparator(exitAction);
@@ -35,7 +37,8 @@ SystemTray::SystemTray(QWidget &window, const SettingsFiles &files, QMenu &fileM
     exit->setObjectName(QStringLiteral("trayExitAction"));
 
     window.installEventFilter(this);
-    updateIcon();
+    if (m_settings.keepInTray)
+        updateIcon();
     // The session's end closes the window as Exit does, never into the tray.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { m_ending = true; });
 }
@@ -61,9 +64,16 @@ void SystemTray::setKeepRunning(bool on)
         Q_EMIT saveFailed(saved.error());
 }
 
-bool SystemTray::keepsRunning() const
+bool SystemTray::trayAvailable()
 {
-    return m_trayAvailable && m_keepAction->isChecked();
+    if (!m_trayAvailable)
+        m_trayAvailable = m_askTray();
+    return *m_trayAvailable;
+}
+
+bool SystemTray::keepsRunning()
+{
+    return m_keepAction->isChecked() && trayAvailable();
 }
 
 void SystemTray::updateIcon()

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+
 #include <QObject>
 #include <QPointer>
 
@@ -20,9 +23,11 @@ class SystemTray final : public QObject
 
 public:
     // The item goes into fileMenu before exitAction; refresh and activity are shared with the
-    // window's menus. Whether it is on is kept in the settings file.
+    // window's menus. Whether it is on is kept in the settings file. trayAvailable is asked
+    // when first needed: on Linux it opens the session bus, which start-up does not otherwise.
     SystemTray(QWidget &window, const SettingsFiles &files, QMenu &fileMenu, QAction *exitAction,
-               QAction *refreshAction, QAction *activityAction, bool trayAvailable);
+               QAction *refreshAction, QAction *activityAction,
+               std::function<bool()> trayAvailable = &SystemTray::desktopHasTray);
     ~SystemTray() override;
 
     // Whether the desktop offers a tray now.
@@ -32,7 +37,7 @@ public:
     // On or off as the user does it, saved in the settings file.
     void setKeepRunning(bool on);
     // On, and the desktop has a tray.
-    bool keepsRunning() const;
+    bool keepsRunning();
     bool isHidden() const { return m_hidden; }
     QMenu *menu() const { return m_menu; }
     QString toolTip() const { return m_toolTip; }
@@ -53,10 +58,12 @@ protected:
 
 private:
     void updateIcon();
+    bool trayAvailable();
 
     QWidget &m_window;
     LiveSettings m_settings;
-    bool m_trayAvailable;
+    std::function<bool()> m_askTray;
+    std::optional<bool> m_trayAvailable;
     QAction *m_keepAction = nullptr;
     QMenu *m_menu = nullptr;
     QPointer<QSystemTrayIcon> m_icon;

@@ -18,7 +18,8 @@ struct Window
         refreshAction = new QAction(QStringLiteral("&Refresh"), &window);
         activityAction = new QAction(QStringLiteral("&Activity..."), &window);
         tray = new SystemTray(window, SettingsFiles{settingsPath, {}}, *fileMenu, exitAction,
-                              refreshAction, activityAction, trayAvailable);
+                              refreshAction, activityAction,
+                              [trayAvailable] { return trayAvailable; });
         QObject::connect(exitAction, &QAction::triggered, tray, &SystemTray::exitProgram);
         window.show();
     }
@@ -119,6 +120,7 @@ void TestSystemTray::closingHides()
     QFETCH(bool, hidden);
 
     Window window(trayAvailable, settingsPath());
+    Q_EMIT window.fileMenu->aboutToShow();
     QCOMPARE(window.tray->keepRunningAction()->isEnabled(), trayAvailable);
     if (keepRunning)
         window.tray->keepRunningAction()->trigger();
