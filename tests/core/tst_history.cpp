@@ -99,6 +99,7 @@ private Q_SLOTS:
     void fullDiskKeepsWhatWasThere();
     void historyReportsAFailureOnce();
     void historyRecordsAndAnswersOffTheCallersThread();
+    void historyDeletesOldEntriesWhenFirstOpened();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -467,6 +468,28 @@ void TestHistory::historyRecordsAndAnswersOffTheCallersThread()
     history.clear();
     QTRY_COMPARE(cleared.size(), 1);
     QVERIFY(!history.hasFailed());
+}
+
+void TestHistory::historyDeletesOldEntriesWhenFirstOpened()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    {
+        HistoryStore store(path(), QStringLiteral("old"));
+        recordAll(store, {{0, {"Lobby:old"}}, {1, {}}}, now - 91 * Day);
+        recordAll(store, {{0, {"Lobby:recent"}}, {1, {}}}, now - 89 * Day);
+    }
+    History history(path());
+    QStringList log;
+    bool answered = false;
+    history.ask<QList<LogEntry>>(
+        this, [](HistoryStore &store) { return store.log(Base, {}, 10); },
+        [&](const Result<QList<LogEntry>> &entries) {
+            answered = true;
+            for (const LogEntry &entry : *entries)
+                log << described(entry.event);
+        });
+    QTRY_VERIFY(answered);
+    QCOMPARE(log, QStringList{"left recent@Lobby"});
 }
 
 QTEST_GUILESS_MAIN(TestHistory)
