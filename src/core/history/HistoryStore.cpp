@@ -23,7 +23,9 @@ const char *const Schema[] = {
     "basestation TEXT NOT NULL, time INTEGER NOT NULL, kind INTEGER NOT NULL, "
     "callsign TEXT NOT NULL COLLATE NOCASE, channel TEXT NOT NULL, previous TEXT NOT NULL)",
     "CREATE INDEX IF NOT EXISTS events_by_time ON events(basestation, time)",
-    "CREATE INDEX IF NOT EXISTS events_by_callsign ON events(basestation, callsign, time)",
+    // Holds what the week strip reads, so that its query never reads the table itself.
+    "CREATE INDEX IF NOT EXISTS events_by_callsign ON events(basestation, callsign, time, kind, "
+    "session)",
     // For deleting what is older than the days kept without reading the whole table.
     "CREATE INDEX IF NOT EXISTS events_by_age ON events(time)",
     "CREATE TABLE IF NOT EXISTS counts(basestation TEXT NOT NULL, time INTEGER NOT NULL, "
