@@ -18,7 +18,7 @@
 #include "core/history/History.h"
 #include "core/history/HistoryStore.h"
 #include "gui/ActivityPart.h"
-#include "gui/LiveView.h"
+#include "gui/AutoRefresh.h"
 #include "gui/MainWindow.h"
 #include "gui/activity/ActivityWindow.h"
 
@@ -53,7 +53,7 @@ void recordUpdates(const QString &folder)
 
     MainWindow window(settingsPath);
     window.setBasestationPort(simulator.port());
-    LiveView *live = window.liveView();
+    AutoRefresh *live = window.autoRefresh();
     QEventLoop loop;
     QObject::connect(&window, &MainWindow::refreshFinished, &loop, &QEventLoop::quit);
     window.show();

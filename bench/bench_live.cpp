@@ -16,7 +16,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/SimulatorThread.h"
-#include "gui/LiveView.h"
+#include "gui/AutoRefresh.h"
 #include "gui/MainWindow.h"
 #include "tools/BasestationSimulator.h"
 
@@ -53,11 +53,11 @@ int main(int argc, char *argv[])
 
     MainWindow window(settingsPath);
     window.setBasestationPort(simulator.port());
-    LiveView *live = window.liveView();
+    AutoRefresh *live = window.autoRefresh();
     QTreeWidget *tree = window.findChild<QTreeWidget *>(QStringLiteral("channelTree"));
     QEventLoop loop;
     QObject::connect(&window, &MainWindow::refreshFinished, &loop, &QEventLoop::quit);
-    QObject::connect(live, &LiveView::updateApplied, &loop, &QEventLoop::quit);
+    QObject::connect(live, &AutoRefresh::updateApplied, &loop, &QEventLoop::quit);
 
     window.show();
     loop.exec();

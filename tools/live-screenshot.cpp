@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
-#include "gui/LiveView.h"
+#include "gui/AutoRefresh.h"
 #include "gui/MainWindow.h"
 #include "tools/BasestationSimulator.h"
 
@@ -42,7 +42,7 @@ int main(int argc, char *argv[])
     MainWindow window(settingsPath);
     window.setBasestationPort(simulator.port());
     QSignalSpy finished(&window, &MainWindow::refreshFinished);
-    QSignalSpy applied(window.liveView(), &LiveView::updateApplied);
+    QSignalSpy applied(window.autoRefresh(), &AutoRefresh::updateApplied);
     window.show();
     if (!finished.wait(10000))
         return 1;

@@ -9,10 +9,9 @@
 #include "gui/activity/ActivityWindow.h"
 
 ActivityPart::ActivityPart(QWidget &window, const SettingsFiles &files, QMenu &serverMenu,
-                           QStatusBar &statusBar, std::function<QString()> basestation,
-                           std::function<QStringList()> watched)
+                           QStatusBar &statusBar, std::function<QString()> basestation)
     : QObject(&window), m_window(window), m_statusBar(statusBar), m_settings(files),
-      m_basestation(std::move(basestation)), m_watched(std::move(watched))
+      m_basestation(std::move(basestation))
 {
     m_settings.load();
     serverMenu.addSeparator();
@@ -86,7 +85,10 @@ void ActivityPart::showActivity()
     }
     m_activity->setKeeping(m_settings.keepHistory);
     m_activity->setBasestation(m_basestation());
-    m_activity->setWatched(m_watched());
+    // The watch list as the file has it now.
+    LiveSettings latest = m_settings;
+    latest.load();
+    m_activity->setWatched(latest.watched);
     m_activity->setSelectedMember(m_selectedMember);
     if (m_activity->isVisible())
         m_activity->reload();

@@ -23,10 +23,9 @@ class ActivityPart final : public QObject
     Q_OBJECT
 
 public:
-    // basestation gives the address in use; watched the callsigns on the watch list.
+    // basestation gives the address in use.
     ActivityPart(QWidget &window, const SettingsFiles &files, QMenu &serverMenu,
-                 QStatusBar &statusBar, std::function<QString()> basestation,
-                 std::function<QStringList()> watched);
+                 QStatusBar &statusBar, std::function<QString()> basestation);
     ~ActivityPart() override;
 
     QAction *activityAction() const { return m_activityAction; }
@@ -54,7 +53,6 @@ private:
     QStatusBar &m_statusBar;
     LiveSettings m_settings;
     std::function<QString()> m_basestation;
-    std::function<QStringList()> m_watched;
     QAction *m_keepAction = nullptr;
     QAction *m_activityAction = nullptr;
     QPointer<History> m_history;

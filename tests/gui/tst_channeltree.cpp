@@ -853,17 +853,17 @@ void TestChannelTree::expandAndCollapseAll()
 
     m_tree->setCurrentItem(nullptr);
     m_tree->verticalScrollBar()->setValue(0);
-    m_window->channelMenu()->actions().at(4)->trigger(); // Expand All
+    child<QAction>("expandAllAction")->trigger();
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
         QVERIFY(m_tree->topLevelItem(i)->isExpanded());
     QCOMPARE(m_tree->verticalScrollBar()->value(), 0);
 
     QTreeWidgetItem *target = m_tree->topLevelItem(20);
     m_tree->setCurrentItem(target);
-    m_window->channelMenu()->actions().at(4)->trigger();
+    child<QAction>("expandAllAction")->trigger();
     QCOMPARE(m_tree->itemAt(QPoint(5, 2)), target);
 
-    m_window->channelMenu()->actions().at(5)->trigger(); // Collapse All
+    child<QAction>("collapseAllAction")->trigger();
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
         QVERIFY(!m_tree->topLevelItem(i)->isExpanded());
     QCOMPARE(m_tree->currentItem(), target);
@@ -874,7 +874,7 @@ void TestChannelTree::collapseAllSelectsTheMembersChannel()
     refreshWith(statusReportOf({"/A:x,y", "/B:z"}));
     QTreeWidgetItem *channel = m_tree->topLevelItem(0);
     m_tree->setCurrentItem(channel->child(1));
-    m_window->channelMenu()->actions().at(5)->trigger(); // Collapse All
+    child<QAction>("collapseAllAction")->trigger();
     QVERIFY(!channel->isExpanded());
     QCOMPARE(m_tree->currentItem(), channel);
     QCOMPARE(m_tree->selectedItems(), QList<QTreeWidgetItem *>{channel});

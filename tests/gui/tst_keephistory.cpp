@@ -8,7 +8,7 @@
 
 #include "core/history/History.h"
 #include "gui/ActivityPart.h"
-#include "gui/LiveView.h"
+#include "gui/AutoRefresh.h"
 #include "gui/MainWindow.h"
 #include "gui/activity/ActivityWindow.h"
 #include "tests/support/CannedReplies.h"
@@ -129,7 +129,7 @@ void TestKeepHistory::updatesAreRecordedAndShown()
     QVERIFY(action("keepHistoryAction")->isChecked());
     QTRY_VERIFY(m_window->activityPart()->history());
     QSignalSpy recorded(m_window->activityPart()->history(), &History::recorded);
-    QSignalSpy applied(m_window->liveView(), &LiveView::updateApplied);
+    QSignalSpy applied(m_window->autoRefresh(), &AutoRefresh::updateApplied);
     QVERIFY(applied.wait(10000));
     QTRY_VERIFY(recorded.size() >= 1);
     QVERIFY(QFile::exists(historyPath()));

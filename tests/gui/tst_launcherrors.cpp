@@ -209,9 +209,18 @@ void TestLaunchErrors::windowShowsTheFailure()
     else
         QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("joinGameButton")),
                           Qt::LeftButton);
-    QCOMPARE(window->statusBar()->currentMessage(),
-             status.replace(QLatin1String("{}"), m_dir->path()));
+    status.replace(QLatin1String("{}"), m_dir->path());
+    QCOMPARE(window->statusBar()->currentMessage(), status);
     QVERIFY(!window->isMinimized());
+
+    // Neither the tree's hint nor a menu's takes its place while the pointer moves about.
+    auto *tree = window->findChild<QTreeWidget *>(QStringLiteral("channelTree"));
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(tree->mapToGlobal(QPoint(5, 5))));
+    QApplication::sendEvent(tree, &enter);
+    window->findChild<QAction *>(QStringLiteral("exitAction"))->showStatusText(window.get());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(tree, &leave);
+    QCOMPARE(window->statusBar()->currentMessage(), status);
 }
 
 void TestLaunchErrors::startedGameMinimisesWithoutAMessage()

@@ -6,7 +6,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "gui/LiveView.h"
+#include "gui/AutoRefresh.h"
 #include "gui/MainWindow.h"
 #include "gui/TreeIcons.h"
 #include "tests/support/CannedReplies.h"
@@ -77,7 +77,7 @@ private:
     std::unique_ptr<BasestationSimulator> m_simulator;
     std::unique_ptr<MainWindow> m_window;
     QTreeWidget *m_tree = nullptr;
-    LiveView *m_live = nullptr;
+    AutoRefresh *m_live = nullptr;
 };
 
 const QByteArray EverySecond = "[auto-refresh]\nenabled=1\ninterval=1\n";
@@ -104,7 +104,7 @@ void TestLiveView::startWindow(const QList<QByteArray> &reports, const QByteArra
     m_window = std::make_unique<MainWindow>(m_settingsPath);
     m_window->setBasestationPort(m_simulator->port());
     m_tree = child<QTreeWidget>("channelTree");
-    m_live = m_window->liveView();
+    m_live = m_window->autoRefresh();
     pointerAway();
     QSignalSpy finished(m_window.get(), &MainWindow::refreshFinished);
     m_window->show();
@@ -143,7 +143,7 @@ void TestLiveView::updateKeepsThePlace()
     QTest::keyClick(m_tree, Qt::Key_Return);
     QTRY_COMPARE(child<QLineEdit>("memberAddressEdit")->text(), QStringLiteral("198.51.100.77"));
 
-    QSignalSpy applied(m_live, &LiveView::updateApplied);
+    QSignalSpy applied(m_live, &AutoRefresh::updateApplied);
     QVERIFY(applied.wait(10000));
 
     // The same nodes, the same place.
@@ -187,7 +187,7 @@ void TestLiveView::selectedMemberThatLeftHandsOnToItsChannel()
     QTest::keyClick(m_tree, Qt::Key_Return);
     QTRY_COMPARE(child<QLineEdit>("memberAddressEdit")->text(), QStringLiteral("203.0.113.5"));
 
-    QSignalSpy applied(m_live, &LiveView::updateApplied);
+    QSignalSpy applied(m_live, &AutoRefresh::updateApplied);
     QVERIFY(applied.wait(10000));
     QCOMPARE(m_tree->currentItem(), channel(QStringLiteral("/Lobby")));
     QCOMPARE(child<QLineEdit>("callsignEdit")->text(), QString());
@@ -213,8 +213,8 @@ void TestLiveView::updateWaitsForTheUser()
     else
         QCursor::setPos(m_tree->viewport()->mapToGlobal(QPoint(20, 20)));
 
-    QSignalSpy arrived(m_live, &LiveView::updateArrived);
-    QSignalSpy applied(m_live, &LiveView::updateApplied);
+    QSignalSpy arrived(m_live, &AutoRefresh::updateArrived);
+    QSignalSpy applied(m_live, &AutoRefresh::updateApplied);
     QVERIFY(arrived.wait(10000));
     QTest::qWait(500);
     QVERIFY(m_live->isUpdateWaiting());
@@ -234,7 +234,7 @@ void TestLiveView::waitIsLimited()
     startWindow({liveReportOf(Before), liveReportOf(After)}, EverySecond);
     m_live->setHoldLimit(300);
     QCursor::setPos(m_tree->viewport()->mapToGlobal(QPoint(20, 20)));
-    QSignalSpy applied(m_live, &LiveView::updateApplied);
+    QSignalSpy applied(m_live, &AutoRefresh::updateApplied);
     QVERIFY(applied.wait(10000));
     QVERIFY(member(QStringLiteral("/Lobby"), QStringLiteral("Mira")));
 }
@@ -245,13 +245,14 @@ void TestLiveView::failedFetchMarksTheTreeOld()
         {liveReportOf(Before), "HTTP/1.0 503 Service Unavailable\r\n\r\n", liveReportOf(After)},
         EverySecond);
     const QColor fresh = m_tree->palette().color(QPalette::Active, QPalette::Text);
-    QSignalSpy applied(m_live, &LiveView::updateApplied);
+    QSignalSpy applied(m_live, &AutoRefresh::updateApplied);
 
     QVERIFY(applied.wait(10000));
     QVERIFY(member(QStringLiteral("/Lobby"), QStringLiteral("kestrel")));
     QCOMPARE(m_tree->palette().color(QPalette::Active, QPalette::Text),
              m_tree->palette().color(QPalette::Disabled, QPalette::Text));
-    QVERIFY(QRegularExpression(QStringLiteral("^No answer from the basestation; last report "
+    QVERIFY(QRegularExpression(QStringLiteral("^No answer from [^ ]+:\\d+: an HTTP error status; "
+                                              "last report "
                                               "\\d\\d:\\d\\d:\\d\\d$"))
                 .match(m_window->statusBar()->currentMessage())
                 .hasMatch());
@@ -266,7 +267,7 @@ void TestLiveView::failedFetchMarksTheTreeOld()
 void TestLiveView::refreshCommandKeepsItsWay()
 {
     startWindow({liveReportOf(Before), liveReportOf(After)}, EverySecond);
-    QSignalSpy applied(m_live, &LiveView::updateApplied);
+    QSignalSpy applied(m_live, &AutoRefresh::updateApplied);
     QVERIFY(applied.wait(10000));
     channel(QStringLiteral("/Racing"))->setExpanded(true);
     m_tree->setCurrentItem(channel(QStringLiteral("/Racing")));
@@ -331,10 +332,9 @@ void TestLiveView::settingsWrittenOnlyWhenUsed()
 
     automatic->trigger();
     QCOMPARE(readFileBytes(m_settingsPath), saved + "[auto-refresh]\nenabled=1\ninterval=30\n");
-    const QList<QAction *> intervals = child<QMenu>("RefreshInterval")->actions();
-    QCOMPARE(intervals.size(), 4);
-    QVERIFY(intervals.at(1)->isChecked());
-    intervals.at(2)->trigger();
+    QCOMPARE(child<QMenu>("RefreshInterval")->actions().size(), 4);
+    QVERIFY(child<QAction>("interval30")->isChecked());
+    child<QAction>("interval60")->trigger();
     QCOMPARE(readFileBytes(m_settingsPath), saved + "[auto-refresh]\nenabled=1\ninterval=60\n");
     automatic->trigger();
     QCOMPARE(readFileBytes(m_settingsPath), saved + "[auto-refresh]\nenabled=0\ninterval=60\n");
@@ -343,7 +343,7 @@ void TestLiveView::settingsWrittenOnlyWhenUsed()
     m_window.reset();
     m_window = std::make_unique<MainWindow>(m_settingsPath);
     QVERIFY(!child<QAction>("RefreshAutomatically")->isChecked());
-    QVERIFY(child<QMenu>("RefreshInterval")->actions().at(2)->isChecked());
+    QVERIFY(child<QAction>("interval60")->isChecked());
 }
 
 void TestLiveView::watchFromThePopup()

@@ -58,7 +58,10 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void refreshCycle();
+    void summaryOfUnreachableBasestation_data();
     void summaryOfUnreachableBasestation();
+    void failedLookupSaysWhy();
+    void wholeReportsAreAnnounced();
     void summaryShowsTheReport_data();
     void summaryShowsTheReport();
     void truncationStateFollowsEachRefresh();
@@ -146,15 +149,28 @@ void TestMainWindow::refreshCycle()
     QCOMPARE(labelText(window.get(), "serverNameLabel"), QStringLiteral("Alpha"));
 }
 
+void TestMainWindow::summaryOfUnreachableBasestation_data()
+{
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("nothing listens") << false << "connection refused";
+    QTest::newRow("error status") << true << "an HTTP error status";
+}
+
 void TestMainWindow::summaryOfUnreachableBasestation()
 {
-    quint16 closedPort;
-    {
+    QFETCH(bool, listening);
+    QFETCH(QString, reason);
+    LoopbackBasestation server;
+    server.setResponse(StatusPath, "HTTP/1.0 503 Service Unavailable\r\n\r\n");
+    quint16 port = server.port();
+    if (!listening) {
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost));
-        closedPort = probe.serverPort();
+        port = probe.serverPort();
     }
-    auto window = makeWindow(closedPort);
+    auto window = makeWindow(port);
+    window->settings().basestationAddress = QStringLiteral("127.0.0.1");
     QCOMPARE(labelText(window.get(), "reportTruncatedLabel"), QStringLiteral("NO CURRENT INFO"));
     QSignalSpy finished(window.get(), &MainWindow::refreshFinished);
     window->show();
@@ -168,6 +184,57 @@ void TestMainWindow::summaryOfUnreachableBasestation()
     QCOMPARE(window->findChild<QTreeWidget *>(QStringLiteral("channelTree"))->topLevelItemCount(),
              0);
     QVERIFY(window->findChild<QAction *>(QStringLiteral("refreshAction"))->isEnabled());
+    QCOMPARE(window->statusBar()->currentMessage(),
+             QStringLiteral("No answer from 127.0.0.1:%1: %2").arg(port).arg(reason));
+}
+
+void TestMainWindow::failedLookupSaysWhy()
+{
+    auto server = std::make_unique<LoopbackBasestation>();
+    server->setResponse(StatusPath, statusReportOf({"/Lobby:ACE"}));
+    const quint16 port = server->port();
+    auto window = makeWindow(port);
+    window->settings().basestationAddress = QStringLiteral("127.0.0.1");
+    QSignalSpy finished(window.get(), &MainWindow::refreshFinished);
+    window->show();
+    QVERIFY(finished.wait(10000));
+    server.reset();
+
+    auto *tree = window->findChild<QTreeWidget *>(QStringLiteral("channelTree"));
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+    QTest::keyClick(tree, Qt::Key_Return);
+    QTRY_COMPARE(window->findChild<QLineEdit *>(QStringLiteral("memberPortEdit"))->text(),
+                 QStringLiteral("0"));
+    QCOMPARE(window->findChild<QLineEdit *>(QStringLiteral("memberAddressEdit"))->text(),
+             QStringLiteral("0.0.0.0"));
+    QCOMPARE(window->statusBar()->currentMessage(),
+             QStringLiteral("No answer from 127.0.0.1:%1: connection refused").arg(port));
+}
+
+void TestMainWindow::wholeReportsAreAnnounced()
+{
+    auto server = std::make_unique<LoopbackBasestation>();
+    server->setResponse(StatusPath, statusReportOf({"/Lobby:ACE,Bob", "/Quiet:"}));
+    const quint16 port = server->port();
+    auto window = makeWindow(port);
+    window->settings().basestationAddress = QStringLiteral("127.0.0.1");
+    QSignalSpy finished(window.get(), &MainWindow::refreshFinished);
+    QSignalSpy reports(window.get(), &MainWindow::reportReceived);
+    window->show();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports.at(0).at(0).toString(), QStringLiteral("127.0.0.1"));
+    const auto channels = reports.at(0).at(1).value<ChannelList>();
+    QCOMPARE(channels.size(), 2);
+    QCOMPARE(channels.at(0).name, QByteArray("/Lobby"));
+    QCOMPARE(channels.at(0).members, (QList<QByteArray>{"ACE", "Bob"}));
+    QCOMPARE(channels.at(1).name, QByteArray("/Quiet"));
+
+    // A refresh that gets no report announces none.
+    server.reset();
+    window->findChild<QAction *>(QStringLiteral("refreshAction"))->trigger();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(reports.size(), 1);
 }
 
 void TestMainWindow::summaryShowsTheReport_data()

@@ -5,8 +5,8 @@
 #include <QtTest>
 
 #include "gui/DesktopNotifier.h"
-#include "gui/LiveView.h"
 #include "gui/MainWindow.h"
+#include "gui/WatchList.h"
 #include "tests/support/CannedReplies.h"
 #include "tests/support/NotificationService.h"
 #include "tests/support/RecordingProgram.h"
@@ -39,7 +39,12 @@ private Q_SLOTS:
     void joinGameFromTheNotification();
     void joinChannelFromTheNotification();
     void noActionsWhereTheServiceHasNone();
+    void withoutAServiceTheStatusBarTells_data();
     void withoutAServiceTheStatusBarTells();
+    void watchCountsCallsignsOnTheBasestation_data();
+    void watchCountsCallsignsOnTheBasestation();
+    void anotherBasestationStartsTheWatchAfresh();
+    void manyChangesGiveOneNotificationEach();
     void withoutABusTheStatusBarTells();
 
 private:
@@ -203,15 +208,92 @@ void TestNotifications::noActionsWhereTheServiceHasNone()
     QCOMPARE(notification.actions, QStringList());
 }
 
+void TestNotifications::withoutAServiceTheStatusBarTells_data()
+{
+    QTest::addColumn<bool>("automatic");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("automatic refresh")
+        << true
+        << QStringLiteral("^2 came, 0 left, \\d\\d:\\d\\d:\\d\\d; watched: 1 came, 0 left$");
+    QTest::newRow("refresh command") << false << QStringLiteral("^watched: 1 came, 0 left$");
+}
+
 void TestNotifications::withoutAServiceTheStatusBarTells()
 {
+    QFETCH(bool, automatic);
+    QFETCH(QString, message);
     // The bus runs, but nobody there shows notifications (and the offscreen desktop has no tray).
-    startWindow({WithoutMira, WithMira}, "");
-    QSignalSpy delivered(m_window->liveView()->notifier(), &DesktopNotifier::delivered);
-    m_window->findChild<QAction *>(QStringLiteral("refreshAction"))->trigger();
+    startWindow({WithoutMira, WithMira},
+                automatic ? "[auto-refresh]\nenabled=1\ninterval=1\n" : "");
+    QSignalSpy delivered(m_window->watchList()->notifier(), &DesktopNotifier::delivered);
+    if (!automatic)
+        m_window->findChild<QAction *>(QStringLiteral("refreshAction"))->trigger();
     QVERIFY(delivered.wait(10000));
     QCOMPARE(delivered.first().at(1).toString(), QStringLiteral("status bar"));
-    QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("Mira is on /ladder-finals"));
+    // The update's own summary stays, with what the watch found.
+    const QString shown = m_window->statusBar()->currentMessage();
+    QVERIFY2(QRegularExpression(message).match(shown).hasMatch(), qPrintable(shown));
+}
+
+void TestNotifications::watchCountsCallsignsOnTheBasestation_data()
+{
+    QTest::addColumn<QList<QByteArray>>("reports");
+    QTest::addColumn<QString>("firstNotification");
+    // Each ends with Mira gone, which is the first thing to tell: from the first channel she was
+    // in.
+    QTest::newRow("in two channels, leaves one")
+        << QList<QByteArray>{statusReportOf({"/Lobby:Mira", "/ladder-finals:Mira,Oskar"}),
+                             statusReportOf({"/Lobby:ACE", "/ladder-finals:Mira,Oskar"}),
+                             statusReportOf({"/Lobby:ACE", "/ladder-finals:Oskar"})}
+        << QStringLiteral("Mira left /ladder-finals");
+    QTest::newRow("moves to another channel")
+        << QList<QByteArray>{statusReportOf({"/Lobby:Mira", "/ladder-finals:Oskar"}),
+                             statusReportOf({"/Lobby:ACE", "/ladder-finals:Mira,Oskar"}),
+                             statusReportOf({"/Lobby:ACE", "/ladder-finals:Oskar"})}
+        << QStringLiteral("Mira left /ladder-finals");
+    QTest::newRow("comes into a second channel")
+        << QList<QByteArray>{statusReportOf({"/Lobby:ACE", "/ladder-finals:Mira"}),
+                             statusReportOf({"/Lobby:Mira", "/ladder-finals:Mira"}),
+                             statusReportOf({"/Lobby:ACE", "/ladder-finals:Oskar"})}
+        << QStringLiteral("Mira left /Lobby");
+}
+
+void TestNotifications::watchCountsCallsignsOnTheBasestation()
+{
+    QFETCH(QList<QByteArray>, reports);
+    QFETCH(QString, firstNotification);
+    m_service = std::make_unique<NotificationService>(m_bus->address(), AllCapabilities);
+    startWindow(reports, "[auto-refresh]\nenabled=1\ninterval=1\n");
+    QCOMPARE(waitForNotification().summary, firstNotification);
+}
+
+void TestNotifications::anotherBasestationStartsTheWatchAfresh()
+{
+    m_service = std::make_unique<NotificationService>(m_bus->address(), AllCapabilities);
+    // Mira is on the first basestation, not on the second, and then comes there.
+    startWindow({WithMira, WithoutMira, WithMira}, "");
+    QSignalSpy finished(m_window.get(), &MainWindow::refreshFinished);
+    m_window->settings().basestationAddress = QStringLiteral("localhost");
+    m_window->findChild<QAction *>(QStringLiteral("refreshAction"))->trigger();
+    QVERIFY(finished.wait(10000));
+    m_window->findChild<QAction *>(QStringLiteral("refreshAction"))->trigger();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(waitForNotification().summary, QStringLiteral("Mira is on /ladder-finals"));
+}
+
+void TestNotifications::manyChangesGiveOneNotificationEach()
+{
+    m_service = std::make_unique<NotificationService>(m_bus->address(), AllCapabilities);
+    startWindow({WithoutMira,
+                 statusReportOf({"/Lobby:ACE,Ann,Bob", "/ladder-finals:Mira,Oskar,Ben"}, "Live")},
+                // More of the watch list, which the settings end with.
+                "1=Ann\n2=Ben\n[auto-refresh]\nenabled=1\ninterval=1\n");
+    QTRY_VERIFY_WITH_TIMEOUT(m_service->notifications().size() >= 2, 10000);
+    // In the order of the watch list; the next update takes them all away again.
+    QCOMPARE(m_service->notifications().at(0).summary,
+             QStringLiteral("3 watched members came: Mira, Ann, Ben"));
+    QCOMPARE(m_service->notifications().at(1).summary,
+             QStringLiteral("3 watched members left: Mira, Ann, Ben"));
 }
 
 void TestNotifications::withoutABusTheStatusBarTells()

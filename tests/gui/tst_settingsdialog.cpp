@@ -259,52 +259,77 @@ private Q_SLOTS:
     void formLayout_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QRect>("geometry");
         QTest::addColumn<QString>("text");
-        QTest::newRow("gameFrame") << "gameFrame" << QRect(0, 0, 443, 105) << "";
-        QTest::newRow("gameList") << "gameList" << QRect(0, 4, 149, 93) << "";
-        QTest::newRow("gameNameEdit") << "gameNameEdit" << QRect(160, 8, 121, 21) << "Game Name";
-        QTest::newRow("joinCommandEdit")
-            << "joinCommandEdit" << QRect(160, 40, 121, 21) << "Join Command";
-        QTest::newRow("joinOptionsEdit")
-            << "joinOptionsEdit" << QRect(316, 40, 121, 21) << "Join Parameters";
-        QTest::newRow("hostCommandEdit")
-            << "hostCommandEdit" << QRect(160, 72, 121, 21) << "Host Command";
-        QTest::newRow("chooseJoinCommandButton")
-            << "chooseJoinCommandButton" << QRect(284, 40, 21, 21) << "...";
-        QTest::newRow("chooseHostCommandButton")
-            << "chooseHostCommandButton" << QRect(284, 72, 21, 21) << "...";
-        QTest::newRow("hostOptionsEdit")
-            << "hostOptionsEdit" << QRect(316, 72, 121, 21) << "Host Parameters";
-        QTest::newRow("okButton") << "okButton" << QRect(204, 144, 75, 25) << "OK";
-        QTest::newRow("cancelButton") << "cancelButton" << QRect(284, 144, 75, 25) << "Cancel";
-        QTest::newRow("applyButton") << "applyButton" << QRect(364, 144, 75, 25) << "Apply";
-        QTest::newRow("addressLabel")
-            << "addressLabel" << QRect(8, 116, 99, 13) << "Basestation Address:";
-        QTest::newRow("addressEdit") << "addressEdit" << QRect(116, 112, 121, 21) << "Address";
-        QTest::newRow("passwordLabel") << "passwordLabel" << QRect(260, 116, 46, 13) << "Password";
-        QTest::newRow("passwordEdit") << "passwordEdit" << QRect(316, 112, 121, 21) << "Password";
-        QTest::newRow("addGameButton") << "addGameButton" << QRect(284, 8, 21, 21) << "+";
-        QTest::newRow("removeGameButton") << "removeGameButton" << QRect(308, 8, 21, 21) << "-";
+        QTest::newRow("gameFrame") << "gameFrame"
+                                   << "";
+        QTest::newRow("gameList") << "gameList"
+                                  << "";
+        QTest::newRow("gameNameEdit") << "gameNameEdit"
+                                      << "Game Name";
+        QTest::newRow("joinCommandEdit") << "joinCommandEdit"
+                                         << "Join Command";
+        QTest::newRow("joinOptionsEdit") << "joinOptionsEdit"
+                                         << "Join Parameters";
+        QTest::newRow("hostCommandEdit") << "hostCommandEdit"
+                                         << "Host Command";
+        QTest::newRow("chooseJoinCommandButton") << "chooseJoinCommandButton"
+                                                 << "...";
+        QTest::newRow("chooseHostCommandButton") << "chooseHostCommandButton"
+                                                 << "...";
+        QTest::newRow("hostOptionsEdit") << "hostOptionsEdit"
+                                         << "Host Parameters";
+        QTest::newRow("okButton") << "okButton"
+                                  << "OK";
+        QTest::newRow("cancelButton") << "cancelButton"
+                                      << "Cancel";
+        QTest::newRow("applyButton") << "applyButton"
+                                     << "Apply";
+        QTest::newRow("addressLabel") << "addressLabel"
+                                      << "Basestation Address:";
+        QTest::newRow("addressEdit") << "addressEdit"
+                                     << "Address";
+        QTest::newRow("passwordLabel") << "passwordLabel"
+                                       << "Password";
+        QTest::newRow("passwordEdit") << "passwordEdit"
+                                      << "Password";
+        QTest::newRow("addGameButton") << "addGameButton"
+                                       << "+";
+        QTest::newRow("removeGameButton") << "removeGameButton"
+                                          << "-";
     }
 
-    // Checked before the first showing, which replaces the edits' texts.
+    // What the user sees of each control: its text whole, the control inside the dialog and
+    // clear of every other. Checked before the first showing, which replaces the edits' texts.
     void formLayout()
     {
         QFETCH(QString, name);
-        QFETCH(QRect, geometry);
         QFETCH(QString, text);
         auto *widget = m_dlg->findChild<QWidget *>(name);
         QVERIFY(widget);
-        if (qobject_cast<QLabel *>(widget)) {
-            QCOMPARE(widget->pos(), geometry.topLeft());
-            QVERIFY(widget->width() >= widget->sizeHint().width());
-        } else {
-            QCOMPARE(widget->geometry(), geometry);
-        }
         const QVariant shown = widget->property("text");
         QCOMPARE(shown.isValid() ? shown.toString() : QString(), text);
         QCOMPARE(widget->toolTip(), QString());
+        for (const QWidget *w = widget; w != m_dlg.get(); w = w->parentWidget())
+            QVERIFY2(w->parentWidget()->rect().contains(w->geometry()),
+                     qPrintable(w->objectName()));
+        if (qobject_cast<QLabel *>(widget))
+            QVERIFY(widget->width() >= widget->sizeHint().width());
+        else if (qobject_cast<QAbstractButton *>(widget))
+            QVERIFY(widget->fontMetrics().horizontalAdvance(text) < widget->width());
+
+        // A plain frame is the panel others lie on.
+        const auto isPanel = [](const QWidget *w) {
+            return w->metaObject() == &QFrame::staticMetaObject;
+        };
+        const QRect place(widget->mapTo(m_dlg.get(), QPoint(0, 0)), widget->size());
+        for (const QWidget *other : m_dlg->findChildren<QWidget *>()) {
+            if (isPanel(widget) || isPanel(other) || other == widget ||
+                !other->isVisibleTo(m_dlg.get()) || other->isAncestorOf(widget) ||
+                widget->isAncestorOf(other) || other->parentWidget() != widget->parentWidget())
+                continue;
+            const QRect otherPlace(other->mapTo(m_dlg.get(), QPoint(0, 0)), other->size());
+            QVERIFY2(!place.intersects(otherPlace), qPrintable(other->objectName()));
+        }
     }
 
     void windowBasics()

@@ -62,11 +62,16 @@ private:
 
 // A dotted address stands for itself (no reverse lookup); a name is resolved within the
 // deadline. The connection goes to the first IPv4 address, also where IPv6 ones come first.
-QHostAddress firstIpv4Address(const QString &host, const Waits &waits)
+// Without one, failure says why.
+QHostAddress firstIpv4Address(const QString &host, const Waits &waits, QString &failure)
 {
     QHostAddress literal;
-    if (literal.setAddress(host))
-        return literal.protocol() == QAbstractSocket::IPv4Protocol ? literal : QHostAddress();
+    if (literal.setAddress(host)) {
+        if (literal.protocol() == QAbstractSocket::IPv4Protocol)
+            return literal;
+        failure = QStringLiteral("no IPv4 address");
+        return {};
+    }
 
     // A local event loop waits for the lookup, so the caller's thread needs none of its own.
     QEventLoop loop;
@@ -82,13 +87,45 @@ QHostAddress firstIpv4Address(const QString &host, const Waits &waits)
         waits.exec(loop);
     if (!resolved) {
         QHostInfo::abortHostLookup(lookupId);
+        failure = QStringLiteral("the name lookup took too long");
         return {};
     }
     for (const QHostAddress &address : result.addresses()) {
         if (address.protocol() == QAbstractSocket::IPv4Protocol)
             return address;
     }
+    failure = result.error() == QHostInfo::NoError ? QStringLiteral("no IPv4 address")
+                                                   : QStringLiteral("no such host");
     return {};
+}
+
+// The socket's error as a user would say it.
+QString connectFailure(const QTcpSocket &socket)
+{
+    switch (socket.error()) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return QStringLiteral("connection refused");
+    case QAbstractSocket::RemoteHostClosedError:
+        return QStringLiteral("the connection was closed");
+    case QAbstractSocket::NetworkError:
+        return QStringLiteral("the network is unreachable");
+    default:
+        return socket.errorString();
+    }
+}
+
+QString readFailure(HttpResponseReader::Failure failure)
+{
+    switch (failure) {
+    case HttpResponseReader::Failure::ErrorStatus:
+        return QStringLiteral("an HTTP error status");
+    case HttpResponseReader::Failure::HeaderUnfinished:
+        return QStringLiteral("the answer broke off");
+    case HttpResponseReader::Failure::None:
+        return {};
+    default:
+        return QStringLiteral("the answer was not understood");
+    }
 }
 
 // A waitForConnected() that times out drops the connection attempt, so it cannot wait in
@@ -158,10 +195,11 @@ HttpResponse httpGet(const QString &host, const QByteArray &pathAndQuery, const 
     HttpResponse response;
     if (hasControlCharacter(host.toUtf8()) || hasControlCharacter(pathAndQuery) ||
         hasControlCharacter(agent)) {
+        response.failure = QStringLiteral("the address is not valid");
         return response;
     }
     const Waits waits(timeoutMs, stopRequested);
-    const QHostAddress address = firstIpv4Address(host, waits);
+    const QHostAddress address = firstIpv4Address(host, waits, response.failure);
     if (address.isNull())
         return response;
     response.serverAddress = address.toString();
@@ -169,14 +207,20 @@ HttpResponse httpGet(const QString &host, const QByteArray &pathAndQuery, const 
     QTcpSocket socket;
     // Keeps what the socket holds unread small whatever the basestation sends.
     socket.setReadBufferSize(ReadChunkBytes);
-    if (!connectSocket(socket, address, port, waits))
+    if (!connectSocket(socket, address, port, waits)) {
+        response.failure =
+            waits.over() ? QStringLiteral("no answer in time") : connectFailure(socket);
         return response;
+    }
 
     HttpResponseReader reader;
     const bool inTime = exchange(socket, requestBytes(host, pathAndQuery, agent), reader, waits);
     socket.abort();
-    if (!inTime || reader.failed())
+    if (!inTime || reader.failed()) {
+        response.failure =
+            inTime ? readFailure(reader.failure()) : QStringLiteral("no answer in time");
         return response;
+    }
     response.ok = true;
     response.headerLines = reader.headerLines();
     response.body = reader.body();

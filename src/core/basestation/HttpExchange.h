@@ -14,6 +14,8 @@ struct HttpResponse
     PackedLines headerLines; // the header part's lines, status line and fields included
     QByteArray body;
     QString serverAddress; // first IPv4 address the host resolved to; empty if not resolved
+    // Why the exchange failed, in the user's words ("connection refused"); empty when it did not.
+    QString failure;
 };
 
 // Asked between the short waits of an exchange: true ends the exchange as failed. Called on the

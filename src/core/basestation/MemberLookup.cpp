@@ -114,7 +114,10 @@ MemberAddress lookUpMemberAddress(const QByteArray &callsign, const QString &bas
         return {};
     const HttpResponse response =
         httpGet(basestationAddress, channelText + "?opts=-D-R", {}, timeoutMs, port, stopRequested);
-    if (!response.ok)
-        return {};
+    if (!response.ok) {
+        MemberAddress failed;
+        failed.failure = response.failure;
+        return failed;
+    }
     return findMemberAddress(response.body, callsign);
 }

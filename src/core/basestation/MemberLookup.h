@@ -12,6 +12,8 @@ struct MemberAddress
 {
     QString address = QStringLiteral("0.0.0.0");
     qint32 port = 0;
+    // Why the basestation could not be asked, in the user's words; empty when it answered.
+    QString failure;
 };
 
 // Searches a member detail body for the callsign's entry: its address and port, or

@@ -20,6 +20,7 @@ struct StatusReport
     QList<QByteArray> channelMembers;
     bool reportTruncated = false;
     bool fetched = false; // the exchange succeeded
+    QString failure;      // why it did not, in the user's words
 };
 
 // What the window shows of a report, as values that cross threads: one block per channel in

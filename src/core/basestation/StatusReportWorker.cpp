@@ -76,5 +76,6 @@ bool fetchStatusReport(StatusReport &report, const QString &address, int timeout
     if (response.ok)
         report.reportLines = response.headerLines;
     report.serverAddress = response.serverAddress;
+    report.failure = response.failure;
     return response.ok;
 }
