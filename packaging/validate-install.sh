@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the built program into a temporary prefix, validates what a desktop reads from it
-# (desktop entry, icons, AppStream metadata) and checks the .deb that CPack makes.
+# (desktop entry, icons, AppStream metadata, manual page). tools/package.sh checks the .deb.
 # Usage: validate-install.sh BUILD_DIR APP_ID
 set -eu
 
@@ -42,35 +42,10 @@ grep -q "<svg" "$svg" || fail "scalable icon is not an SVG"
 size=$(od -An -tu1 -j16 -N8 "$png" | tr -s ' ' | sed 's/^ //')
 [ "$size" = "0 0 0 48 0 0 0 48" ] || fail "PNG icon is not 48 x 48 ($size)"
 
-cpack --config "$build/CPackConfig.cmake" -B "$work/deb" >"$work/cpack.txt" 2>&1 ||
-    fail "cpack: $(cat "$work/cpack.txt")"
-set -- "$work"/deb/tarnbytool_*.deb
-[ -f "$1" ] || fail "no .deb made"
-deb=$1
-depends=$(dpkg-deb -f "$deb" Depends)
-has_dependency() {
-    echo "$depends" | tr ',|' '\n\n' | awk '{ print $1 }' | grep -qxF "$1"
-}
-# Every library the program links must come with the package that ships it.
-libraries=$(objdump -p "$prefix/bin/tarnbytool" | awk '$1 == "NEEDED" { print $2 }')
-[ -n "$libraries" ] || fail "no linked libraries found"
-for library in $libraries; do
-    path=$(ldd "$prefix/bin/tarnbytool" | awk -v lib="$library" '$1 == lib { print $3 }')
-    [ -n "$path" ] || fail "$library does not resolve"
-    package=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(readlink -f "$path")" 2>/dev/null ||
-        dpkg -S "/usr$path" 2>/dev/null) || fail "no package ships $path"
-    package=${package%%:*}
-    has_dependency "$package" || fail "Depends lacks $package for $library: $depends"
-done
-# Loaded at run time: the platform plugins that show the window, and the SVG plugins that draw
-# the icons.
-for package in qt6-qpa-plugins libqt6svg6; do
-    has_dependency "$package" || fail "Depends lacks $package: $depends"
-done
-contents=$(dpkg-deb -c "$deb")
-for f in ./usr/bin/tarnbytool ./usr/share/applications/$id.desktop \
-    ./usr/share/metainfo/$id.metainfo.xml ./usr/share/icons/hicolor/scalable/apps/$id.svg \
-    ./usr/share/icons/hicolor/48x48/apps/$id.png; do
-    echo "$contents" | grep -q " $f\$" || fail ".deb lacks $f"
-done
-echo "install, desktop entry, icons, metadata and .deb are valid"
+# The manual page, where the build made one, is the program's own --help.
+if [ -f "$build/packaging/tarnbytool.1" ]; then
+    manpage=$prefix/share/man/man1/tarnbytool.1
+    [ -s "$manpage" ] || fail "manual page not installed"
+    grep -qF -- '\-\-basestation' "$manpage" || fail "manual page lacks the --help text"
+fi
+echo "install, desktop entry, icons, metadata and manual page are valid"

@@ -142,6 +142,7 @@ void BasestationSimulator::serve(QTcpSocket *socket)
         if (!request.contains("\r\n\r\n"))
             return;
         socket->readAll();
+        Q_EMIT requestReceived(request.left(request.indexOf("\r\n")));
         socket->write(response(request));
         socket->disconnectFromHost();
     });

@@ -30,6 +30,7 @@ public:
 
     bool listen(const QHostAddress &address, quint16 port);
     quint16 port() const { return m_server.serverPort(); }
+    QString listenError() const { return m_server.errorString(); }
 
     // Status reports served in turn, one per request, starting again after the last: a
     // basestation whose members come and go. Each is the header part, up to its empty line.
@@ -43,6 +44,10 @@ public:
     QByteArray statusReport() const;
     QByteArray memberDetail(const QByteArray &channel) const;
     QByteArray response(const QByteArray &request);
+
+Q_SIGNALS:
+    // A whole request arrived; its first line, without the line end.
+    void requestReceived(const QByteArray &requestLine);
 
 private:
     void serve(QTcpSocket *socket);

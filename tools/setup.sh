@@ -17,6 +17,8 @@ packages=(
     dbus-daemon dbus-bin gnome-keyring
     xvfb xauth imagemagick clang-format
     desktop-file-utils appstream dpkg-dev file
+    # The Debian package: built as Debian's own are, then checked by lintian.
+    debhelper lintian help2man
     clang-14 libclang-rt-14-dev
 )
 
@@ -27,12 +29,48 @@ for p in "${packages[@]}"; do
     fi
 done
 
+# Runs apt-get; while another package manager holds the lock (a fresh machine's unattended
+# upgrades), waits for it, at most TARNBY_APT_WAIT seconds (300), then says what holds it.
+apt_get() {
+    local errors waited=0 limit=${TARNBY_APT_WAIT:-300} holder
+    errors=$(mktemp)
+    while ! $sudo env DEBIAN_FRONTEND=noninteractive apt-get "$@" 2>"$errors"; do
+        if ! grep -qE 'Could not get lock|Unable to acquire|Unable to lock' "$errors"; then
+            cat "$errors" >&2
+            rm -f "$errors"
+            return 1
+        fi
+        # apt names the holder: "It is held by process 1234 (unattended-upgr)".
+        holder=$(sed -n 's/.*held by \(process [0-9]* ([^)]*)\).*/\1/p' "$errors" | head -n 1)
+        holder=${holder:-another program}
+        if [ "$waited" -ge "$limit" ]; then
+            echo "setup: the package manager is still busy after ${limit} s: its lock is held" \
+                "by $holder. Run this again once it has finished." >&2
+            rm -f "$errors"
+            return 1
+        fi
+        if [ "$waited" -eq 0 ]; then
+            echo "Waiting for the package manager: its lock is held by $holder" \
+                "(at most ${limit} s)..."
+        fi
+        sleep 5
+        waited=$((waited + 5))
+    done
+    cat "$errors" >&2
+    rm -f "$errors"
+}
+
 if [ ${#missing[@]} -gt 0 ]; then
     sudo=""
     if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null; then
+            echo "setup: missing packages: ${missing[*]}" >&2
+            echo "Run tools/setup.sh as root, or install sudo, to install them." >&2
+            exit 1
+        fi
         sudo="sudo"
     fi
     echo "Installing: ${missing[*]}"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+    apt_get update -qq
+    apt_get install -y -qq "${missing[@]}"
 fi

@@ -1,5 +1,6 @@
 #include <QHostAddress>
 #include <QProcess>
+#include <QTcpServer>
 #include <QtTest>
 
 #include "tests/support/CannedReplies.h"
@@ -9,6 +10,16 @@
 namespace {
 
 constexpr quint16 BasestationPort = 18009;
+constexpr const char *PortTaken = "port 18009 is taken by another program (a demo basestation?): "
+                                  "stop it to run this test";
+
+// ctest lets no other test of ours listen there at the same time, so a port taken now is taken
+// by something else: skip at once rather than wait for it as the fixture would.
+bool basestationPortTaken()
+{
+    QTcpServer probe;
+    return !probe.listen(QHostAddress::LocalHost, BasestationPort);
+}
 
 } // namespace
 
@@ -135,9 +146,12 @@ void TestCommandLine::endsWithStatusAndText()
 
 void TestCommandLine::basestationIsForThisRunOnly()
 {
+    if (basestationPortTaken())
+        QSKIP(PortTaken);
     LoopbackBasestation chosen(QHostAddress(QStringLiteral("127.0.0.1")), BasestationPort);
     LoopbackBasestation fromFile(QHostAddress(QStringLiteral("127.0.0.2")), BasestationPort);
-    QVERIFY2(chosen.isListening() && fromFile.isListening(), "port 18009 is taken");
+    if (!chosen.isListening() || !fromFile.isListening())
+        QSKIP(PortTaken);
     chosen.setResponse(StatusPath, "channelcount 0\r\n\r\n");
     fromFile.setResponse(StatusPath, "channelcount 0\r\n\r\n");
     const QString settings = m_dir->filePath(QStringLiteral("t.ini"));
@@ -153,8 +167,11 @@ void TestCommandLine::basestationIsForThisRunOnly()
 
 void TestCommandLine::settingsNamesTheFile()
 {
+    if (basestationPortTaken())
+        QSKIP(PortTaken);
     LoopbackBasestation basestation(BasestationPort);
-    QVERIFY2(basestation.isListening(), "port 18009 is taken");
+    if (!basestation.isListening())
+        QSKIP(PortTaken);
     basestation.setResponse(StatusPath, "channelcount 0\r\n\r\n");
     // localhost reaches the same basestation and names itself in the request.
     QVERIFY(writeFileBytes(m_dir->filePath(QStringLiteral("other.ini")),

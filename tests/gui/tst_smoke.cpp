@@ -1,6 +1,8 @@
 #include <QtTest>
 
 #include "gui/MainWindow.h"
+#include "tests/support/CannedReplies.h"
+#include "tests/support/LoopbackBasestation.h"
 
 class TestSmoke : public QObject
 {
@@ -9,10 +11,20 @@ class TestSmoke : public QObject
 private Q_SLOTS:
     void windowOpens()
     {
-        MainWindow window;
+        // The first refresh goes to a basestation of the test's own: the program's port may be
+        // another test's or another program's.
+        LoopbackBasestation basestation;
+        QVERIFY(basestation.isListening());
+        basestation.setResponse(StatusPath, "channelcount 0\r\n\r\n");
+        QTemporaryDir dir;
+        MainWindow window(dir.filePath(QStringLiteral("t.ini")));
+        window.setBasestationPort(basestation.port());
+        QSignalSpy finished(&window, &MainWindow::refreshFinished);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.windowTitle(), QStringLiteral("TarnbyTool"));
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(basestation.requests().size(), 1);
     }
 };
 
