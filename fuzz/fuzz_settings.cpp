@@ -25,12 +25,6 @@ void checkAt(bool condition, int line)
 }
 #define check(condition) checkAt((condition), __LINE__)
 
-struct Game
-{
-    QString name, joinCommand, hostCommand, joinOptions, hostOptions;
-    bool operator==(const Game &) const = default;
-};
-
 struct Snapshot
 {
     QString address;
@@ -86,27 +80,15 @@ Snapshot load()
 {
     Settings model(files().settings, files().key);
     model.load();
-    Snapshot snapshot{model.basestationAddress, model.basestationPassword, {}};
-    const int count = model.gameCount();
-    check(model.joinCommands.size() == count && model.hostCommands.size() == count &&
-          model.joinOptions.size() == count && model.hostOptions.size() == count);
-    for (int i = 0; i < count; ++i)
-        snapshot.games.append({model.gameName(i), model.joinCommands.at(i),
-                               model.hostCommands.at(i), model.joinOptions.at(i),
-                               model.hostOptions.at(i)});
-    return snapshot;
+    return Snapshot{model.basestationAddress(), model.basestationPassword(), model.games().games()};
 }
 
 std::unique_ptr<Settings> modelOf(const Snapshot &snapshot)
 {
     auto model = std::make_unique<Settings>(files().settings, files().key);
-    model->basestationAddress = snapshot.address;
-    model->basestationPassword = snapshot.password;
-    for (const Game &game : snapshot.games) {
-        model->appendGame(game.name);
-        model->setGame(model->gameCount() - 1, game.name, game.joinCommand, game.joinOptions,
-                       game.hostCommand, game.hostOptions);
-    }
+    model->setBasestationAddress(snapshot.address);
+    model->setBasestationPassword(snapshot.password);
+    model->games().setGames(snapshot.games);
     return model;
 }
 

@@ -153,7 +153,7 @@ void AutoRefresh::startFetch()
     }
     m_fetching = true;
     const quint64 generation = m_generation;
-    const QString address = m_basestation.basestationAddress;
+    const QString address = m_basestation.basestationAddress();
     const quint16 port = m_port;
     const ChannelList mirror = m_mirror;
     const std::shared_ptr<std::atomic<bool>> stop = m_stopFetch;

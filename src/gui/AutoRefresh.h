@@ -10,12 +10,12 @@
 #include <QObject>
 #include <QTimer>
 
+#include "core/Result.h"
 #include "core/basestation/LiveReport.h"
 #include "core/basestation/Protocol.h"
 #include "core/basestation/StatusReportWorker.h"
 #include "core/basestation/TreeMerge.h"
 #include "core/settings/LiveSettings.h"
-#include "core/settings/Result.h"
 
 class ChannelTree;
 class QAction;

@@ -31,6 +31,7 @@
 #include "gui/DeferredIcon.h"
 #include "gui/EventLoopSlice.h"
 #include "gui/FindDialog.h"
+#include "gui/GamePanel.h"
 #include "gui/MemberLookups.h"
 #include "gui/MemberPanel.h"
 #include "gui/ReportRefresh.h"
@@ -71,7 +72,6 @@ MainWindow::MainWindow(const SettingsFiles &settingsFiles, QWidget *parent)
     m_lookups = new MemberLookups(this);
     connect(m_lookups, &MemberLookups::answered, this, &MainWindow::showLookupResult);
     ui->extraArgumentsEdit->setAccessibleName(ui->extraArgumentsLabel->text());
-    ui->gameBox->setAccessibleName(tr("Game"));
     m_tree = std::make_unique<ChannelTree>(*ui->channelTree);
 
     m_serverInfo = new ServerInfoPanel(*ui->serverInfoPanel);
@@ -106,30 +106,15 @@ MainWindow::MainWindow(const SettingsFiles &settingsFiles, QWidget *parent)
     m_refresh = new ReportRefresh(*m_tree, this);
     connect(m_refresh, &ReportRefresh::summaryArrived, m_serverInfo, &ServerInfoPanel::showSummary);
     connect(m_refresh, &ReportRefresh::finished, this, &MainWindow::finishRefresh);
-    connect(ui->hostGameButton, &QPushButton::clicked, this, &MainWindow::hostGame);
-    connect(ui->joinGameButton, &QPushButton::clicked, this, &MainWindow::joinGame);
 
     // The keyring may answer after the load: what it tells comes as the load's own problem does.
     connect(&m_settings, &Settings::passwordProblemChanged, this, &MainWindow::tellPasswordProblem);
     connect(&m_settings, &Settings::passwordNotice, m_messages, &StatusMessages::show);
-    ui->gameBox->setModel(&m_settings.gameNames);
-    connect(ui->gameBox, &QComboBox::currentIndexChanged, this, &MainWindow::chooseGame);
-    // Connected after the box's own handlers, so these run once the box has made its choice.
-    const QStringListModel *games = &m_settings.gameNames;
-    const auto listChanging = [this] {
-        m_gameListChanging = true;
-    };
-    connect(games, &QAbstractItemModel::rowsAboutToBeInserted, this, listChanging);
-    connect(games, &QAbstractItemModel::rowsAboutToBeRemoved, this, listChanging);
-    connect(games, &QAbstractItemModel::rowsAboutToBeMoved, this, listChanging);
-    connect(games, &QAbstractItemModel::layoutAboutToBeChanged, this, listChanging);
-    connect(games, &QAbstractItemModel::modelAboutToBeReset, this, listChanging);
-    connect(games, &QAbstractItemModel::rowsInserted, this, &MainWindow::followChosenGame);
-    connect(games, &QAbstractItemModel::rowsRemoved, this, &MainWindow::followChosenGame);
-    connect(games, &QAbstractItemModel::rowsMoved, this, &MainWindow::followChosenGame);
-    connect(games, &QAbstractItemModel::layoutChanged, this, &MainWindow::followChosenGame);
-    connect(games, &QAbstractItemModel::modelReset, this, &MainWindow::followChosenGame);
-    connect(games, &QAbstractItemModel::dataChanged, this, &MainWindow::updateGameButtons);
+    m_gamePanel =
+        new GamePanel(m_settings.games(), *ui->gameBox, *ui->joinGameButton, *ui->hostGameButton,
+                      *ui->memberAddressEdit, *ui->extraArgumentsEdit, this);
+    connect(m_gamePanel, &GamePanel::gameStarted, this, &QWidget::showMinimized);
+    connect(m_gamePanel, &GamePanel::launchFailed, m_messages, &StatusMessages::show);
     initialize();
 
     addConveniences();
@@ -157,7 +142,7 @@ MainWindow::MainWindow(const SettingsFiles &settingsFiles, QWidget *parent)
 void MainWindow::addCompanionParts()
 {
     m_activity = new ActivityPart(*this, m_settings.files(), *ui->serverMenu, *ui->mainStatusBar,
-                                  [this] { return m_settings.basestationAddress; });
+                                  [this] { return m_settings.basestationAddress(); });
     connect(this, &MainWindow::reportReceived, m_activity, &ActivityPart::record);
     m_tray = new SystemTray(*this, m_settings.files(), *ui->fileMenu, ui->exitAction,
                             ui->refreshAction, m_activity->activityAction());
@@ -207,7 +192,9 @@ void MainWindow::initialize()
 void MainWindow::loadSettings()
 {
     m_settings.load();
-    ui->gameBox->setCurrentIndex(-1);
+    m_gamePanel->chooseNoGame();
+    if (!m_settings.fileProblem().isEmpty())
+        m_messages->show(m_settings.fileProblem());
     tellPasswordProblem();
 }
 
@@ -256,7 +243,7 @@ void MainWindow::showFirstTime()
     if (!m_firstShow)
         return;
     m_firstShow = false;
-    startRefresh(m_settings.basestationAddress);
+    startRefresh(m_settings.basestationAddress());
 }
 
 bool MainWindow::event(QEvent *event)
@@ -294,7 +281,7 @@ void MainWindow::finishRefresh(const QString &address, bool complete, const QStr
 
 void MainWindow::refresh()
 {
-    startRefresh(m_settings.basestationAddress);
+    startRefresh(m_settings.basestationAddress());
 }
 
 void MainWindow::editOptions()
@@ -302,7 +289,7 @@ void MainWindow::editOptions()
     if (settingsDialog()->exec() == QDialog::Accepted)
         loadSettings();
     // Apply may have changed the shown game's commands, which the list does not signal.
-    updateGameButtons();
+    m_gamePanel->updateButtons();
 }
 
 void MainWindow::exit()
@@ -319,8 +306,7 @@ void MainWindow::onCurrentNodeChanged()
     }
     m_lookups->forget();
     m_memberPanel->clear();
-    ui->joinGameButton->setEnabled(false);
-    ui->hostGameButton->setEnabled(false);
+    m_gamePanel->disableButtons();
 }
 
 void MainWindow::lookUpSelectedMember(MemberLookups::Then then)
@@ -329,7 +315,7 @@ void MainWindow::lookUpSelectedMember(MemberLookups::Then then)
     if (!node || !node->isMember)
         return;
     m_memberPanel->showMember(node->text);
-    m_lookups->lookUp(m_settings.basestationAddress, m_refresh->port(), node->channel,
+    m_lookups->lookUp(m_settings.basestationAddress(), m_refresh->port(), node->channel,
                       node->callsign, then);
 }
 
@@ -338,13 +324,12 @@ void MainWindow::showLookupResult(const MemberAddress &info, MemberLookups::Then
     m_memberPanel->showAddress(info);
     if (!info.failure.isEmpty())
         m_messages->show(
-            noAnswerText(m_settings.basestationAddress, m_refresh->port(), info.failure));
-    if (ui->gameBox->currentIndex() != -1)
-        updateGameButtons();
+            noAnswerText(m_settings.basestationAddress(), m_refresh->port(), info.failure));
+    m_gamePanel->memberAddressArrived();
     if (then == MemberLookups::Then::CopyAddress)
         finishCopyAddress();
-    if (then == MemberLookups::Then::JoinGame && ui->joinGameButton->isEnabled())
-        ui->joinGameButton->click();
+    if (then == MemberLookups::Then::JoinGame)
+        m_gamePanel->joinGame();
 }
 
 void MainWindow::find()
@@ -383,61 +368,9 @@ void MainWindow::createChannel()
 
 void MainWindow::joinChannel(const QString &channel)
 {
-    showLaunchFailure(
-        joinVoiceChannel(m_settings.basestationAddress, channel, m_settings.basestationPassword),
-        tr("the voice client"));
-}
-
-void MainWindow::chooseGame()
-{
-    if (!m_gameListChanging)
-        m_chosenGame = m_settings.gameNames.index(ui->gameBox->currentIndex());
-    updateGameButtons();
-}
-
-// After a change of the game list: the box shows the user's game at its new place, or no game
-// when it is gone.
-void MainWindow::followChosenGame()
-{
-    m_gameListChanging = false;
-    ui->gameBox->setCurrentIndex(m_chosenGame.isValid() ? m_chosenGame.row() : -1);
-    updateGameButtons();
-}
-
-// Host Game and Join Game follow the game the box shows. While no member address is known they
-// keep their state, but never stay enabled for a command that the shown game lacks.
-void MainWindow::updateGameButtons()
-{
-    const int game = ui->gameBox->currentIndex();
-    if (const auto states = gameButtonStatesFor(m_settings, game, ui->memberAddressEdit->text())) {
-        ui->joinGameButton->setEnabled(states->joinEnabled);
-        ui->hostGameButton->setEnabled(states->hostEnabled);
-        return;
-    }
-    if (!isGameCommandUsable(m_settings.joinCommands.value(game)))
-        ui->joinGameButton->setEnabled(false);
-    if (!isGameCommandUsable(m_settings.hostCommands.value(game)))
-        ui->hostGameButton->setEnabled(false);
-}
-
-void MainWindow::hostGame()
-{
-    finishLaunch(launchHostCommand(m_settings, ui->gameBox->currentIndex(),
-                                   ui->extraArgumentsEdit->text(), ui->memberAddressEdit->text()));
-}
-
-void MainWindow::joinGame()
-{
-    finishLaunch(launchJoinCommand(m_settings, ui->gameBox->currentIndex(),
-                                   ui->extraArgumentsEdit->text(), ui->memberAddressEdit->text()));
-}
-
-void MainWindow::finishLaunch(const LaunchResult &result)
-{
-    if (result)
-        showMinimized();
-    else
-        showLaunchFailure(result, ui->gameBox->currentText());
+    showLaunchFailure(joinVoiceChannel(m_settings.basestationAddress(), channel,
+                                       m_settings.basestationPassword()),
+                      tr("the voice client"));
 }
 
 void MainWindow::addConveniences()
@@ -537,14 +470,15 @@ void MainWindow::finishCopyAddress()
 void MainWindow::rebuildRecentMenu()
 {
     m_recentMenu->clear();
-    for (const QString &address : std::as_const(m_settings.recentBasestations)) {
+    const QStringList recent = m_settings.recentBasestations();
+    for (const QString &address : recent) {
         QAction *entry = m_recentMenu->addAction(
             QString(address).replace(QLatin1Char('&'), QLatin1String("&&")));
         connect(entry, &QAction::triggered, this,
                 [this, address] { useRecentBasestation(address); });
     }
     // Choosing one refreshes, so it waits for a running refresh like Refresh does.
-    m_recentMenu->menuAction()->setEnabled(!m_settings.recentBasestations.isEmpty() &&
+    m_recentMenu->menuAction()->setEnabled(!m_settings.recentBasestations().isEmpty() &&
                                            ui->refreshAction->isEnabled());
 }
 
@@ -552,7 +486,7 @@ void MainWindow::useRecentBasestation(const QString &address)
 {
     if (isRefreshing())
         return;
-    m_settings.basestationAddress = address;
+    m_settings.chooseBasestationAddress(address);
     if (const Result<> saved = m_settings.save(); !saved)
         QMessageBox::critical(this, QStringLiteral("TarnbyTool"), saved.error());
     startRefresh(address);
@@ -579,8 +513,7 @@ bool MainWindow::showMember(const QByteArray &channel, const QByteArray &callsig
 
 bool MainWindow::canJoinGame() const
 {
-    const int game = ui->gameBox->currentIndex();
-    return game >= 0 && !m_settings.joinCommands.value(game).trimmed().isEmpty();
+    return m_gamePanel->canJoinGame();
 }
 
 void MainWindow::setBasestationPort(quint16 port)

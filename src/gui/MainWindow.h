@@ -5,7 +5,6 @@
 #include <optional>
 
 #include <QMainWindow>
-#include <QPersistentModelIndex>
 
 #include "core/basestation/Protocol.h"
 #include "core/basestation/StatusReportWorker.h"
@@ -28,6 +27,7 @@ class QLineEdit;
 class QMenu;
 class ChannelTree;
 class FindDialog;
+class GamePanel;
 class CreateChannelDialog;
 class ReportRefresh;
 class ServerInfoPanel;
@@ -78,7 +78,7 @@ public:
     WatchList *watchList() const { return m_watchList; }
     // Raises the window and selects the member's node; false when the tree does not have it.
     bool showMember(const QByteArray &channel, const QByteArray &callsign);
-    // A game with a join command is chosen.
+    // The game panel's rule: a game is chosen whose join command can start.
     bool canJoinGame() const;
 
 Q_SIGNALS:
@@ -110,13 +110,6 @@ private:
     void createChannel();
     void onCurrentNodeChanged();
     void lookUpSelectedMember(MemberLookups::Then then);
-    void chooseGame();
-    void followChosenGame();
-    void updateGameButtons();
-    void hostGame();
-    void joinGame();
-    // Minimizes the window after a start, or tells why the game did not start.
-    void finishLaunch(const LaunchResult &result);
     void showLookupResult(const MemberAddress &info, MemberLookups::Then then);
     void tellPasswordProblem();
 
@@ -142,10 +135,7 @@ private:
 
     // Why the stored password could not be read, as last told.
     QString m_toldPasswordProblem;
-    // The game the box shows by the user's choice. The box shares the settings' list, and Qt
-    // would pick a neighbour by itself when the shown game is removed.
-    QPersistentModelIndex m_chosenGame;
-    bool m_gameListChanging = false;
+    GamePanel *m_gamePanel = nullptr;
 
     // Conveniences beside the form's own commands: find options and stepping, copying, the
     // standard keys, recent basestations, launch failures in the status bar.

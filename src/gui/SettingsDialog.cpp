@@ -151,7 +151,7 @@ SettingsDialog::SettingsDialog(Settings &model, QWidget *parent)
         if (ui->passwordEdit->isModified())
             return;
         const QSignalBlocker noEdit(ui->passwordEdit);
-        ui->passwordEdit->setText(m_model.basestationPassword);
+        ui->passwordEdit->setText(m_model.basestationPassword());
     });
 }
 
@@ -253,7 +253,7 @@ void SettingsDialog::resetFields()
 {
     m_changingTree = true;
     ui->gameList->clear();
-    fillGameList(m_model.gameNames.stringList());
+    fillGameList(m_model.games().column(&Game::name));
     ui->gameList->scrollToTop();
     selectNode(topVisibleNode());
     m_changingTree = false;
@@ -293,13 +293,15 @@ void SettingsDialog::loadGameFields(int index)
              ui->gameNameEdit, ui->joinCommandEdit, ui->joinOptionsEdit, ui->hostCommandEdit,
              ui->hostOptionsEdit, ui->chooseJoinCommandButton, ui->chooseHostCommandButton})
         field->setEnabled(valid);
-    ui->gameNameEdit->setText(valid ? m_model.gameName(index) : QString());
-    ui->joinCommandEdit->setText(valid ? m_model.joinCommands.value(index) : QString());
-    ui->joinOptionsEdit->setText(valid ? m_model.joinOptions.value(index) : QString());
-    ui->hostCommandEdit->setText(valid ? m_model.hostCommands.value(index) : QString());
-    ui->hostOptionsEdit->setText(valid ? m_model.hostOptions.value(index) : QString());
-    ui->addressEdit->setText(m_model.basestationAddress);
-    ui->passwordEdit->setText(m_model.basestationPassword);
+    // A row that holds no game gives empty fields.
+    const Game game = m_model.games().at(index);
+    ui->gameNameEdit->setText(game.name);
+    ui->joinCommandEdit->setText(game.joinCommand);
+    ui->joinOptionsEdit->setText(game.joinOptions);
+    ui->hostCommandEdit->setText(game.hostCommand);
+    ui->hostOptionsEdit->setText(game.hostOptions);
+    ui->addressEdit->setText(m_model.basestationAddress());
+    ui->passwordEdit->setText(m_model.basestationPassword());
 }
 
 void SettingsDialog::markChanged()
@@ -310,11 +312,12 @@ void SettingsDialog::markChanged()
 void SettingsDialog::apply()
 {
     if (m_currentGame >= 0 && m_currentGame < m_model.gameCount()) {
-        m_model.setGame(m_currentGame, ui->gameNameEdit->text(), ui->joinCommandEdit->text(),
-                        ui->joinOptionsEdit->text(), ui->hostCommandEdit->text(),
-                        ui->hostOptionsEdit->text());
+        m_model.setGame(m_currentGame,
+                        Game{ui->gameNameEdit->text(), ui->joinCommandEdit->text(),
+                             ui->joinOptionsEdit->text(), ui->hostCommandEdit->text(),
+                             ui->hostOptionsEdit->text()});
     }
-    m_model.basestationAddress = ui->addressEdit->text();
+    m_model.setBasestationAddress(ui->addressEdit->text());
     // Unless the user typed in it, the field holds the model's password, which may stand for a
     // stored one that could not be read and must be kept.
     if (ui->passwordEdit->isModified())
@@ -411,12 +414,13 @@ void SettingsDialog::showFailure(const Result<> &saved)
 void SettingsDialog::rebuildGameIcons()
 {
     m_gameIcons.clear();
-    for (int i = 0; i < m_model.joinCommands.size(); ++i) {
+    const QStringList joinCommands = m_model.games().column(&Game::joinCommand);
+    for (int i = 0; i < joinCommands.size(); ++i) {
         QTreeWidgetItem *node = ui->gameList->topLevelItem(i);
         // A tree out of step with the list ends the rebuild; later nodes keep their icons.
         if (!node)
             break;
-        const int image = addGameIcon(gameIcon(m_model.joinCommands.at(i)));
+        const int image = addGameIcon(gameIcon(joinCommands.at(i)));
         node->setIcon(0, m_gameIcons.at(image));
     }
 }

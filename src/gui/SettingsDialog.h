@@ -4,7 +4,7 @@
 #include <QIcon>
 #include <QList>
 
-#include "core/settings/Result.h"
+#include "core/Result.h"
 
 class QFileDialog;
 class QLineEdit;

@@ -59,7 +59,7 @@ WatchList::WatchList(const SettingsFiles &files, ChannelTree &tree, StatusMessag
 void WatchList::addWatchItem()
 {
     const std::optional<TreeNodeValue> node = m_tree.currentNode();
-    if (!node || !node->isMember)
+    if (!node || !node->isMember || !LiveSettings::isWatchable(node->text))
         return;
     m_watchAction->setText(m_settings.isWatched(node->text) ? tr("Stop Watching") : tr("Watch"));
     m_popupMenu->addAction(m_watchSeparator);
@@ -71,9 +71,8 @@ void WatchList::toggleWatch()
     const std::optional<TreeNodeValue> node = m_tree.currentNode();
     if (!node || !node->isMember)
         return;
-    if (!m_settings.watched.removeOne(node->text))
-        m_settings.watched.append(node->text);
-    if (const Result<> saved = m_settings.saveWatchList(); !saved)
+    if (const Result<> saved = m_settings.setWatched(node->text, !m_settings.isWatched(node->text));
+        !saved)
         QMessageBox::critical(&m_window, QStringLiteral("TarnbyTool"), saved.error());
     m_tree.setWatched(m_settings.watched);
 }

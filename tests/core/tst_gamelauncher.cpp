@@ -8,7 +8,7 @@
 
 #include "core/launch/GameLauncher.h"
 #include "core/launch/WindowsCommandLine.h"
-#include "core/settings/Settings.h"
+#include "core/settings/GameList.h"
 #include "tests/support/RecordingProgram.h"
 
 class TestGameLauncher : public QObject
@@ -184,7 +184,9 @@ void TestGameLauncher::setsButtons()
     QFETCH(bool, joinEnabled);
     QFETCH(bool, hostEnabled);
 
-    const auto states = gameButtonStatesFor(joinCommands, hostCommands, index, address);
+    // What the game box hands over for the index: no game, or one past the list, is empty.
+    const Game game{{}, joinCommands.value(index), {}, hostCommands.value(index), {}};
+    const auto states = gameButtonStatesFor(game, address);
     QCOMPARE(states.has_value(), decided);
     if (decided) {
         QCOMPARE(states->joinEnabled, joinEnabled);
@@ -290,8 +292,9 @@ void TestGameLauncher::gameReceivesEmptyPassword()
     RecordingProgram game(m_dir->filePath(QStringLiteral("game")));
     QVERIFY(game.isValid());
 
-    QVERIFY(launchGame({game.path()}, {QStringLiteral("-password \"\" -name %1")}, 0, {},
-                       QStringLiteral("192.0.2.7")));
+    QVERIFY(launchJoinCommand(
+        Game{QStringLiteral("G"), game.path(), QStringLiteral("-password \"\" -name %1"), {}, {}},
+        {}, QStringLiteral("192.0.2.7")));
     const auto arguments = game.waitForArguments();
     QVERIFY(arguments);
     QCOMPARE(*arguments, (QStringList{"-password", "", "-name", "192.0.2.7"}));
@@ -381,8 +384,10 @@ void TestGameLauncher::launchesSelectedGame()
     const QStringList commands{first.path(), QLatin1Char('"') + second.path() + QLatin1Char('"')};
     const QStringList options{"-a", "-connect %1"};
 
-    QVERIFY(
-        launchGame(commands, options, 1, QStringLiteral("-window"), QStringLiteral("192.0.2.7")));
+    GameList games;
+    for (int i = 0; i < commands.size(); ++i)
+        games.append(Game{QString::number(i), commands.at(i), options.at(i), {}, {}});
+    QVERIFY(launchJoinCommand(games.at(1), QStringLiteral("-window"), QStringLiteral("192.0.2.7")));
     const auto arguments = second.waitForArguments();
     QVERIFY(arguments);
     QCOMPARE(*arguments, (QStringList{"-connect", "192.0.2.7", "-window"}));
@@ -403,7 +408,9 @@ void TestGameLauncher::launchesNothingWithoutAGame()
 
     RecordingProgram game(m_dir->filePath(QStringLiteral("game")));
     QVERIFY(game.isValid());
-    QVERIFY(!launchGame({game.path()}, {}, index, {}, QStringLiteral("192.0.2.7")));
+    GameList games;
+    games.append(Game{QStringLiteral("G"), game.path(), {}, {}, {}});
+    QVERIFY(!launchJoinCommand(games.at(index), {}, QStringLiteral("192.0.2.7")));
     QVERIFY(!game.hasRun(200));
 }
 
@@ -426,24 +433,20 @@ void TestGameLauncher::launchesFromSettings()
     RecordingProgram joinProgram(m_dir->filePath(QStringLiteral("join")));
     RecordingProgram hostProgram(m_dir->filePath(QStringLiteral("host")));
     QVERIFY(joinProgram.isValid() && hostProgram.isValid());
-    Settings settings(m_dir->filePath(QStringLiteral("tarnbytool.ini")),
-                      m_dir->filePath(QStringLiteral("password.key")));
-    settings.appendGame(QStringLiteral("Other"));
-    settings.appendGame(QStringLiteral("Game"));
-    settings.setGame(0, QStringLiteral("Other"), QStringLiteral("null"), QString(), QString(),
-                     QString());
-    settings.setGame(1, QStringLiteral("Game"), joinProgram.path(), QStringLiteral("+connect %1"),
-                     hostProgram.path(), QStringLiteral("+host"));
+    GameList games;
+    games.append(Game{QStringLiteral("Other"), QStringLiteral("null"), {}, {}, {}});
+    games.append(Game{QStringLiteral("Game"), joinProgram.path(), QStringLiteral("+connect %1"),
+                      hostProgram.path(), QStringLiteral("+host")});
 
-    const auto states = gameButtonStatesFor(settings, 1, QStringLiteral("192.0.2.7"));
+    const auto states = gameButtonStatesFor(games.at(1), QStringLiteral("192.0.2.7"));
     QVERIFY(states && states->joinEnabled && states->hostEnabled);
-    const auto otherStates = gameButtonStatesFor(settings, 0, QStringLiteral("192.0.2.7"));
+    const auto otherStates = gameButtonStatesFor(games.at(0), QStringLiteral("192.0.2.7"));
     QVERIFY(otherStates && !otherStates->joinEnabled && !otherStates->hostEnabled);
 
     const QString additional = QStringLiteral("-w");
     const QString address = QStringLiteral("192.0.2.7");
-    QVERIFY(join ? launchJoinCommand(settings, 1, additional, address)
-                 : launchHostCommand(settings, 1, additional, address));
+    QVERIFY(join ? launchJoinCommand(games.at(1), additional, address)
+                 : launchHostCommand(games.at(1), additional, address));
     const RecordingProgram &started = join ? joinProgram : hostProgram;
     const RecordingProgram &other = join ? hostProgram : joinProgram;
     QCOMPARE(QFileInfo(started.path()).fileName(), program);

@@ -13,18 +13,20 @@ namespace {
 const char SaveLoopOption[] = "--save-loop";
 constexpr int GameCount = 1500;
 
-// Two large models that differ in every value and in size, so that a file holding a piece
-// of one and a piece of the other, or a cut-off one, equals neither.
+// Two large models that differ in every game value and in size, so that a file holding a piece
+// of one and a piece of the other, or a cut-off one, equals neither. They share the address: a
+// model writes it only when it changed since its own last save.
 void fill(Settings &model, char variant)
 {
     const QString tail(variant == 'x' ? 20 : 45, QLatin1Char(variant));
-    model.basestationAddress = QStringLiteral("basestation-%1.example").arg(QLatin1Char(variant));
+    model.setBasestationAddress(QStringLiteral("basestation.example"));
     for (int i = 0; i < GameCount; ++i) {
         const QString stem = QStringLiteral("%1-%2-").arg(QLatin1Char(variant)).arg(i);
         model.appendGame(stem + QStringLiteral("name") + tail);
-        model.setGame(i, stem + QStringLiteral("name") + tail, stem + QStringLiteral("join"),
-                      stem + QStringLiteral("join options") + tail, stem + QStringLiteral("host"),
-                      stem + QStringLiteral("host options") + tail);
+        model.setGame(i, Game{stem + QStringLiteral("name") + tail, stem + QStringLiteral("join"),
+                              stem + QStringLiteral("join options") + tail,
+                              stem + QStringLiteral("host"),
+                              stem + QStringLiteral("host options") + tail});
     }
 }
 
@@ -173,8 +175,8 @@ void TestSettingsDurability::killedSaveLeavesOldOrNewFile()
     Settings loaded(path, keyPath);
     loaded.load();
     QCOMPARE(loaded.gameCount(), GameCount);
-    QVERIFY(loaded.basestationAddress == x.basestationAddress ||
-            loaded.basestationAddress == y.basestationAddress);
+    QVERIFY(loaded.basestationAddress() == x.basestationAddress() ||
+            loaded.basestationAddress() == y.basestationAddress());
 }
 
 void TestSettingsDurability::randomFileLoads_data()
@@ -205,17 +207,17 @@ void TestSettingsDurability::randomFileLoads()
     Settings model(path, keyPath);
     model.load();
     const int games = model.gameCount();
-    QCOMPARE(model.joinCommands.size(), games);
-    QCOMPARE(model.hostCommands.size(), games);
-    QCOMPARE(model.joinOptions.size(), games);
-    QCOMPARE(model.hostOptions.size(), games);
+    QCOMPARE(model.games().column(&Game::joinCommand).size(), games);
+    QCOMPARE(model.games().column(&Game::hostCommand).size(), games);
+    QCOMPARE(model.games().column(&Game::joinOptions).size(), games);
+    QCOMPARE(model.games().column(&Game::hostOptions).size(), games);
 
     // Writing over the damaged file works and keeps what was loaded.
     QVERIFY(model.save());
     Settings again(path, keyPath);
     again.load();
     QVERIFY(again.gameCount() >= games);
-    QCOMPARE(again.basestationPassword, model.basestationPassword);
+    QCOMPARE(again.basestationPassword(), model.basestationPassword());
 }
 
 int main(int argc, char **argv)

@@ -7,10 +7,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "core/settings/PasswordProtector.h"
+#include "core/settings/KeyFile.h"
+#include "core/settings/Secretbox.h"
 #include "core/settings/Settings.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/UnreadableFile.h"
 
 class TestSettingsStore : public QObject
 {
@@ -56,8 +58,8 @@ private Q_SLOTS:
     void noFileGivesDefaultsAndCreatesNothing()
     {
         auto model = loaded();
-        QCOMPARE(model->basestationAddress, QStringLiteral("127.0.0.1"));
-        QCOMPARE(model->basestationPassword, QString());
+        QCOMPARE(model->basestationAddress(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(model->basestationPassword(), QString());
         QCOMPARE(model->gameCount(), 0);
         QVERIFY(!QFile::exists(m_path));
         QVERIFY(!QFile::exists(m_keyFolder));
@@ -114,12 +116,12 @@ private Q_SLOTS:
         QFETCH(QStringList, hostOptions);
         writeFile(content);
         auto model = loaded();
-        QCOMPARE(model->basestationAddress, address);
-        QCOMPARE(model->gameNames.stringList(), names);
-        QCOMPARE(model->joinCommands, joinCommands);
-        QCOMPARE(model->hostOptions, hostOptions);
-        QCOMPARE(model->hostCommands.size(), names.size());
-        QCOMPARE(model->joinOptions.size(), names.size());
+        QCOMPARE(model->basestationAddress(), address);
+        QCOMPARE(model->games().column(&Game::name), names);
+        QCOMPARE(model->games().column(&Game::joinCommand), joinCommands);
+        QCOMPARE(model->games().column(&Game::hostOptions), hostOptions);
+        QCOMPARE(model->games().column(&Game::hostCommand).size(), names.size());
+        QCOMPARE(model->games().column(&Game::joinOptions).size(), names.size());
     }
 
     void loadReplacesTheWholeModel()
@@ -127,11 +129,11 @@ private Q_SLOTS:
         writeFile("[programs]\n0=G\n");
         auto model = loaded();
         model->appendGame(QStringLiteral("NewCommand"));
-        model->basestationAddress = QStringLiteral("changed");
+        model->setBasestationAddress(QStringLiteral("changed"));
         model->load();
-        QCOMPARE(model->gameNames.stringList(), QStringList({"G"}));
-        QCOMPARE(model->joinCommands.size(), 1);
-        QCOMPARE(model->basestationAddress, QStringLiteral("127.0.0.1"));
+        QCOMPARE(model->games().column(&Game::name), QStringList({"G"}));
+        QCOMPARE(model->games().column(&Game::joinCommand).size(), 1);
+        QCOMPARE(model->basestationAddress(), QStringLiteral("127.0.0.1"));
     }
 
     void saveAfterNumberingGapAddsKeyBehind()
@@ -141,7 +143,7 @@ private Q_SLOTS:
         QVERIFY(model->save());
         QVERIFY(readFile().startsWith("[programs]\n0=A\n2=C\n5=C\n1=B\n[host]\n"));
         auto again = loaded();
-        QCOMPARE(again->gameNames.stringList(), QStringList({"A", "C", "C", "B"}));
+        QCOMPARE(again->games().column(&Game::name), QStringList({"A", "C", "C", "B"}));
     }
 
     void namesThatAreNotNumbersDoubleThenRemovalCleansUp()
@@ -150,13 +152,14 @@ private Q_SLOTS:
         auto model = loaded();
         QVERIFY(model->save());
         auto doubled = loaded();
-        QCOMPARE(doubled->gameNames.stringList(), QStringList({"Foo", "Bar", "Foo", "Bar"}));
-        QCOMPARE(doubled->joinCommands, QStringList({"foo.sh", "bar.sh", "foo.sh", "bar.sh"}));
+        QCOMPARE(doubled->games().column(&Game::name), QStringList({"Foo", "Bar", "Foo", "Bar"}));
+        QCOMPARE(doubled->games().column(&Game::joinCommand),
+                 QStringList({"foo.sh", "bar.sh", "foo.sh", "bar.sh"}));
 
         QVERIFY(doubled->removeGame(1));
         QVERIFY(readFile().startsWith("[programs]\n0=Foo\n1=Foo\n2=Bar\n"
                                       "[join-commands]\n0=foo.sh\n1=foo.sh\n2=bar.sh\n"));
-        QCOMPARE(loaded()->gameNames.stringList(), QStringList({"Foo", "Foo", "Bar"}));
+        QCOMPARE(loaded()->games().column(&Game::name), QStringList({"Foo", "Foo", "Bar"}));
     }
 
     void roundTripOfTheFiveLists()
@@ -167,31 +170,35 @@ private Q_SLOTS:
                                     QString::fromUtf8("J\xC3\xA4ger \xE6\x97\xA5"), QString()};
         for (int i = 0; i < tricky.size(); ++i) {
             model.appendGame(tricky.at(i));
-            model.setGame(i, tricky.at(i), tricky.value(i + 1), tricky.value(i + 2),
-                          tricky.value(i + 3), QString::number(i));
+            model.setGame(i, Game{tricky.at(i), tricky.value(i + 1), tricky.value(i + 2),
+                                  tricky.value(i + 3), QString::number(i)});
         }
-        model.basestationAddress = QStringLiteral("host.example;x=1");
-        model.basestationPassword = QString::fromUtf8("p\xC3\xA4ss = [w]\nord");
+        model.setBasestationAddress(QStringLiteral("host.example;x=1"));
+        model.setBasestationPassword(QString::fromUtf8("p\xC3\xA4ss = [w]\nord"));
         QVERIFY(model.save());
 
         auto again = loaded();
-        QCOMPARE(again->gameNames.stringList(), model.gameNames.stringList());
-        QCOMPARE(again->joinCommands, model.joinCommands);
-        QCOMPARE(again->joinOptions, model.joinOptions);
-        QCOMPARE(again->hostCommands, model.hostCommands);
-        QCOMPARE(again->hostOptions, model.hostOptions);
-        QCOMPARE(again->basestationAddress, model.basestationAddress);
-        QCOMPARE(again->basestationPassword, model.basestationPassword);
+        QCOMPARE(again->games().column(&Game::name), model.games().column(&Game::name));
+        QCOMPARE(again->games().column(&Game::joinCommand),
+                 model.games().column(&Game::joinCommand));
+        QCOMPARE(again->games().column(&Game::joinOptions),
+                 model.games().column(&Game::joinOptions));
+        QCOMPARE(again->games().column(&Game::hostCommand),
+                 model.games().column(&Game::hostCommand));
+        QCOMPARE(again->games().column(&Game::hostOptions),
+                 model.games().column(&Game::hostOptions));
+        QCOMPARE(again->basestationAddress(), model.basestationAddress());
+        QCOMPARE(again->basestationPassword(), model.basestationPassword());
     }
 
     void lineBreakInAValueCannotAddAKey()
     {
         auto model = loaded();
-        model->basestationAddress = QStringLiteral("evil\n[programs]\n0=Injected");
+        model->setBasestationAddress(QStringLiteral("evil\n[programs]\n0=Injected"));
         QVERIFY(model->save());
         auto again = loaded();
         QCOMPARE(again->gameCount(), 0);
-        QCOMPARE(again->basestationAddress, QStringLiteral("evil [programs] 0=Injected"));
+        QCOMPARE(again->basestationAddress(), QStringLiteral("evil [programs] 0=Injected"));
     }
 
     void saveKeepsEveryOtherLine()
@@ -209,7 +216,7 @@ private Q_SLOTS:
                                   "0=G\r\n";
         writeFile(before);
         auto model = loaded();
-        model->basestationAddress = QStringLiteral("new");
+        model->setBasestationAddress(QStringLiteral("new"));
         QVERIFY(model->save());
         QCOMPARE(readFile(), QByteArray("; my settings\r\n"
                                         "[window]\r\n"
@@ -238,9 +245,9 @@ private Q_SLOTS:
                   "[join-commands]\n3=a\nx=b\n9=stale\n"
                   "[host-commands]\n[join-options]\n[host-options]\n7=old\n");
         auto model = loaded();
-        QCOMPARE(model->gameNames.stringList(), QStringList({"A", "B", "A"}));
+        QCOMPARE(model->games().column(&Game::name), QStringList({"A", "B", "A"}));
         QVERIFY(model->removeGame(0));
-        QCOMPARE(model->gameNames.stringList(), QStringList({"B", "A"}));
+        QCOMPARE(model->games().column(&Game::name), QStringList({"B", "A"}));
         QCOMPARE(readFile(), QByteArray("[host]\naddress=h\npassword=\n"
                                         "[programs]\n0=B\n1=A\n; games\n"
                                         "[join-commands]\n0=b\n1=a\n"
@@ -252,15 +259,16 @@ private Q_SLOTS:
     void removingTheOnlyGameLeavesHost()
     {
         Settings model(m_path, m_keyPath);
-        model.basestationAddress = QStringLiteral("basestation");
-        model.basestationPassword = QStringLiteral("secret");
+        model.setBasestationAddress(QStringLiteral("basestation"));
+        model.setBasestationPassword(QStringLiteral("secret"));
         model.appendGame(QStringLiteral("G"));
-        model.setGame(0, QStringLiteral("G"), QStringLiteral("j"), QStringLiteral("jo"),
-                      QStringLiteral("h"), QStringLiteral("ho"));
+        model.setGame(0, Game{QStringLiteral("G"), QStringLiteral("j"), QStringLiteral("jo"),
+                              QStringLiteral("h"), QStringLiteral("ho")});
         QVERIFY(model.save());
         QVERIFY(model.removeGame(0));
         QCOMPARE(model.gameCount(), 0);
-        QVERIFY(model.joinCommands.isEmpty() && model.hostOptions.isEmpty());
+        QVERIFY(model.games().column(&Game::joinCommand).isEmpty() &&
+                model.games().column(&Game::hostOptions).isEmpty());
 
         const QByteArray file = readFile();
         QVERIFY(file.contains("[programs]\n[join-commands]\n[host-commands]\n[join-options]\n"
@@ -268,8 +276,8 @@ private Q_SLOTS:
         QVERIFY(file.endsWith("[host-options]\n"));
         auto again = loaded();
         QCOMPARE(again->gameCount(), 0);
-        QCOMPARE(again->basestationAddress, QStringLiteral("basestation"));
-        QCOMPARE(again->basestationPassword, QStringLiteral("secret"));
+        QCOMPARE(again->basestationAddress(), QStringLiteral("basestation"));
+        QCOMPARE(again->basestationPassword(), QStringLiteral("secret"));
     }
 
     void removeWithBadIndexChangesNoList()
@@ -279,26 +287,26 @@ private Q_SLOTS:
         model->removeGameAt(-1);
         model->removeGameAt(1);
         QCOMPARE(model->gameCount(), 1);
-        QCOMPARE(model->joinCommands.size(), 1);
+        QCOMPARE(model->games().column(&Game::joinCommand).size(), 1);
     }
 
     void clearPasswordIsUpgraded()
     {
         writeFile("[host]\naddress=h\npassword=old hunter2\n");
         auto model = loaded();
-        QCOMPARE(model->basestationPassword, QStringLiteral("old hunter2"));
+        QCOMPARE(model->basestationPassword(), QStringLiteral("old hunter2"));
         QVERIFY(model->save());
-        QCOMPARE(model->basestationPassword, QStringLiteral("old hunter2"));
+        QCOMPARE(model->basestationPassword(), QStringLiteral("old hunter2"));
 
         const QByteArray first = readFile();
         QVERIFY(!first.contains("hunter2"));
-        QVERIFY(first.contains("password=" + PasswordProtector::marker().toLatin1()));
-        QCOMPARE(loaded()->basestationPassword, QStringLiteral("old hunter2"));
+        QVERIFY(first.contains("password=" + Secretbox::marker().toLatin1()));
+        QCOMPARE(loaded()->basestationPassword(), QStringLiteral("old hunter2"));
 
         // A fresh nonce for every save: the same password never gives the same text twice.
         QVERIFY(model->save());
         QVERIFY(readFile() != first);
-        QCOMPARE(loaded()->basestationPassword, QStringLiteral("old hunter2"));
+        QCOMPARE(loaded()->basestationPassword(), QStringLiteral("old hunter2"));
     }
 
     void protectedPasswordReadsBackUnchanged_data()
@@ -314,10 +322,10 @@ private Q_SLOTS:
     {
         QFETCH(QString, password);
         Settings model(m_path, m_keyPath);
-        model.basestationPassword = password;
+        model.setBasestationPassword(password);
         QVERIFY(model.save());
         QVERIFY(!readFile().contains(password.toUtf8()));
-        QCOMPARE(loaded()->basestationPassword, password);
+        QCOMPARE(loaded()->basestationPassword(), password);
     }
 
     void unreadableProtectedPasswordIsKept_data()
@@ -358,15 +366,15 @@ private Q_SLOTS:
         QFETCH(QString, problem);
         QFETCH(bool, readableOnceKeyIsBack);
         Settings model(m_path, m_keyPath);
-        model.basestationAddress = QStringLiteral("kept");
-        model.basestationPassword = QStringLiteral("secret");
+        model.setBasestationAddress(QStringLiteral("kept"));
+        model.setBasestationPassword(QStringLiteral("secret"));
         model.appendGame(QStringLiteral("G"));
         model.appendGame(QStringLiteral("H"));
         QVERIFY(model.save());
         const QByteArray keyBytes = readFileBytes(m_keyPath);
         QCOMPARE(keyBytes.size(), 32);
 
-        const QString marker = PasswordProtector::marker();
+        const QString marker = Secretbox::marker();
         QByteArray file = readFile();
         const qsizetype start = file.indexOf("password=") + 9 + marker.size();
         const qsizetype end = file.indexOf('\n', start);
@@ -381,7 +389,7 @@ private Q_SLOTS:
             file.replace(start, end - start, sealed.toBase64());
         } else if (damage == QLatin1String("other key")) {
             QVERIFY(QFile::remove(m_keyPath));
-            QVERIFY(PasswordProtector(m_keyPath).protect(QStringLiteral("x"))); // a new random key
+            QVERIFY(KeyFile(m_keyPath).protect(QStringLiteral("x"))); // a new random key
         } else if (damage == QLatin1String("no key")) {
             QVERIFY(QFile::remove(m_keyPath));
         } else if (damage == QLatin1String("open key")) {
@@ -399,20 +407,20 @@ private Q_SLOTS:
         const QByteArray stored = passwordLine(file);
 
         auto again = loaded();
-        QCOMPARE(again->basestationPassword, QString());
-        QCOMPARE(again->basestationAddress, QStringLiteral("kept"));
-        QCOMPARE(again->gameNames.stringList(), QStringList({"G", "H"}));
+        QCOMPARE(again->basestationPassword(), QString());
+        QCOMPARE(again->basestationAddress(), QStringLiteral("kept"));
+        QCOMPARE(again->games().column(&Game::name), QStringList({"G", "H"}));
         const QString told = again->passwordProblem();
         QVERIFY2(told.contains(m_path), qPrintable(told));
         QVERIFY2(told.contains(QString(problem).replace(QStringLiteral("KEY"), m_keyPath)),
                  qPrintable(told));
 
-        again->basestationAddress = QStringLiteral("changed");
+        again->setBasestationAddress(QStringLiteral("changed"));
         QVERIFY(again->save());
         QCOMPARE(passwordLine(readFile()), stored);
         QVERIFY(again->removeGame(0));
         QCOMPARE(passwordLine(readFile()), stored);
-        QCOMPARE(loaded()->basestationAddress, QStringLiteral("changed"));
+        QCOMPARE(loaded()->basestationAddress(), QStringLiteral("changed"));
 
         // The key put right: the password is back, unless the value itself was damaged.
         QFile::remove(m_keyPath);
@@ -420,7 +428,7 @@ private Q_SLOTS:
         QVERIFY(writeFileBytes(m_keyPath, keyBytes));
         QVERIFY(chmod(keyPath.constData(), 0600) == 0);
         auto repaired = loaded();
-        QCOMPARE(repaired->basestationPassword,
+        QCOMPARE(repaired->basestationPassword(),
                  readableOnceKeyIsBack ? QStringLiteral("secret") : QString());
         QCOMPARE(repaired->passwordProblem().isEmpty(), readableOnceKeyIsBack);
 
@@ -429,13 +437,13 @@ private Q_SLOTS:
         QVERIFY(repaired->passwordProblem().isEmpty());
         QVERIFY(repaired->save());
         QVERIFY(!readFile().contains("brand new"));
-        QCOMPARE(loaded()->basestationPassword, QStringLiteral("brand new"));
+        QCOMPARE(loaded()->basestationPassword(), QStringLiteral("brand new"));
         QVERIFY(loaded()->passwordProblem().isEmpty());
     }
 
     void unreadablePasswordCanBeClearedOnPurpose()
     {
-        writeFile("[host]\npassword=" + PasswordProtector::marker().toLatin1() + "@@@@\n");
+        writeFile("[host]\npassword=" + Secretbox::marker().toLatin1() + "@@@@\n");
         auto model = loaded();
         QVERIFY(!model->passwordProblem().isEmpty());
         model->setBasestationPassword(QString());
@@ -447,7 +455,7 @@ private Q_SLOTS:
     void keyFileIsPrivate()
     {
         Settings model(m_path, m_keyPath);
-        model.basestationPassword = QStringLiteral("secret");
+        model.setBasestationPassword(QStringLiteral("secret"));
         QVERIFY(model.save());
 
         struct stat key
@@ -464,12 +472,12 @@ private Q_SLOTS:
     void keyFileReadableByOthersIsRefused()
     {
         Settings model(m_path, m_keyPath);
-        model.basestationPassword = QStringLiteral("hunter2");
+        model.setBasestationPassword(QStringLiteral("hunter2"));
         QVERIFY(model.save());
         const QByteArray before = readFile();
         QVERIFY(chmod(QFile::encodeName(m_keyPath).constData(), 0640) == 0);
 
-        model.basestationAddress = QStringLiteral("changed");
+        model.setBasestationAddress(QStringLiteral("changed"));
         const QString error = model.save().error();
         QVERIFY2(error.contains(m_keyPath), qPrintable(error));
         QCOMPARE(readFile(), before);
@@ -481,18 +489,18 @@ private Q_SLOTS:
     {
         Settings model(m_path, m_keyPath, Settings::Keyring::Desktop);
         model.load();
-        model.basestationPassword = QStringLiteral("hunter2");
+        model.setBasestationPassword(QStringLiteral("hunter2"));
         QVERIFY(model.save());
-        QTRY_VERIFY(readFile().contains("password=" + PasswordProtector::marker().toLatin1()));
+        QTRY_VERIFY(readFile().contains("password=" + Secretbox::marker().toLatin1()));
         QVERIFY(!readFile().contains("hunter2"));
-        QCOMPARE(loaded()->basestationPassword, QStringLiteral("hunter2"));
+        QCOMPARE(loaded()->basestationPassword(), QStringLiteral("hunter2"));
     }
 
     void keyringValueWithoutKeyringIsKept()
     {
         // Sealed under a key that only a keyring held.
         const QByteArray sealed =
-            PasswordProtector::seal(QStringLiteral("pw"), PasswordKey::random())->toLatin1();
+            Secretbox::seal(QStringLiteral("pw"), PasswordKey::random())->toLatin1();
         writeFile("[host]\naddress=a\npassword=" + sealed + "\n");
         Settings model(m_path, m_keyPath, Settings::Keyring::Desktop);
         QSignalSpy told(&model, &Settings::passwordProblemChanged);
@@ -501,9 +509,9 @@ private Q_SLOTS:
         const QString problem = model.passwordProblem();
         QVERIFY2(problem.contains(QStringLiteral("no keyring and no key file")),
                  qPrintable(problem));
-        QCOMPARE(model.basestationPassword, QString());
+        QCOMPARE(model.basestationPassword(), QString());
 
-        model.basestationAddress = QStringLiteral("b");
+        model.setBasestationAddress(QStringLiteral("b"));
         QVERIFY(model.save());
         QVERIFY(readFile().startsWith("[host]\naddress=b\npassword=" + sealed + "\n"));
         QVERIFY(!QFile::exists(m_keyPath));
@@ -523,7 +531,7 @@ private Q_SLOTS:
         const QByteArray before = "[host]\naddress=a\n[programs]\n0=G\n1=H\n";
         writeFile(before);
         auto model = loaded();
-        model->basestationAddress = QStringLiteral("a much longer address than before");
+        model->setBasestationAddress(QStringLiteral("a much longer address than before"));
         QString error;
         {
             const FileSizeLimit limit(16);
@@ -533,8 +541,71 @@ private Q_SLOTS:
         QCOMPARE(readFile(), before);
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList({"tarnbytool.ini"}));
-        QCOMPARE(model->gameNames.stringList(),
+        QCOMPARE(model->games().column(&Game::name),
                  remove ? QStringList({"H"}) : QStringList({"G", "H"}));
+    }
+
+    void unreadableFileIsNeverSavedOver_data()
+    {
+        QTest::addColumn<bool>("remove");
+        QTest::newRow("save") << false;
+        QTest::newRow("remove game") << true;
+    }
+
+    // A file restored with the wrong owner or mode: the model starts on its defaults, says why,
+    // and no save replaces the user's games, address and password with them, not even once the
+    // file can be read again, until a load has read it.
+    void unreadableFileIsNeverSavedOver()
+    {
+        QFETCH(bool, remove);
+        const QByteArray before = "[host]\naddress=mine\npassword=secret\n[programs]\n0=G\n";
+        writeFile(before);
+        {
+            const UnreadableFile unreadable(m_path);
+            QVERIFY2(unreadable.error().isEmpty(), qPrintable(unreadable.error()));
+            auto model = loaded();
+            QCOMPARE(model->gameCount(), 0);
+            QVERIFY2(model->fileProblem().startsWith(QStringLiteral("Unable to read ") + m_path +
+                                                     QStringLiteral(": ")),
+                     qPrintable(model->fileProblem()));
+            model->appendGame(QStringLiteral("H"));
+            const Result<> saved = remove ? model->removeGame(0) : model->save();
+            QCOMPARE(saved.error(), model->fileProblem());
+        }
+        QCOMPARE(readFile(), before);
+
+        // Readable again, the model that never read it still saves nothing over it.
+        auto stale = std::make_unique<Settings>(m_path, m_keyPath);
+        {
+            const UnreadableFile unreadable(m_path);
+            stale->load();
+        }
+        QVERIFY(!stale->save());
+        QCOMPARE(readFile(), before);
+        stale->load();
+        QCOMPARE(stale->fileProblem(), QString());
+        QCOMPARE(stale->basestationAddress(), QStringLiteral("mine"));
+        QVERIFY(stale->save());
+    }
+
+    // Two copies of the program on one file: each address change joins the recent list as the
+    // file holds it, and a copy whose user left the address alone does not put its own back.
+    void twoCopiesShareTheRecentList()
+    {
+        writeFile("[host]\naddress=first\n");
+        auto one = loaded();
+        auto two = loaded();
+        one->setBasestationAddress(QStringLiteral("by-one"));
+        QVERIFY(one->save());
+        two->setBasestationAddress(QStringLiteral("by-two"));
+        QVERIFY(two->save());
+        one->appendGame(QStringLiteral("G"));
+        QVERIFY(one->save());
+
+        auto again = loaded();
+        QCOMPARE(again->basestationAddress(), QStringLiteral("by-two"));
+        QCOMPARE(again->recentBasestations(), QStringList({"by-two", "by-one", "first"}));
+        QCOMPARE(two->recentBasestations(), again->recentBasestations());
     }
 
     void settingsPathIsAFolder()
@@ -550,7 +621,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("executable");
         QTest::addColumn<QString>("savePath");
         QTest::addColumn<QString>("fallbackPath");
-        const QString dir = QDir::tempPath();
+        // The build tree's own folders take saves.
+        const QString dir = QCoreApplication::applicationDirPath();
         const QString user = Settings::userConfigFolder();
         QTest::newRow("no extension") << dir + "/tarnbytool" << dir + "/tarnbytool.ini"
                                       << "";
@@ -564,6 +636,13 @@ private Q_SLOTS:
         QTest::newRow("installed copy, even where its folder is writable")
             << QStringLiteral(TARNBY_INSTALL_BINDIR "/tarnbytool") << user + "/tarnbytool.ini"
             << TARNBY_INSTALL_BINDIR "/tarnbytool.ini";
+        // Writable as root, as the temporary folder is to anyone: still not the user's build.
+        QTest::newRow("installed under /usr, also as root")
+            << QStringLiteral("/usr/bin/tarnbytool") << user + "/tarnbytool.ini"
+            << "/usr/bin/tarnbytool.ini";
+        QTest::newRow("a copy in a writable folder outside its build")
+            << QDir::tempPath() + "/tarnbytool" << user + "/tarnbytool.ini"
+            << QDir::tempPath() + "/tarnbytool.ini";
     }
 
     void settingsFiles()
@@ -632,8 +711,8 @@ private Q_SLOTS:
 
         Settings model(files, m_keyPath);
         model.load();
-        QCOMPARE(model.basestationAddress, address);
-        model.basestationAddress = QStringLiteral("saved");
+        QCOMPARE(model.basestationAddress(), address);
+        model.setBasestationAddress(QStringLiteral("saved"));
         QVERIFY(model.save());
 
         QCOMPARE(readFileBytes(savedBeside ? besidePath : userPath), saved);
@@ -648,7 +727,7 @@ private Q_SLOTS:
         }
         Settings again(files, m_keyPath);
         again.load();
-        QCOMPARE(again.basestationAddress, QStringLiteral("saved"));
+        QCOMPARE(again.basestationAddress(), QStringLiteral("saved"));
     }
 
     void defaultPaths()
@@ -667,20 +746,23 @@ private Q_SLOTS:
         const int count = 5000;
         for (int i = 0; i < count; ++i) {
             model.appendGame(QStringLiteral("Game %1").arg(i));
-            model.setGame(i, QStringLiteral("Game %1").arg(i), QStringLiteral("/j/%1").arg(i),
-                          QString(), QString(), QStringLiteral("-o %1").arg(i));
+            model.setGame(i, Game{QStringLiteral("Game %1").arg(i), QStringLiteral("/j/%1").arg(i),
+                                  QString(), QString(), QStringLiteral("-o %1").arg(i)});
         }
         QVERIFY(model.save());
         auto again = loaded();
         QCOMPARE(again->gameCount(), count);
-        QCOMPARE(again->joinCommands, model.joinCommands);
-        QCOMPARE(again->hostOptions, model.hostOptions);
+        QCOMPARE(again->games().column(&Game::joinCommand),
+                 model.games().column(&Game::joinCommand));
+        QCOMPARE(again->games().column(&Game::hostOptions),
+                 model.games().column(&Game::hostOptions));
 
         QVERIFY(again->removeGame(0));
         auto afterRemoval = loaded();
         QCOMPARE(afterRemoval->gameCount(), count - 1);
         QCOMPARE(afterRemoval->gameName(0), QStringLiteral("Game 1"));
-        QCOMPARE(afterRemoval->hostOptions.last(), QStringLiteral("-o 4999"));
+        QCOMPARE(afterRemoval->games().column(&Game::hostOptions).last(),
+                 QStringLiteral("-o 4999"));
     }
 
     void junkAroundTheSettingsIsKept()
@@ -693,13 +775,13 @@ private Q_SLOTS:
         const QByteArray content = junk + "\n[programs]\r\n0=G\r\n[join-commands]\n0=j\n" + junk;
         writeFile(content);
         auto model = loaded();
-        QCOMPARE(model->gameNames.stringList(), QStringList({"G"}));
-        QCOMPARE(model->joinCommands, QStringList({"j"}));
+        QCOMPARE(model->games().column(&Game::name), QStringList({"G"}));
+        QCOMPARE(model->games().column(&Game::joinCommand), QStringList({"j"}));
         QVERIFY(model->save());
         QVERIFY(readFile().startsWith(junk + "\n[programs]\r\n0=G\r\n"));
         auto again = loaded();
-        QCOMPARE(again->gameNames.stringList(), QStringList({"G"}));
-        QCOMPARE(again->joinCommands, QStringList({"j"}));
+        QCOMPARE(again->games().column(&Game::name), QStringList({"G"}));
+        QCOMPARE(again->games().column(&Game::joinCommand), QStringList({"j"}));
     }
 };
 

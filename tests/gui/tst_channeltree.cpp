@@ -158,7 +158,7 @@ void TestChannelTree::refreshWith(const QByteArray &statusReport)
     m_server->setResponse(StatusPath, statusReport);
     QSignalSpy finished(m_window.get(), &MainWindow::refreshFinished);
     if (m_window->isVisible())
-        m_window->startRefresh(m_window->settings().basestationAddress);
+        m_window->startRefresh(m_window->settings().basestationAddress());
     else
         m_window->show();
     QVERIFY(finished.wait(10000));
@@ -290,11 +290,11 @@ void TestChannelTree::refreshDuringTheSortStartsAfresh()
                               restartedMidSort = m_window->isRefreshing() && big &&
                                                  big->child(0)->text(0) == QLatin1String("m19999");
                               m_server->setResponse(StatusPath, statusReportOf({"/Small:c,a,b"}));
-                              m_window->startRefresh(m_window->settings().basestationAddress);
+                              m_window->startRefresh(m_window->settings().basestationAddress());
                           });
                       });
     QSignalSpy finished(m_window.get(), &MainWindow::refreshFinished);
-    m_window->startRefresh(m_window->settings().basestationAddress);
+    m_window->startRefresh(m_window->settings().basestationAddress());
     QVERIFY(finished.wait(20000));
 
     QVERIFY(restartedMidSort);
@@ -427,8 +427,11 @@ void TestChannelTree::selectionChangeEmptiesMemberFields()
     m_server->setResponse("/Lobby?opts=-D-R", memberDetail("ACE", "192.0.2.7:2300"));
     refreshWith(statusReportOf({"/Lobby:ACE,BOB"}));
     m_window->settings().appendGame(QStringLiteral("Game"));
-    m_window->settings().setGame(0, QStringLiteral("Game"), QStringLiteral("/bin/true"), {},
-                                 QStringLiteral("/bin/true"), {});
+    m_window->settings().setGame(0, Game{QStringLiteral("Game"),
+                                         QStringLiteral("/bin/true"),
+                                         {},
+                                         QStringLiteral("/bin/true"),
+                                         {}});
     auto *games = child<QComboBox>("gameBox");
     games->setCurrentIndex(0);
 

@@ -9,11 +9,13 @@
 #include <QtTest>
 
 #include "core/settings/IniFile.h"
-#include "core/settings/PasswordProtector.h"
+#include "core/settings/KeyFile.h"
+#include "core/settings/Secretbox.h"
 #include "core/settings/Settings.h"
 #include "gui/MainWindow.h"
 #include "gui/SettingsDialog.h"
 #include "tests/support/PrivateKeyring.h"
+#include "tests/support/SealedPassword.h"
 #include "tests/support/TestFiles.h"
 
 // The stored password with a real GNOME Keyring on a session bus of the test's own.
@@ -54,7 +56,7 @@ private:
                 const QByteArray bytes = readFileBytes(path);
                 for (qsizetype at = 0; at + qsizetype(PasswordKey::size) <= bytes.size(); ++at) {
                     const auto key = PasswordKey::fromBytes(bytes.mid(at, PasswordKey::size));
-                    if (PasswordProtector::open(stored, *key)) {
+                    if (Secretbox::open(stored, *key)) {
                         found << path;
                         break;
                     }
@@ -69,12 +71,12 @@ private:
     {
         auto saving = model();
         saving->load();
-        saving->basestationPassword = password;
+        saving->setBasestationPassword(password);
         QVERIFY(saving->save());
         QTRY_VERIFY(!stored().isEmpty());
         const std::optional<PasswordKey> key = keyringKey();
         QVERIFY(key);
-        QCOMPARE(PasswordProtector::open(stored(), *key), password);
+        QCOMPARE(Secretbox::open(stored(), *key), password);
     }
 
     static quint16 closedPort()
@@ -93,6 +95,8 @@ private Q_SLOTS:
     }
 
     void cleanupTestCase() { m_keyring.reset(); }
+
+    void cleanup() { QVERIFY(m_keyring->resume()); }
 
     void init()
     {
@@ -124,19 +128,19 @@ private Q_SLOTS:
 
         auto saving = model();
         saving->load();
-        saving->basestationAddress = QStringLiteral("example.org");
-        saving->basestationPassword = password;
+        saving->setBasestationAddress(QStringLiteral("example.org"));
+        saving->setBasestationPassword(password);
         QVERIFY(saving->save());
         // The rest of the file is written at once; the password follows the keyring's answer.
         QCOMPARE(IniFile(m_path).readString(QStringLiteral("host"), QStringLiteral("address"), {}),
                  QStringLiteral("example.org"));
-        QTRY_VERIFY(stored().startsWith(PasswordProtector::marker()));
+        QTRY_VERIFY(stored().startsWith(Secretbox::marker()));
 
         const std::optional<PasswordKey> key = keyringKey();
         QVERIFY(key);
         if (keyringHoldsAKey)
             QCOMPARE(key->toBytes(), earlierKey);
-        QCOMPARE(PasswordProtector::open(stored(), *key), password);
+        QCOMPARE(Secretbox::open(stored(), *key), password);
         QVERIFY(!readFileBytes(m_path).contains(password.toUtf8()));
         QVERIFY(!QFile::exists(m_keyPath));
         QCOMPARE(filesWithAKeyThatOpens(stored(), {m_dir->path(), m_keyring->configFolder()}),
@@ -146,12 +150,12 @@ private Q_SLOTS:
         QSignalSpy read(loading.get(), &Settings::passwordRead);
         loading->load();
         QVERIFY(read.wait());
-        QCOMPARE(loading->basestationPassword, password);
+        QCOMPARE(loading->basestationPassword(), password);
 
         // With the key in hand, a save seals at once.
-        saving->basestationPassword = QStringLiteral("second");
+        saving->setBasestationPassword(QStringLiteral("second"));
         QVERIFY(saving->save());
-        QCOMPARE(PasswordProtector::open(stored(), *key), QStringLiteral("second"));
+        QCOMPARE(Secretbox::open(stored(), *key), QStringLiteral("second"));
     }
 
     void keyFileValueMovesToKeyring_data()
@@ -167,7 +171,7 @@ private Q_SLOTS:
         const QString password = QStringLiteral("from the key-file era");
         {
             auto earlier = model(Settings::Keyring::KeyFileOnly);
-            earlier->basestationPassword = password;
+            earlier->setBasestationPassword(password);
             QVERIFY(earlier->save());
         }
         const QString before = stored();
@@ -178,14 +182,14 @@ private Q_SLOTS:
 
         auto moving = model();
         moving->load();
-        QCOMPARE(moving->basestationPassword, password); // the key file opens it at once
+        QCOMPARE(moving->basestationPassword(), password); // the key file opens it at once
         QVERIFY(moving->save());
         QTRY_VERIFY(stored() != before);
 
         const std::optional<PasswordKey> key = keyringKey();
         QVERIFY(key);
-        QCOMPARE(PasswordProtector::open(stored(), *key), password);
-        QCOMPARE(PasswordProtector(m_keyPath).unprotect(stored()).password, QString());
+        QCOMPARE(Secretbox::open(stored(), *key), password);
+        QCOMPARE(openedWithKeyFile(stored(), m_keyPath), QString());
         QCOMPARE(readFileBytes(m_keyPath), keyFile); // left for other settings files it serves
         QCOMPARE(filesWithAKeyThatOpens(stored(), {m_dir->path(), m_keyring->configFolder()}),
                  QStringList());
@@ -194,14 +198,14 @@ private Q_SLOTS:
         QSignalSpy read(again.get(), &Settings::passwordRead);
         again->load();
         QVERIFY(read.wait());
-        QCOMPARE(again->basestationPassword, password);
+        QCOMPARE(again->basestationPassword(), password);
     }
 
     void keyringAskedOncePerLoadAndOncePerSave()
     {
         {
             auto earlier = model(Settings::Keyring::KeyFileOnly);
-            earlier->basestationPassword = QStringLiteral("pw");
+            earlier->setBasestationPassword(QStringLiteral("pw"));
             QVERIFY(earlier->save());
         }
         const QString before = stored();
@@ -217,15 +221,17 @@ private Q_SLOTS:
         first->load();
         expected = expected + oneMissingLookup;
         QTRY_COMPARE(m_keyring->requests(), expected);
-        QVERIFY(first->save()); // stores a new key, the only request of this save
+        // Reads the entry again, in case another copy stored a key since, then stores a new one:
+        // the only requests of this save.
+        QVERIFY(first->save());
         QTRY_VERIFY(stored() != before);
-        expected = expected + Requests{0, 1};
+        expected = expected + oneMissingLookup + Requests{0, 1};
         QCOMPARE(m_keyring->requests(), expected);
 
         // With the key in hand, neither a load nor a save asks again.
         QVERIFY(first->save());
         first->load();
-        first->basestationPassword = QStringLiteral("another");
+        first->setBasestationPassword(QStringLiteral("another"));
         QVERIFY(first->save());
         QCOMPARE(m_keyring->requests(), expected);
 
@@ -254,9 +260,9 @@ private Q_SLOTS:
         const QString problem = locked->passwordProblem();
         QVERIFY2(problem.contains(QStringLiteral("the desktop's keyring is locked")),
                  qPrintable(problem));
-        QCOMPARE(locked->basestationPassword, QString());
+        QCOMPARE(locked->basestationPassword(), QString());
 
-        locked->basestationAddress = QStringLiteral("changed");
+        locked->setBasestationAddress(QStringLiteral("changed"));
         locked->appendGame(QStringLiteral("G"));
         QVERIFY(locked->save());
         QCOMPARE(stored(), before);
@@ -269,8 +275,8 @@ private Q_SLOTS:
         QSignalSpy read(unlocked.get(), &Settings::passwordRead);
         unlocked->load();
         QVERIFY(read.wait());
-        QCOMPARE(unlocked->basestationPassword, QStringLiteral("kept"));
-        QCOMPARE(unlocked->basestationAddress, QStringLiteral("changed"));
+        QCOMPARE(unlocked->basestationPassword(), QStringLiteral("kept"));
+        QCOMPARE(unlocked->basestationAddress(), QStringLiteral("changed"));
     }
 
     // A password typed while the keyring is locked is not lost: the key file keeps it until a
@@ -287,7 +293,7 @@ private Q_SLOTS:
 
         locked->setBasestationPassword(QStringLiteral("new"));
         QVERIFY(locked->save());
-        QCOMPARE(PasswordProtector(m_keyPath).unprotect(stored()).password, QStringLiteral("new"));
+        QCOMPARE(openedWithKeyFile(stored(), m_keyPath), QStringLiteral("new"));
         QCOMPARE(notices.size(), 1);
         QVERIFY2(notices.at(0).at(0).toString().contains(QStringLiteral("key file")),
                  qPrintable(notices.at(0).at(0).toString()));
@@ -295,12 +301,118 @@ private Q_SLOTS:
         QVERIFY(m_keyring->unlock());
         auto later = model();
         later->load();
-        QCOMPARE(later->basestationPassword, QStringLiteral("new"));
+        QCOMPARE(later->basestationPassword(), QStringLiteral("new"));
         const QString withKeyFile = stored();
         QVERIFY(later->save());
         QTRY_VERIFY(stored() != withKeyFile);
-        QCOMPARE(PasswordProtector(m_keyPath).unprotect(stored()).password, QString());
-        QCOMPARE(PasswordProtector::open(stored(), *keyringKey()), QStringLiteral("new"));
+        QCOMPARE(openedWithKeyFile(stored(), m_keyPath), QString());
+        QCOMPARE(Secretbox::open(stored(), *keyringKey()), QStringLiteral("new"));
+    }
+
+    // The password a file holds, opened with the key the keyring holds now.
+    std::optional<QString> openedWithTheKeyring(const QString &path) const
+    {
+        const std::optional<PasswordKey> key = keyringKey();
+        if (!key)
+            return std::nullopt;
+        return Secretbox::open(
+            IniFile(path).readString(QStringLiteral("host"), QStringLiteral("password"), {}), *key);
+    }
+
+    void twoCopiesKeepOneKey_data()
+    {
+        QTest::addColumn<bool>("oneFile");
+        QTest::addColumn<QString>("order");
+        QTest::newRow("own files, first copy first") << false << "12";
+        QTest::newRow("own files, second copy first") << false << "21";
+        QTest::newRow("one file, first copy first") << true << "121";
+        QTest::newRow("one file, second copy first") << true << "212";
+    }
+
+    // Two copies that both learnt at their load that the keyring holds no key: the second save
+    // finds the first one's key instead of writing its own over it.
+    void twoCopiesKeepOneKey()
+    {
+        QFETCH(bool, oneFile);
+        QFETCH(QString, order);
+        const QStringList paths = {m_path, oneFile ? m_path : m_dir->filePath("second.ini")};
+        for (const QString &path : paths) {
+            Settings earlier(path, m_keyPath, Settings::Keyring::KeyFileOnly);
+            earlier.setBasestationPassword(QStringLiteral("from the key file"));
+            QVERIFY(earlier.save());
+        }
+        std::vector<std::unique_ptr<Settings>> copies;
+        for (const QString &path : paths) {
+            copies.push_back(
+                std::make_unique<Settings>(path, m_keyPath, Settings::Keyring::Desktop));
+            copies.back()->load();
+            QCOMPARE(copies.back()->basestationPassword(), QStringLiteral("from the key file"));
+        }
+        // Time for the keyring's "no key yet" to reach both copies before either saves.
+        QTest::qWait(500);
+        for (const QChar which : order) {
+            const int copy = which.digitValue() - 1;
+            const QString password = QStringLiteral("password of copy %1").arg(copy + 1);
+            copies.at(copy)->setBasestationPassword(password);
+            QVERIFY(copies.at(copy)->save());
+            QTRY_COMPARE(openedWithTheKeyring(paths.at(copy)), password);
+        }
+        for (int copy = 0; copy < 2; ++copy) {
+            Settings later(paths.at(copy), m_keyPath, Settings::Keyring::Desktop);
+            QSignalSpy read(&later, &Settings::passwordRead);
+            later.load();
+            QVERIFY(read.wait());
+            const QChar last = oneFile ? order.back() : QChar(u'1' + copy);
+            QCOMPARE(later.basestationPassword(), QStringLiteral("password of copy %1").arg(last));
+        }
+    }
+
+    void stalledKeyringHandsOverToTheKeyFile_data()
+    {
+        QTest::addColumn<QString>("earlier");
+        QTest::addColumn<bool>("endAtOnce");
+        QTest::newRow("sealed password, the program goes on") << "sealed" << false;
+        QTest::newRow("sealed password, the program ends at once") << "sealed" << true;
+        QTest::newRow("clear password from an older file") << "clear" << false;
+    }
+
+    // A keyring stuck behind an unlock prompt nobody sees: a saved password reaches the file,
+    // protected, without waiting for it, and moves to the keyring once it answers.
+    void stalledKeyringHandsOverToTheKeyFile()
+    {
+        QFETCH(QString, earlier);
+        QFETCH(bool, endAtOnce);
+        if (earlier == QLatin1String("clear"))
+            QVERIFY(writeFileBytes(m_path, "[host]\npassword=in clear\n"));
+        else
+            saveThroughKeyring(QStringLiteral("old"));
+
+        QVERIFY(m_keyring->stop());
+        auto stalled = model();
+        stalled->setKeyringAnswerTime(500);
+        QSignalSpy notices(stalled.get(), &Settings::passwordNotice);
+        stalled->load();
+        stalled->setBasestationPassword(QStringLiteral("new"));
+        QVERIFY(stalled->save());
+        if (earlier == QLatin1String("clear"))
+            QCOMPARE(openedWithKeyFile(stored(), m_keyPath), QStringLiteral("new"));
+        if (endAtOnce)
+            stalled.reset();
+        QTRY_COMPARE(openedWithKeyFile(stored(), m_keyPath), QStringLiteral("new"));
+        if (stalled && earlier != QLatin1String("clear")) {
+            QTRY_COMPARE(notices.size(), 1);
+            QVERIFY2(notices.at(0).at(0).toString().contains(
+                         QStringLiteral("the desktop's keyring does not answer")),
+                     qPrintable(notices.at(0).at(0).toString()));
+        }
+        stalled.reset();
+
+        QVERIFY(m_keyring->resume());
+        auto later = model();
+        later->load();
+        QCOMPARE(later->basestationPassword(), QStringLiteral("new"));
+        QVERIFY(later->save());
+        QTRY_COMPARE(openedWithTheKeyring(m_path), QStringLiteral("new"));
     }
 
     void dialogFillsThePasswordWhenTheKeyComes_data()
@@ -321,8 +433,27 @@ private Q_SLOTS:
         auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("passwordEdit"));
         QCOMPARE(field->text(), QString());
         QTest::keyClicks(field, typed);
-        QTRY_COMPARE(window.settings().basestationPassword, QStringLiteral("from the keyring"));
+        QTRY_COMPARE(window.settings().basestationPassword(), QStringLiteral("from the keyring"));
         QCOMPARE(field->text(), typed.isEmpty() ? QStringLiteral("from the keyring") : typed);
+    }
+
+    void statusBarSaysTheKeyringDoesNotAnswer()
+    {
+        saveThroughKeyring(QStringLiteral("old"));
+        QVERIFY(m_keyring->stop());
+        MainWindow window(m_path);
+        window.setBasestationPort(closedPort());
+        QSignalSpy finished(&window, &MainWindow::refreshFinished);
+        window.show();
+        QVERIFY(finished.wait(10000));
+
+        window.settings().setBasestationPassword(QStringLiteral("new"));
+        QVERIFY(window.settings().save());
+        auto *statusBar = window.findChild<QStatusBar *>(QStringLiteral("mainStatusBar"));
+        QTRY_VERIFY2(statusBar->currentMessage().contains(
+                         QStringLiteral("the desktop's keyring does not answer")),
+                     qPrintable(statusBar->currentMessage()));
+        QCOMPARE(openedWithKeyFile(stored(), m_keyPath), QStringLiteral("new"));
     }
 
     void statusBarSaysTheKeyringIsLocked()

@@ -163,7 +163,7 @@ std::unique_ptr<MainWindow> TestLaunchErrors::windowWithGame(const QString &comm
     window->setBasestationPort(m_server->port());
     Settings &settings = window->settings();
     settings.appendGame(QStringLiteral("Arena"));
-    settings.setGame(0, QStringLiteral("Arena"), command, options, {}, {});
+    settings.setGame(0, Game{QStringLiteral("Arena"), command, options, {}, {}});
     QSignalSpy finished(window.get(), &MainWindow::refreshFinished);
     window->show();
     if (!finished.wait(10000))

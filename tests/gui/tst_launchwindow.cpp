@@ -73,7 +73,7 @@ void TestLaunchWindow::init()
     m_server->setResponse("/Lobby?opts=-D-R", Detail);
     m_window = std::make_unique<MainWindow>(m_dir->filePath(QStringLiteral("t.ini")));
     m_window->setBasestationPort(m_server->port());
-    m_window->settings().basestationPassword = QStringLiteral("s3cret word");
+    m_window->settings().setBasestationPassword(QStringLiteral("s3cret word"));
     QSignalSpy finished(m_window.get(), &MainWindow::refreshFinished);
     m_window->show();
     QVERIFY(finished.wait(10000));
@@ -119,8 +119,8 @@ void TestLaunchWindow::joinGameStartsTheGameWithTheMemberAddress()
     RecordingProgram game(m_dir->filePath(QStringLiteral("games/the game")));
     Settings &settings = m_window->settings();
     settings.appendGame(QStringLiteral("Arena"));
-    settings.setGame(0, QStringLiteral("Arena"), QStringLiteral("\"%1\"").arg(game.path()),
-                     QStringLiteral("-connect %1"), QString(), QString());
+    settings.setGame(0, Game{QStringLiteral("Arena"), QStringLiteral("\"%1\"").arg(game.path()),
+                             QStringLiteral("-connect %1"), QString(), QString()});
 
     lookUp(QStringLiteral("ACE"));
     QCOMPARE(child<QLineEdit>("memberAddressEdit")->text(), QStringLiteral("192.0.2.7"));
@@ -143,8 +143,11 @@ void TestLaunchWindow::missingGameProgramLeavesTheWindow()
 {
     Settings &settings = m_window->settings();
     settings.appendGame(QStringLiteral("Gone"));
-    settings.setGame(0, QStringLiteral("Gone"), m_dir->filePath(QStringLiteral("missing")), {},
-                     m_dir->filePath(QStringLiteral("missing")), {});
+    settings.setGame(0, Game{QStringLiteral("Gone"),
+                             m_dir->filePath(QStringLiteral("missing")),
+                             {},
+                             m_dir->filePath(QStringLiteral("missing")),
+                             {}});
     auto *games = child<QComboBox>("gameBox");
     games->setCurrentIndex(0);
     lookUp(QStringLiteral("ACE"));
@@ -206,10 +209,13 @@ void TestLaunchWindow::gameBoxFollowsTheChosenGame()
     Settings &settings = m_window->settings();
     for (int i = 0; i < 3; ++i)
         settings.appendGame(QString());
-    settings.setGame(0, QStringLiteral("Both"), QStringLiteral("/bin/true"), {},
-                     QStringLiteral("/bin/true"), {});
-    settings.setGame(1, QStringLiteral("Chosen"), QStringLiteral("/bin/true"), {}, {}, {});
-    settings.setGame(2, QStringLiteral("HostOnly"), {}, {}, QStringLiteral("/bin/true"), {});
+    settings.setGame(0, Game{QStringLiteral("Both"),
+                             QStringLiteral("/bin/true"),
+                             {},
+                             QStringLiteral("/bin/true"),
+                             {}});
+    settings.setGame(1, Game{QStringLiteral("Chosen"), QStringLiteral("/bin/true"), {}, {}, {}});
+    settings.setGame(2, Game{QStringLiteral("HostOnly"), {}, {}, QStringLiteral("/bin/true"), {}});
     lookUp(QStringLiteral("ACE"));
     auto *games = child<QComboBox>("gameBox");
     auto *joinButton = child<QPushButton>("joinGameButton");
@@ -241,7 +247,7 @@ void TestLaunchWindow::gameBoxFollowsTheChosenGame()
             QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("applyButton")),
                               Qt::LeftButton);
         });
-        QCOMPARE(settings.joinCommands.value(1), QString());
+        QCOMPARE(settings.games().column(&Game::joinCommand).value(1), QString());
     } else if (change == QLatin1String("choose 2, remove 2")) {
         QTest::keyClick(games, Qt::Key_Down);
         QCOMPARE(games->currentText(), QStringLiteral("HostOnly"));
@@ -251,8 +257,11 @@ void TestLaunchWindow::gameBoxFollowsTheChosenGame()
     } else if (change == QLatin1String("append")) {
         settings.appendGame(QStringLiteral("NewCommand"));
     } else if (change == QLatin1String("rename 1")) {
-        settings.setGame(1, QStringLiteral("Renamed"), QStringLiteral("/bin/true"), {},
-                         QStringLiteral("/bin/true"), {});
+        settings.setGame(1, Game{QStringLiteral("Renamed"),
+                                 QStringLiteral("/bin/true"),
+                                 {},
+                                 QStringLiteral("/bin/true"),
+                                 {}});
     } else if (change == QLatin1String("reload")) {
         m_window->loadSettings();
     }

@@ -17,6 +17,8 @@
 #include "gui/SettingsDialog.h"
 #include "tests/support/CannedReplies.h"
 #include "tests/support/LoopbackBasestation.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/UnreadableFile.h"
 
 namespace {
 
@@ -79,6 +81,7 @@ private Q_SLOTS:
     void windowIconDrawsWhenAsked();
     void optionsReloadOnlyOnOk();
     void unreadablePasswordIsToldOnce();
+    void unreadableSettingsFileIsTold();
     void exitWhileWaitingChild();
     // Last: it leaves the application with the wrapped style, as the program runs.
     void menuBarOverflowKeepsTheStylesPicture();
@@ -170,7 +173,7 @@ void TestMainWindow::summaryOfUnreachableBasestation()
         port = probe.serverPort();
     }
     auto window = makeWindow(port);
-    window->settings().basestationAddress = QStringLiteral("127.0.0.1");
+    window->settings().setBasestationAddress(QStringLiteral("127.0.0.1"));
     QCOMPARE(labelText(window.get(), "reportTruncatedLabel"), QStringLiteral("NO CURRENT INFO"));
     QSignalSpy finished(window.get(), &MainWindow::refreshFinished);
     window->show();
@@ -194,7 +197,7 @@ void TestMainWindow::failedLookupSaysWhy()
     server->setResponse(StatusPath, statusReportOf({"/Lobby:ACE"}));
     const quint16 port = server->port();
     auto window = makeWindow(port);
-    window->settings().basestationAddress = QStringLiteral("127.0.0.1");
+    window->settings().setBasestationAddress(QStringLiteral("127.0.0.1"));
     QSignalSpy finished(window.get(), &MainWindow::refreshFinished);
     window->show();
     QVERIFY(finished.wait(10000));
@@ -217,7 +220,7 @@ void TestMainWindow::wholeReportsAreAnnounced()
     server->setResponse(StatusPath, statusReportOf({"/Lobby:ACE,Bob", "/Quiet:"}));
     const quint16 port = server->port();
     auto window = makeWindow(port);
-    window->settings().basestationAddress = QStringLiteral("127.0.0.1");
+    window->settings().setBasestationAddress(QStringLiteral("127.0.0.1"));
     QSignalSpy finished(window.get(), &MainWindow::refreshFinished);
     QSignalSpy reports(window.get(), &MainWindow::reportReceived);
     window->show();
@@ -486,14 +489,14 @@ void TestMainWindow::refreshUsesTheCurrentAddress()
     LoopbackBasestation server;
     server.setResponse(StatusPath, statusReport({"channelcount 0"}));
     auto window = makeWindow(server.port());
-    window->settings().basestationAddress = QStringLiteral("no-such-host.invalid");
+    window->settings().setBasestationAddress(QStringLiteral("no-such-host.invalid"));
     QSignalSpy finished(window.get(), &MainWindow::refreshFinished);
     window->show();
     QVERIFY(finished.wait(15000));
     QCOMPARE(server.requests().size(), 0);
     QCOMPARE(labelText(window.get(), "serverAddressLabel"), QString());
 
-    window->settings().basestationAddress = QStringLiteral("127.0.0.1");
+    window->settings().setBasestationAddress(QStringLiteral("127.0.0.1"));
     window->findChild<QAction *>(QStringLiteral("refreshAction"))->trigger();
     QVERIFY(finished.wait(10000));
     QCOMPARE(server.requests().size(), 1);
@@ -578,6 +581,26 @@ void TestMainWindow::unreadablePasswordIsToldOnce()
     QVERIFY(file.readAll().contains(stored + "\n"));
 }
 
+// A settings file restored with the wrong owner or mode: the window starts on defaults and
+// says why, rather than saving them over the user's settings later.
+void TestMainWindow::unreadableSettingsFileIsTold()
+{
+    const QByteArray stored = "[host]\naddress=mine\n[programs]\n0=G\n";
+    QVERIFY(writeFileBytes(m_settingsPath, stored));
+    {
+        const UnreadableFile unreadable(m_settingsPath);
+        QVERIFY2(unreadable.error().isEmpty(), qPrintable(unreadable.error()));
+        LoopbackBasestation server;
+        auto window = windowAfterFirstRefresh(server);
+        QVERIFY(window);
+        const QString told = window->statusBar()->currentMessage();
+        QVERIFY2(told.startsWith(QStringLiteral("Unable to read ") + m_settingsPath),
+                 qPrintable(told));
+        QVERIFY(!window->settings().save());
+    }
+    QCOMPARE(readFileBytes(m_settingsPath), stored);
+}
+
 void TestMainWindow::optionsReloadOnlyOnOk()
 {
     LoopbackBasestation server;
@@ -601,11 +624,11 @@ void TestMainWindow::optionsReloadOnlyOnOk()
     window->settings().appendGame(QStringLiteral("Unsaved"));
     answer("cancelButton", QStringLiteral("198.51.100.1"));
     QCOMPARE(window->settings().gameCount(), 1);
-    QCOMPARE(window->settings().basestationAddress, QStringLiteral("127.0.0.1"));
+    QCOMPARE(window->settings().basestationAddress(), QStringLiteral("127.0.0.1"));
 
     // OK applies, saves and reloads from the file, and starts no refresh.
     answer("okButton", QStringLiteral("localhost"));
-    QCOMPARE(window->settings().basestationAddress, QStringLiteral("localhost"));
+    QCOMPARE(window->settings().basestationAddress(), QStringLiteral("localhost"));
     QCOMPARE(window->findChild<QComboBox *>(QStringLiteral("gameBox"))->currentIndex(), -1);
     QVERIFY(!window->isRefreshing());
     QCOMPARE(server.requests().size(), 1);

@@ -37,6 +37,8 @@ private Q_SLOTS:
     void watchedMemberLeaves();
     void choosingTheNotificationShowsTheMember();
     void joinGameFromTheNotification();
+    void joinGameFollowsTheButtonsRule_data();
+    void joinGameFollowsTheButtonsRule();
     void joinChannelFromTheNotification();
     void noActionsWhereTheServiceHasNone();
     void withoutAServiceTheStatusBarTells_data();
@@ -187,6 +189,47 @@ void TestNotifications::joinGameFromTheNotification()
     QTRY_VERIFY(m_window->isMinimized());
 }
 
+void TestNotifications::joinGameFollowsTheButtonsRule_data()
+{
+    QTest::addColumn<bool>("chosenFirst");
+    QTest::newRow("game without a join command chosen before") << true;
+    QTest::newRow("game without a join command chosen after the notification") << false;
+}
+
+// A join command "null" is no command: the notification offers Join Game as the button would
+// be on, and a Join Game that cannot start says why.
+void TestNotifications::joinGameFollowsTheButtonsRule()
+{
+    QFETCH(bool, chosenFirst);
+    m_service = std::make_unique<NotificationService>(m_bus->address(), AllCapabilities);
+    const QByteArray settings = "[host]\naddress=127.0.0.1\n[programs]\n0=Arena\n1=Nulled\n"
+                                "[join-commands]\n0=" +
+                                QFile::encodeName(m_game->path()) +
+                                "\n1=null\n[watch]\n0=Mira\n"
+                                "[auto-refresh]\nenabled=1\ninterval=1\n";
+    QVERIFY(writeFileBytes(m_settingsPath, settings));
+    m_simulator->setStatusReports({WithoutMira, WithMira});
+    m_window = std::make_unique<MainWindow>(m_settingsPath);
+    m_window->setBasestationPort(m_simulator->port());
+    QSignalSpy finished(m_window.get(), &MainWindow::refreshFinished);
+    m_window->show();
+    QVERIFY(finished.wait(10000));
+    auto *games = m_window->findChild<QComboBox *>(QStringLiteral("gameBox"));
+    games->setCurrentIndex(chosenFirst ? 1 : 0);
+
+    const NotificationService::Notification notification = waitForNotification();
+    QCOMPARE(notification.actions.contains(QStringLiteral("join-game")), !chosenFirst);
+    if (chosenFirst)
+        return;
+    games->setCurrentIndex(1);
+    m_service->invoke(notification.id, QStringLiteral("join-game"));
+    auto *statusBar = m_window->findChild<QStatusBar *>(QStringLiteral("mainStatusBar"));
+    QTRY_VERIFY2(statusBar->currentMessage().contains(QStringLiteral("Nulled")),
+                 qPrintable(statusBar->currentMessage()));
+    QVERIFY(!m_game->hasRun());
+    QVERIFY(!m_window->isMinimized());
+}
+
 void TestNotifications::joinChannelFromTheNotification()
 {
     m_service = std::make_unique<NotificationService>(m_bus->address(), AllCapabilities);
@@ -273,7 +316,7 @@ void TestNotifications::anotherBasestationStartsTheWatchAfresh()
     // Mira is on the first basestation, not on the second, and then comes there.
     startWindow({WithMira, WithoutMira, WithMira}, "");
     QSignalSpy finished(m_window.get(), &MainWindow::refreshFinished);
-    m_window->settings().basestationAddress = QStringLiteral("localhost");
+    m_window->settings().setBasestationAddress(QStringLiteral("localhost"));
     m_window->findChild<QAction *>(QStringLiteral("refreshAction"))->trigger();
     QVERIFY(finished.wait(10000));
     m_window->findChild<QAction *>(QStringLiteral("refreshAction"))->trigger();

@@ -32,6 +32,7 @@ private Q_SLOTS:
     void sessionAddressIsNotSaved();
     void sessionEndsWhenTheUserSetsAnAddress();
     void optionsDuringASessionSaveOnlyWhatTheUserChanged();
+    void choosingARecentBasestationSavesAndRefreshes_data();
     void choosingARecentBasestationSavesAndRefreshes();
     void optionsAddressJoinsTheMenu();
     void menuWaitsForARefresh();
@@ -148,13 +149,13 @@ void TestRecentBasestations::addressChangeUpdatesTheList()
     QVERIFY(writeFileBytes(m_path, file));
 
     auto model = loaded();
-    model->basestationAddress = address;
+    model->setBasestationAddress(address);
     QVERIFY(model->save());
     const QByteArray written = readFileBytes(m_path);
     QVERIFY2(written.endsWith(section), written.constData());
     QCOMPARE(written.count("[recent-basestations]"), 1);
-    QCOMPARE(model->recentBasestations, list);
-    QCOMPARE(loaded()->recentBasestations, list);
+    QCOMPARE(model->recentBasestations(), list);
+    QCOMPARE(loaded()->recentBasestations(), list);
 }
 
 void TestRecentBasestations::fileWithoutTheListKeepsHavingNone()
@@ -164,10 +165,12 @@ void TestRecentBasestations::fileWithoutTheListKeepsHavingNone()
         "[host-commands]\n0=\n[join-options]\n0=\n[host-options]\n0=\n";
     QVERIFY(writeFileBytes(m_path, before));
     auto model = loaded();
-    QVERIFY(model->recentBasestations.isEmpty());
+    QVERIFY(model->recentBasestations().isEmpty());
 
     // Saves that leave the address alone write the file as they always did.
-    model->hostCommands[0] = QStringLiteral("h");
+    Game game = model->games().at(0);
+    game.hostCommand = QStringLiteral("h");
+    model->setGame(0, game);
     QVERIFY(model->save());
     QByteArray expected = before;
     expected.replace("[host-commands]\n0=\n", "[host-commands]\n0=h\n");
@@ -184,15 +187,15 @@ void TestRecentBasestations::sessionAddressIsNotSaved()
     Settings model(m_path, m_keyPath);
     model.load();
     model.setSessionAddress(QStringLiteral("h"));
-    QCOMPARE(model.basestationAddress, QStringLiteral("h"));
+    QCOMPARE(model.basestationAddress(), QStringLiteral("h"));
 
     // An options save that leaves the address as shown keeps the file's own.
     QVERIFY(model.save());
     QCOMPARE(readFileBytes(m_path),
              QByteArray("[host]\naddress=a\npassword=\n[recent-basestations]\n0=a\n1=b\n"));
     model.load();
-    QCOMPARE(model.basestationAddress, QStringLiteral("h"));
-    QCOMPARE(model.recentBasestations, (QStringList{"a", "b"}));
+    QCOMPARE(model.basestationAddress(), QStringLiteral("h"));
+    QCOMPARE(model.recentBasestations(), (QStringList{"a", "b"}));
 }
 
 void TestRecentBasestations::sessionEndsWhenTheUserSetsAnAddress()
@@ -201,12 +204,12 @@ void TestRecentBasestations::sessionEndsWhenTheUserSetsAnAddress()
     Settings model(m_path, m_keyPath);
     model.load();
     model.setSessionAddress(QStringLiteral("h"));
-    model.basestationAddress = QStringLiteral("x");
+    model.setBasestationAddress(QStringLiteral("x"));
     QVERIFY(model.save());
     model.load();
-    QCOMPARE(model.basestationAddress, QStringLiteral("x"));
-    QCOMPARE(model.recentBasestations, (QStringList{"x", "a"}));
-    QCOMPARE(loaded()->basestationAddress, QStringLiteral("x"));
+    QCOMPARE(model.basestationAddress(), QStringLiteral("x"));
+    QCOMPARE(model.recentBasestations(), (QStringList{"x", "a"}));
+    QCOMPARE(loaded()->basestationAddress(), QStringLiteral("x"));
 }
 
 // As a run with --basestation: the window shows and uses the session's address.
@@ -225,23 +228,40 @@ void TestRecentBasestations::optionsDuringASessionSaveOnlyWhatTheUserChanged()
     optionsOk(window, QString());
     QCOMPARE(window.settingsDialog()->findChild<QLineEdit *>(QStringLiteral("addressEdit"))->text(),
              QStringLiteral("127.0.0.1"));
-    QCOMPARE(window.settings().basestationAddress, QStringLiteral("127.0.0.1"));
+    QCOMPARE(window.settings().basestationAddress(), QStringLiteral("127.0.0.1"));
     QCOMPARE(readFileBytes(m_path), QByteArray("[host]\naddress=file.example\npassword=\n"));
     QCOMPARE(menuEntries(window), QStringList());
 
     optionsOk(window, QStringLiteral("localhost"));
-    QCOMPARE(window.settings().basestationAddress, QStringLiteral("localhost"));
-    QCOMPARE(loaded()->basestationAddress, QStringLiteral("localhost"));
+    QCOMPARE(window.settings().basestationAddress(), QStringLiteral("localhost"));
+    QCOMPARE(loaded()->basestationAddress(), QStringLiteral("localhost"));
     QCOMPARE(menuEntries(window), (QStringList{"localhost", "file.example"}));
+}
+
+void TestRecentBasestations::choosingARecentBasestationSavesAndRefreshes_data()
+{
+    QTest::addColumn<QString>("sessionAddress");
+    QTest::newRow("address from the file") << QString();
+    // As a run with --basestation localhost: choosing it is the user's choice all the same.
+    QTest::newRow("the session's address chosen") << QStringLiteral("localhost");
 }
 
 void TestRecentBasestations::choosingARecentBasestationSavesAndRefreshes()
 {
+    QFETCH(QString, sessionAddress);
     QVERIFY(writeFileBytes(
         m_path, "[host]\naddress=127.0.0.1\n[recent-basestations]\n0=127.0.0.1\n1=localhost\n"));
     LoopbackBasestation server;
-    auto window = shownWindow(server);
-    QVERIFY(window);
+    server.setResponse(StatusPath, EmptyReport);
+    auto window = std::make_unique<MainWindow>(m_path);
+    window->setBasestationPort(server.port());
+    if (!sessionAddress.isEmpty())
+        window->settings().setSessionAddress(sessionAddress);
+    {
+        QSignalSpy shown(window.get(), &MainWindow::refreshFinished);
+        window->show();
+        QVERIFY(shown.wait(10000));
+    }
     QCOMPARE(menuEntries(*window), (QStringList{"127.0.0.1", "localhost"}));
 
     QSignalSpy finished(window.get(), &MainWindow::refreshFinished);
@@ -250,7 +270,7 @@ void TestRecentBasestations::choosingARecentBasestationSavesAndRefreshes()
     QVERIFY(window->isRefreshing());
     QVERIFY(finished.wait(10000));
     QVERIFY(server.requests().constLast().contains("Host: localhost\r\n"));
-    QCOMPARE(window->settings().basestationAddress, QStringLiteral("localhost"));
+    QCOMPARE(window->settings().basestationAddress(), QStringLiteral("localhost"));
 
     // Saved as options saves: the address, the password, and the list in its new order.
     QCOMPARE(readFileBytes(m_path),

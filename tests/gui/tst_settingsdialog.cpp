@@ -20,6 +20,7 @@
 #include "gui/SettingsDialog.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/UnreadableFile.h"
 
 namespace {
 
@@ -206,7 +207,7 @@ private:
         QCOMPARE(m_dlg->currentGame(), row);
         QCOMPARE(gameFields(), valuesOf(selected.first()->text(0)));
         QCOMPARE(m_model->gameName(row), selected.first()->text(0));
-        QCOMPARE(nodeTexts(), m_model->gameNames.stringList());
+        QCOMPARE(nodeTexts(), m_model->games().column(&Game::name));
         QVERIFY(
             tree()->viewport()->rect().contains(tree()->visualItemRect(selected.first()).center()));
     }
@@ -216,11 +217,11 @@ private:
     void removeHighlighted()
     {
         const QString highlighted = tree()->selectedItems().value(0)->text(0);
-        QStringList expected = m_model->gameNames.stringList();
+        QStringList expected = m_model->games().column(&Game::name);
         expected.removeOne(highlighted);
         click("removeGameButton");
-        QCOMPARE(m_model->gameNames.stringList(), expected);
-        QCOMPARE(reloaded()->gameNames.stringList(), expected);
+        QCOMPARE(m_model->games().column(&Game::name), expected);
+        QCOMPARE(reloaded()->games().column(&Game::name), expected);
         verifyOneGameShown();
     }
 
@@ -243,7 +244,7 @@ private Q_SLOTS:
         m_window->setGeometry(100, 100, 492, 411);
         m_window->statusBar();
         m_gameBox = new QComboBox(m_window.get());
-        m_gameBox->setModel(&m_model->gameNames);
+        m_gameBox->setModel(&m_model->games());
         m_window->setCentralWidget(m_gameBox);
         m_dlg = std::make_unique<SettingsDialog>(*m_model, m_window.get());
     }
@@ -423,12 +424,12 @@ private Q_SLOTS:
         typeInto("passwordEdit", QStringLiteral("hunter2"));
         click("applyButton");
         QVERIFY(shown.isEmpty());
-        QCOMPARE(m_model->basestationAddress, QStringLiteral("basestation.lan"));
-        QCOMPARE(m_model->basestationPassword, QStringLiteral("hunter2"));
+        QCOMPARE(m_model->basestationAddress(), QStringLiteral("basestation.lan"));
+        QCOMPARE(m_model->basestationPassword(), QStringLiteral("hunter2"));
         QVERIFY(!readFile().contains("hunter2"));
         auto again = reloaded();
-        QCOMPARE(again->basestationAddress, QStringLiteral("basestation.lan"));
-        QCOMPARE(again->basestationPassword, QStringLiteral("hunter2"));
+        QCOMPARE(again->basestationAddress(), QStringLiteral("basestation.lan"));
+        QCOMPARE(again->basestationPassword(), QStringLiteral("hunter2"));
         QCOMPARE(again->gameCount(), 0);
     }
 
@@ -442,8 +443,8 @@ private Q_SLOTS:
         QCOMPARE(m_dlg->currentGame(), 1);
         QVERIFY(gameFieldsEnabled());
         QCOMPARE(gameFields(), QStringList({"NewCommand", "", "", "", ""}));
-        QCOMPARE(m_model->gameNames.stringList(), QStringList({"NewCommand", "NewCommand"}));
-        QCOMPARE(m_model->joinCommands, QStringList({"", ""}));
+        QCOMPARE(m_model->games().column(&Game::name), QStringList({"NewCommand", "NewCommand"}));
+        QCOMPARE(m_model->games().column(&Game::joinCommand), QStringList({"", ""}));
         QCOMPARE(m_gameBox->count(), 2);
         QCOMPARE(readFile(), QByteArray("[host]\naddress=h\n"));
 
@@ -548,15 +549,17 @@ private Q_SLOTS:
         typeInto("hostOptionsEdit", QStringLiteral("-changed"));
         click("applyButton");
         auto again = reloaded();
-        QCOMPARE(again->gameNames.stringList(), m_model->gameNames.stringList());
+        QCOMPARE(again->games().column(&Game::name), m_model->games().column(&Game::name));
         for (int i = 0; i < again->gameCount(); ++i) {
             QStringList expected = valuesOf(again->gameName(i));
             if (i == current)
                 expected[4] = QStringLiteral("-changed");
-            QCOMPARE(QStringList({again->gameName(i), again->joinCommands.at(i),
-                                  again->joinOptions.at(i), again->hostCommands.at(i),
-                                  again->hostOptions.at(i)}),
-                     expected);
+            QCOMPARE(
+                QStringList({again->gameName(i), again->games().column(&Game::joinCommand).at(i),
+                             again->games().column(&Game::joinOptions).at(i),
+                             again->games().column(&Game::hostCommand).at(i),
+                             again->games().column(&Game::hostOptions).at(i)}),
+                expected);
         }
         QCOMPARE(again->gameName(current), name);
     }
@@ -608,8 +611,8 @@ private Q_SLOTS:
         QCOMPARE(m_model->gameName(1), QStringLiteral("Renamed"));
         QCOMPARE(m_gameBox->itemText(1), QStringLiteral("Renamed"));
         auto again = reloaded();
-        QCOMPARE(again->gameNames.stringList(), QStringList({"A", "Renamed", "C"}));
-        QCOMPARE(again->hostOptions, QStringList({"-ha", "-new", "-hc"}));
+        QCOMPARE(again->games().column(&Game::name), QStringList({"A", "Renamed", "C"}));
+        QCOMPARE(again->games().column(&Game::hostOptions), QStringList({"-ha", "-new", "-hc"}));
     }
 
     void plusThenCancelLeavesTheFileAlone()
@@ -631,7 +634,8 @@ private Q_SLOTS:
         click("okButton");
         QVERIFY(!m_dlg->isVisible());
         QCOMPARE(m_dlg->result(), int(QDialog::Accepted));
-        QCOMPARE(reloaded()->joinCommands.first(), QStringLiteral("/opt/a/run"));
+        QCOMPARE(reloaded()->games().column(&Game::joinCommand).first(),
+                 QStringLiteral("/opt/a/run"));
     }
 
     void applyButtonState()
@@ -670,7 +674,7 @@ private Q_SLOTS:
 
     void passwordIsMasked()
     {
-        m_model->basestationPassword = QStringLiteral("hunter2");
+        m_model->setBasestationPassword(QStringLiteral("hunter2"));
         m_window->show();
         m_dlg->show();
         QLineEdit *password = edit("passwordEdit");
@@ -692,7 +696,7 @@ private Q_SLOTS:
     void unreadablePasswordIsKept()
     {
         QFETCH(QString, action);
-        m_model->basestationPassword = QStringLiteral("hunter2");
+        m_model->setBasestationPassword(QStringLiteral("hunter2"));
         m_model->appendGame(QStringLiteral("G"));
         QVERIFY(m_model->save());
         const QByteArray stored = readFile();
@@ -714,14 +718,14 @@ private Q_SLOTS:
 
     void typedPasswordReplacesAnUnreadableOne()
     {
-        m_model->basestationPassword = QStringLiteral("hunter2");
+        m_model->setBasestationPassword(QStringLiteral("hunter2"));
         QVERIFY(m_model->save());
         QVERIFY(QFile::remove(m_dir->filePath("key/password.key")));
         open({});
         typeInto("passwordEdit", QStringLiteral("fresh"));
         click("applyButton");
         QVERIFY(!readFile().contains("fresh"));
-        QCOMPARE(reloaded()->basestationPassword, QStringLiteral("fresh"));
+        QCOMPARE(reloaded()->basestationPassword(), QStringLiteral("fresh"));
     }
 
     void enterKey_data()
@@ -774,8 +778,9 @@ private Q_SLOTS:
                                                                          : int(QDialog::Rejected));
         }
         auto again = reloaded();
-        QCOMPARE(again->gameNames.stringList(), namesInFile);
-        QCOMPARE(again->hostOptions.contains(QStringLiteral("-typed")), typedIsSaved);
+        QCOMPARE(again->games().column(&Game::name), namesInFile);
+        QCOMPARE(again->games().column(&Game::hostOptions).contains(QStringLiteral("-typed")),
+                 typedIsSaved);
         QCOMPARE(m_model->gameCount(), games);
     }
 
@@ -820,7 +825,7 @@ private Q_SLOTS:
         if (action == QLatin1String("removeGameButton")) {
             QVERIFY(m_dlg->isVisible());
             QCOMPARE(nodeTexts(), QStringList({"B", "C"}));
-            QCOMPARE(m_model->gameNames.stringList(), QStringList({"B", "C"}));
+            QCOMPARE(m_model->games().column(&Game::name), QStringList({"B", "C"}));
         } else {
             QCOMPARE(m_model->gameName(0), QStringLiteral("A much longer name than before"));
             QVERIFY(!control<QPushButton>("applyButton")->isEnabled());
@@ -828,6 +833,34 @@ private Q_SLOTS:
             if (action == QLatin1String("okButton"))
                 QCOMPARE(m_dlg->result(), int(QDialog::Accepted));
         }
+    }
+
+    // A file restored with the wrong owner or mode: the save the user asked for says why it
+    // cannot be done, and the file keeps the user's games.
+    void unreadableSettingsFile_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("OK") << "okButton";
+        QTest::newRow("minus") << "removeGameButton";
+    }
+
+    void unreadableSettingsFile()
+    {
+        QFETCH(QString, action);
+        writeFile(threeGames);
+        QList<ShownMessage> shown;
+        {
+            const UnreadableFile unreadable(m_path);
+            QVERIFY2(unreadable.error().isEmpty(), qPrintable(unreadable.error()));
+            open(QByteArray());
+            click("addGameButton");
+            std::unique_ptr<ModalAnswer<QMessageBox>> answer(answerMessages(shown));
+            click(action.toLatin1().constData());
+        }
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.startsWith(QStringLiteral("Unable to read ") + m_path),
+                 qPrintable(shown.first().text));
+        QCOMPARE(readFile(), threeGames);
     }
 
     void chooseFile_data()
@@ -968,17 +1001,20 @@ private Q_SLOTS:
         click("applyButton");
 
         auto again = reloaded();
-        const QStringList values = {again->gameName(0),        again->joinCommands.at(0),
-                                    again->joinOptions.at(0),  again->hostCommands.at(0),
-                                    again->hostOptions.at(0),  again->basestationAddress,
-                                    again->basestationPassword};
+        const QStringList values = {again->gameName(0),
+                                    again->games().column(&Game::joinCommand).at(0),
+                                    again->games().column(&Game::joinOptions).at(0),
+                                    again->games().column(&Game::hostCommand).at(0),
+                                    again->games().column(&Game::hostOptions).at(0),
+                                    again->basestationAddress(),
+                                    again->basestationPassword()};
         const QStringList fields = {"gameNameEdit",    "joinCommandEdit", "joinOptionsEdit",
                                     "hostCommandEdit", "hostOptionsEdit", "addressEdit",
                                     "passwordEdit"};
         QStringList expected = {"A", "a.sh", "-ja", "ha.sh", "-ha", "127.0.0.1", ""};
         expected[fields.indexOf(field)] = readBack;
         QCOMPARE(values, expected);
-        QCOMPARE(again->gameNames.stringList().mid(1), QStringList({"B", "C"}));
+        QCOMPARE(again->games().column(&Game::name).mid(1), QStringList({"B", "C"}));
     }
 
     // A field holds whatever the file holds: Apply writes it back whole.
@@ -1008,9 +1044,11 @@ private Q_SLOTS:
 
         auto again = reloaded();
         QCOMPARE(
-            QStringList({again->basestationAddress, again->basestationPassword, again->gameName(0),
-                         again->joinCommands.value(0), again->hostCommands.value(0),
-                         again->joinOptions.value(0), again->hostOptions.value(0)}),
+            QStringList({again->basestationAddress(), again->basestationPassword(),
+                         again->gameName(0), again->games().column(&Game::joinCommand).value(0),
+                         again->games().column(&Game::hostCommand).value(0),
+                         again->games().column(&Game::joinOptions).value(0),
+                         again->games().column(&Game::hostOptions).value(0)}),
             values);
 
         // Typed or pasted, a long value goes in whole as well.
@@ -1037,10 +1075,10 @@ private Q_SLOTS:
 
         auto again = reloaded();
         QCOMPARE(again->gameCount(), 3);
-        QCOMPARE(again->basestationAddress, QStringLiteral("127.0.0.1"));
+        QCOMPARE(again->basestationAddress(), QStringLiteral("127.0.0.1"));
         // A value is one line: the line breaks come back as blanks.
         QCOMPARE(again->gameName(0), QStringLiteral("one [host] address=evil"));
-        QCOMPARE(again->joinCommands.first(), QStringLiteral("a.sh"));
+        QCOMPARE(again->games().column(&Game::joinCommand).first(), QStringLiteral("a.sh"));
     }
 };
 

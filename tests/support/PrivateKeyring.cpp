@@ -1,5 +1,7 @@
 #include "tests/support/PrivateKeyring.h"
 
+#include <csignal>
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -50,6 +52,7 @@ PrivateKeyring::PrivateKeyring()
 PrivateKeyring::~PrivateKeyring()
 {
     QDBusConnection::disconnectFromBus(connectionName);
+    resume();
     for (QProcess *daemon : {&m_monitor, &m_keyring, &m_bus}) {
         daemon->terminate();
         if (!daemon->waitForFinished(5000))
@@ -123,6 +126,16 @@ bool PrivateKeyring::lock()
     call << QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(collection)});
     const QDBusMessage reply = QDBusConnection(connectionName).call(call);
     return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+bool PrivateKeyring::stop()
+{
+    return m_keyring.state() == QProcess::Running && ::kill(m_keyring.processId(), SIGSTOP) == 0;
+}
+
+bool PrivateKeyring::resume()
+{
+    return m_keyring.state() == QProcess::Running && ::kill(m_keyring.processId(), SIGCONT) == 0;
 }
 
 bool PrivateKeyring::unlock()

@@ -28,6 +28,10 @@ public:
     // The Secret Service's Lock and the daemon's own unlock with the test password.
     bool lock();
     bool unlock();
+    // Stops the keyring daemon (SIGSTOP) as an unlock prompt nobody sees would hold it: requests
+    // reach it and wait. resume() lets it answer them.
+    bool stop();
+    bool resume();
 
     // Requests that reached the keyring since watchRequests(): searches for entries (a lookup
     // may take more than one) and items created (one for each store).

@@ -4,8 +4,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include "core/Result.h"
 #include "core/history/HistoryTypes.h"
-#include "core/settings/Result.h"
 
 // The history's SQLite file: one connection of its own, used on one thread only. WAL mode and a
 // busy timeout let two copies of the program record at once; each report is one transaction.

@@ -4,7 +4,6 @@
 #include <QProcess>
 
 #include "core/launch/WindowsCommandLine.h"
-#include "core/settings/Settings.h"
 
 namespace {
 
@@ -41,22 +40,19 @@ bool isGameCommandUsable(const QString &command)
     return !command.isEmpty() && command != QLatin1String("null");
 }
 
-std::optional<GameButtonStates> gameButtonStatesFor(const QStringList &joinCommands,
-                                                    const QStringList &hostCommands, int index,
-                                                    const QString &address)
+bool isMemberAddressKnown(const QString &address)
 {
-    if (address.isEmpty() || address == QLatin1String("0.0.0.0"))
-        return std::nullopt;
-    GameButtonStates states;
-    states.joinEnabled = isGameCommandUsable(joinCommands.value(index));
-    states.hostEnabled = isGameCommandUsable(hostCommands.value(index));
-    return states;
+    return !address.isEmpty() && address != QLatin1String("0.0.0.0");
 }
 
-std::optional<GameButtonStates> gameButtonStatesFor(const Settings &settings, int index,
-                                                    const QString &address)
+std::optional<GameButtonStates> gameButtonStatesFor(const Game &game, const QString &address)
 {
-    return gameButtonStatesFor(settings.joinCommands, settings.hostCommands, index, address);
+    if (!isMemberAddressKnown(address))
+        return std::nullopt;
+    GameButtonStates states;
+    states.joinEnabled = isGameCommandUsable(game.joinCommand);
+    states.hostEnabled = isGameCommandUsable(game.hostCommand);
+    return states;
 }
 
 namespace {
@@ -150,23 +146,14 @@ LaunchResult startGameProgram(const QString &commandLine)
     return startDetachedProgram(start.program, splitWindowsArguments(start.arguments));
 }
 
-LaunchResult launchGame(const QStringList &commands, const QStringList &options, int index,
-                        const QString &additional, const QString &address)
+LaunchResult launchJoinCommand(const Game &game, const QString &additional, const QString &address)
 {
-    if (index < 0 || index >= commands.size())
-        return {};
     return startGameProgram(
-        buildGameCommandLine(commands.at(index), options.value(index), additional, address));
+        buildGameCommandLine(game.joinCommand, game.joinOptions, additional, address));
 }
 
-LaunchResult launchJoinCommand(const Settings &settings, int index, const QString &additional,
-                               const QString &address)
+LaunchResult launchHostCommand(const Game &game, const QString &additional, const QString &address)
 {
-    return launchGame(settings.joinCommands, settings.joinOptions, index, additional, address);
-}
-
-LaunchResult launchHostCommand(const Settings &settings, int index, const QString &additional,
-                               const QString &address)
-{
-    return launchGame(settings.hostCommands, settings.hostOptions, index, additional, address);
+    return startGameProgram(
+        buildGameCommandLine(game.hostCommand, game.hostOptions, additional, address));
 }

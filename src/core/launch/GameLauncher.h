@@ -6,8 +6,7 @@
 #include <QStringList>
 
 #include "core/launch/LaunchResult.h"
-
-class Settings;
+#include "core/settings/Game.h"
 
 // The command line of a game: the command, then the options and the additional parameters
 // each after one blank (the line trimmed of codes 0 to 32 after each), then every "%1"
@@ -15,7 +14,8 @@ class Settings;
 QString buildGameCommandLine(const QString &command, const QString &options,
                              const QString &additional, const QString &address);
 
-// A game offers a button for a command that is neither empty nor exactly "null".
+// A game offers a button for a command that is neither empty nor exactly "null". The one rule
+// for whether a game can join: the Join Game button, and the watch notification's Join Game.
 bool isGameCommandUsable(const QString &command);
 
 struct GameButtonStates
@@ -24,13 +24,11 @@ struct GameButtonStates
     bool joinEnabled = false;
 };
 
-// The states of Host Game and Join Game for the game at index. Empty while no member
-// address is known (address empty or exactly "0.0.0.0"): the buttons then keep their state.
-std::optional<GameButtonStates> gameButtonStatesFor(const QStringList &joinCommands,
-                                                    const QStringList &hostCommands, int index,
-                                                    const QString &address);
-std::optional<GameButtonStates> gameButtonStatesFor(const Settings &settings, int index,
-                                                    const QString &address);
+// Whether address is a member's address at all: not empty, not exactly "0.0.0.0".
+bool isMemberAddressKnown(const QString &address);
+// The states of Host Game and Join Game for a game. Empty while no member address is known:
+// the buttons then keep their state.
+std::optional<GameButtonStates> gameButtonStatesFor(const Game &game, const QString &address);
 
 // Starts the command line as a detached process, never through a shell. The stored lines are
 // Windows command lines: the program is the first word (double quotes group it), or an
@@ -41,11 +39,6 @@ LaunchResult startGameProgram(const QString &commandLine);
 // The program startGameProgram takes from a command line, as written there; empty for none.
 QString gameProgram(const QString &commandLine);
 
-// Builds the command line of the game at index from one role's parallel lists and starts
-// it. False when index names no game (no reason given) or the start failed.
-LaunchResult launchGame(const QStringList &commands, const QStringList &options, int index,
-                        const QString &additional, const QString &address);
-LaunchResult launchJoinCommand(const Settings &settings, int index, const QString &additional,
-                               const QString &address);
-LaunchResult launchHostCommand(const Settings &settings, int index, const QString &additional,
-                               const QString &address);
+// Builds the game's join or host command line for the member's address and starts it.
+LaunchResult launchJoinCommand(const Game &game, const QString &additional, const QString &address);
+LaunchResult launchHostCommand(const Game &game, const QString &additional, const QString &address);

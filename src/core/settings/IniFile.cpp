@@ -131,6 +131,29 @@ IniFile::IniFile(const QString &path) : m_path(path)
     parse(data);
 }
 
+IniFile::IniFile(const QString &path, const QByteArray &data) : m_path(path)
+{
+    parse(data);
+}
+
+Result<IniFile> IniFile::open(const QString &path)
+{
+    // Anything but a file (a folder, nothing at all) reads as empty, as it always did: no save
+    // can replace it by accident.
+    if (!QFileInfo(path).isFile())
+        return IniFile(path, QByteArray());
+    QFile file(path);
+    QByteArray data;
+    if (file.open(QIODevice::ReadOnly)) {
+        data = file.readAll();
+        if (file.error() == QFileDevice::NoError)
+            return IniFile(path, data);
+    }
+    return Result<IniFile>::failure(
+        QStringLiteral("Unable to read %1: %2")
+            .arg(QFileInfo(path).absoluteFilePath(), file.errorString()));
+}
+
 void IniFile::parse(const QByteArray &data)
 {
     QByteArray body = data;

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/settings/Result.h"
+#include "core/Result.h"
 
 // An INI file held in memory, read as the Windows profile functions read it: CR, LF and any run
 // of them end a line; section and key names compare case-insensitively (ASCII letters only);
@@ -25,6 +25,9 @@ class IniFile final
 public:
     // Reads the file; a missing or unreadable file is an empty one. Nothing is created.
     explicit IniFile(const QString &path);
+    // The same, but a file that is there and cannot be read fails with "Unable to read <full
+    // path>: <reason>": whoever saves what it read would write over what it could not see.
+    static Result<IniFile> open(const QString &path);
 
     QString path() const { return m_path; }
 
@@ -48,6 +51,8 @@ public:
     QByteArray toBytes() const;
 
 private:
+    IniFile(const QString &path, const QByteArray &data);
+
     struct Line
     {
         QByteArray text; // without its line break

@@ -1,13 +1,8 @@
 #include "core/settings/LiveSettings.h"
 
-#include <sys/stat.h>
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <algorithm>
 
 #include "core/settings/IniFile.h"
-#include "core/settings/Settings.h"
 
 namespace {
 
@@ -18,40 +13,82 @@ const QString watchSection = QStringLiteral("watch");
 const QString historySection = QStringLiteral("history");
 const QString traySection = QStringLiteral("tray");
 
-QString switchText(bool on)
+bool isQuoted(const QString &value)
 {
-    return on ? QStringLiteral("1") : QStringLiteral("0");
+    return value.size() >= 2 && value.startsWith(QLatin1Char('"')) &&
+           value.endsWith(QLatin1Char('"'));
 }
 
-// Values are read trimmed: a callsign with blanks at an end is kept in double quotes.
-QString stored(const QString &callsign)
+// What a value loses on its way through the file: a line break ends it, and blanks, tabs and ^Z
+// at its ends are trimmed.
+bool needsEscape(QChar c)
 {
-    const bool quote = callsign != callsign.trimmed() ||
-                       (callsign.size() >= 2 && callsign.startsWith(QLatin1Char('"')) &&
-                        callsign.endsWith(QLatin1Char('"')));
-    return quote ? QLatin1Char('"') + callsign + QLatin1Char('"') : callsign;
+    return c.unicode() < 0x20 || c.unicode() == 0x7F;
 }
 
-QString callsignOf(const QString &value)
+QStringList readWatched(const IniFile &ini)
 {
-    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
-        return value.mid(1, value.size() - 2);
-    return value;
-}
-
-// As the settings store saves: the per-user folder is ours to create, and the first save of a
-// read-only copy's settings carries the whole file over.
-Result<> save(const IniFile &ini, const SettingsFiles &files)
-{
-    const QString folder = QFileInfo(files.savePath).absolutePath();
-    if (!files.fallbackPath.isEmpty() && !QFileInfo::exists(folder)) {
-        QDir().mkpath(QFileInfo(folder).absolutePath());
-        ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    QStringList watched;
+    for (const QString &key : ini.readSection(watchSection)) {
+        const QString callsign =
+            LiveSettings::callsignOf(ini.readString(watchSection, key, QString()));
+        if (LiveSettings::isWatchable(callsign) && !watched.contains(callsign))
+            watched.append(callsign);
     }
-    return ini.save(files.savePath);
+    return watched;
+}
+
+void writeWatched(IniFile &ini, const QStringList &watched)
+{
+    ini.deleteKeys(watchSection);
+    for (int i = 0; i < watched.size(); ++i)
+        ini.writeString(watchSection, QString::number(i),
+                        LiveSettings::storedCallsign(watched.at(i)));
 }
 
 } // namespace
+
+// A callsign stands as it is, unless the file would change it: then it is quoted, and inside
+// the quotes a control character or a backslash is \xHH.
+QString LiveSettings::storedCallsign(const QString &callsign)
+{
+    const bool escape = std::any_of(callsign.begin(), callsign.end(), needsEscape);
+    if (!escape && callsign == callsign.trimmed() && !isQuoted(callsign))
+        return callsign;
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : callsign) {
+        if (needsEscape(c) || c == QLatin1Char('\\'))
+            quoted += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            quoted += c;
+    }
+    return quoted + QLatin1Char('"');
+}
+
+QString LiveSettings::callsignOf(const QString &stored)
+{
+    if (!isQuoted(stored))
+        return stored;
+    const QString inner = stored.mid(1, stored.size() - 2);
+    QString callsign;
+    for (qsizetype i = 0; i < inner.size(); ++i) {
+        const QString digits = inner.mid(i + 2, 2);
+        const bool hex =
+            digits.size() == 2 && std::all_of(digits.begin(), digits.end(), [](QChar d) {
+                return d.isDigit() || QStringLiteral("abcdefABCDEF").contains(d);
+            });
+        const QChar code(digits.toUShort(nullptr, 16));
+        // Any other backslash, one from a file written before escapes included, is itself.
+        if (inner.at(i) == QLatin1Char('\\') && inner.mid(i + 1, 1) == QLatin1String("x") && hex &&
+            (needsEscape(code) || code == QLatin1Char('\\'))) {
+            callsign += code;
+            i += 3;
+        } else {
+            callsign += inner.at(i);
+        }
+    }
+    return callsign;
+}
 
 LiveSettings::LiveSettings(const SettingsFiles &files) : m_files(files)
 {}
@@ -66,44 +103,70 @@ void LiveSettings::load()
     keepHistory = isOn(historySection);
     keepInTray = isOn(traySection);
     bool ok = false;
-    const int seconds = ini.readString(autoRefreshSection, intervalKey, QString()).toInt(&ok);
-    intervalSeconds = ok && seconds > 0 ? seconds : DefaultIntervalSeconds;
-
-    watched.clear();
-    for (const QString &key : ini.readSection(watchSection)) {
-        const QString callsign = callsignOf(ini.readString(watchSection, key, QString()));
-        if (!callsign.isEmpty() && !watched.contains(callsign))
-            watched.append(callsign);
-    }
+    const qlonglong seconds =
+        ini.readString(autoRefreshSection, intervalKey, QString()).toLongLong(&ok);
+    intervalSeconds =
+        ok && seconds > 0
+            ? int(std::clamp<qlonglong>(seconds, MinIntervalSeconds, MaxIntervalSeconds))
+            : DefaultIntervalSeconds;
+    watched = readWatched(ini);
 }
 
 Result<> LiveSettings::saveAutoRefresh() const
 {
-    IniFile ini(m_files.readPath());
-    ini.writeString(autoRefreshSection, enabledKey, switchText(autoRefresh));
+    Result<IniFile> read = m_files.read();
+    if (!read)
+        return Result<>::from(read);
+    IniFile ini = *read;
+    ini.writeString(autoRefreshSection, enabledKey,
+                    autoRefresh ? QStringLiteral("1") : QStringLiteral("0"));
     ini.writeString(autoRefreshSection, intervalKey, QString::number(intervalSeconds));
-    return save(ini, m_files);
+    return m_files.write(ini);
 }
 
-Result<> LiveSettings::saveWatchList() const
+Result<> LiveSettings::setWatched(const QString &callsign, bool watch)
 {
-    IniFile ini(m_files.readPath());
-    ini.deleteKeys(watchSection);
-    for (int i = 0; i < watched.size(); ++i)
-        ini.writeString(watchSection, QString::number(i), stored(watched.at(i)));
-    return save(ini, m_files);
+    if (!isWatchable(callsign))
+        return {};
+    const auto change = [&](QStringList &list) {
+        if (watch && !list.contains(callsign))
+            list.append(callsign);
+        else if (!watch)
+            list.removeAll(callsign);
+    };
+    Result<IniFile> read = m_files.read();
+    if (!read) {
+        change(watched);
+        return Result<>::from(read);
+    }
+    IniFile ini = *read;
+    QStringList inFile = readWatched(ini);
+    change(inFile);
+    writeWatched(ini, inFile);
+    if (const Result<> saved = m_files.write(ini); !saved) {
+        change(watched);
+        return saved;
+    }
+    watched = inFile;
+    return {};
+}
+
+Result<> LiveSettings::saveSwitch(const QString &section, bool on) const
+{
+    Result<IniFile> read = m_files.read();
+    if (!read)
+        return Result<>::from(read);
+    IniFile ini = *read;
+    ini.writeString(section, enabledKey, on ? QStringLiteral("1") : QStringLiteral("0"));
+    return m_files.write(ini);
 }
 
 Result<> LiveSettings::saveKeepHistory() const
 {
-    IniFile ini(m_files.readPath());
-    ini.writeString(historySection, enabledKey, switchText(keepHistory));
-    return save(ini, m_files);
+    return saveSwitch(historySection, keepHistory);
 }
 
 Result<> LiveSettings::saveKeepInTray() const
 {
-    IniFile ini(m_files.readPath());
-    ini.writeString(traySection, enabledKey, switchText(keepInTray));
-    return save(ini, m_files);
+    return saveSwitch(traySection, keepInTray);
 }

@@ -5,22 +5,12 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QStringListModel>
 
+#include "core/Result.h"
+#include "core/settings/GameList.h"
 #include "core/settings/IniFile.h"
-#include "core/settings/PasswordKeyStore.h"
-#include "core/settings/Result.h"
-
-// Where the settings file is read from and saved to.
-struct SettingsFiles
-{
-    QString savePath;
-    // Read while savePath does not exist yet: the file beside a program whose folder takes no
-    // saves. Empty when the settings live in savePath alone.
-    QString fallbackPath;
-
-    QString readPath() const;
-};
+#include "core/settings/SettingsFiles.h"
+#include "core/settings/StoredPassword.h"
 
 // The user's settings in memory: the basestation and the game program list, five parallel
 // lists with one game per index. gameNames is the model behind the main window's game box.
@@ -28,7 +18,9 @@ struct SettingsFiles
 // With the desktop's keyring, the stored password may need a key that the keyring gives only
 // later: the password is filled in when it comes (passwordRead), and a save that needs a key
 // still to come writes the file at once with the password it held before, then the password
-// alone once the key is there. Whatever cannot be read is kept as it stands in the file.
+// alone once the key is there, or with the key file when the keyring does not answer in time or
+// the model goes first. Whatever cannot be read is kept as it stands in the file, and a file that
+// is there but cannot be read is not saved over at all.
 class Settings final : public QObject
 {
     Q_OBJECT
@@ -49,6 +41,7 @@ public:
                       Keyring keyring = Keyring::KeyFileOnly);
     Settings(const Settings &) = delete;
     Settings &operator=(const Settings &) = delete;
+    ~Settings() override;
 
     static SettingsFiles defaultSettingsFiles();
     static QString defaultKeyFilePath();
@@ -58,27 +51,45 @@ public:
                                           const QString &userFolder = userConfigFolder());
     static SettingsFiles settingsFilesFor(const QString &executablePath, bool takesSaves,
                                           const QString &userFolder);
-    // Not for an installed copy, even where it could write there (as root).
+    // A writable folder of the build tree this program was built in; never an installed or
+    // copied program's folder, even where it could write there (as root).
     static bool folderTakesSaves(const QString &folder);
     // GenericConfigLocation/tarnbytool: the application name may not be set yet.
     static QString userConfigFolder();
 
     SettingsFiles files() const { return m_files; }
 
-    int gameCount() const { return gameNames.rowCount(); }
-    QString gameName(int index) const;
-    void appendGame(const QString &name);
-    void setGame(int index, const QString &name, const QString &joinCommand,
-                 const QString &joinOptions, const QString &hostCommand,
-                 const QString &hostOptions);
-    void removeGameAt(int index);
+    // The games, shared by every view of them; changed here, saved by save().
+    GameList &games() { return m_games; }
+    const GameList &games() const { return m_games; }
+    int gameCount() const { return m_games.size(); }
+    QString gameName(int index) const { return m_games.at(index).name; }
+    void appendGame(const QString &name) { m_games.append(Game{name, {}, {}, {}, {}}); }
+    void setGame(int index, const Game &game) { m_games.replace(index, game); }
+    void removeGameAt(int index) { m_games.removeAt(index); }
 
+    // The address in use: the file's, or the session's (setSessionAddress).
+    QString basestationAddress() const { return m_address; }
+    // The address the user entered. The file keeps its own while this is the session's.
+    void setBasestationAddress(const QString &address) { m_address = address; }
+    // The addresses used last, newest first, as the file held them at the last load or save. A
+    // save that changes the stored address puts the new one in front and the one it replaces
+    // behind it.
+    QStringList recentBasestations() const { return m_recentBasestations; }
+
+    QString basestationPassword() const { return m_password.password(); }
     // The password the user entered. It replaces a stored password that could not be read,
     // which every save keeps until then.
-    void setBasestationPassword(const QString &password);
+    void setBasestationPassword(const QString &password) { m_password.setPassword(password); }
     // Why the stored password could not be read at the last load, naming the file at fault;
     // empty when it was read, or while the keyring's answer is still to come.
-    QString passwordProblem() const { return m_passwordProblem; }
+    QString passwordProblem() const { return m_password.problem(); }
+    // Why the settings file could not be read at the last load ("Unable to read <path>: ...",
+    // and that nothing is saved to it); empty when it was. Until a load reads it, every save
+    // fails with this message.
+    QString fileProblem() const { return m_fileProblem; }
+    // How long a save waits for the desktop's keyring before the key file serves.
+    void setKeyringAnswerTime(int ms) { m_password.setKeyringAnswerTime(ms); }
 
     void load();
     // These fail with the message for the user ("Unable to write to <path>", or why the
@@ -92,17 +103,9 @@ public:
     // For this run only (the command line's --basestation): the address in use is address,
     // while saves keep the file's own until the user sets another one. Survives load().
     void setSessionAddress(const QString &address);
-
-    QStringListModel gameNames;
-    QStringList joinCommands;
-    QStringList hostCommands;
-    QStringList joinOptions;
-    QStringList hostOptions;
-    QString basestationAddress = QStringLiteral("127.0.0.1");
-    QString basestationPassword;
-    // The addresses used last, newest first. A save that changes the stored address puts the
-    // new one in front and the one it replaces behind it.
-    QStringList recentBasestations;
+    // The user chose this address (a recent basestation): the next save stores it, even when it
+    // is the session's.
+    void chooseBasestationAddress(const QString &address);
 
 Q_SIGNALS:
     // The keyring's key came after the load and opened the stored password.
@@ -114,35 +117,22 @@ Q_SIGNALS:
     void passwordNotice(const QString &text);
 
 private:
-    struct PasswordToStore
-    {
-        QString value;
-        QString notice;
-    };
-    Result<PasswordToStore> passwordToStore();
-    Result<PasswordToStore> writeModel(IniFile &ini);
+    Result<StoredPassword::ToStore> writeModel(IniFile &ini);
     QString addressToStore() const;
-    QStringList recentToStore() const;
-    void noteSaved();
-    Result<> saveIni(const IniFile &ini) const;
+    void noteSaved(const IniFile &saved);
+    static QString unsavedBecause(const QString &readError);
+    Result<IniFile> readForSave() const;
     Result<> saveModel(IniFile &ini);
-    QString fallbackNotice(const QString &password) const;
-    void passwordStored(const QString &value);
-    void passwordWritten(const PasswordToStore &written);
-    void openStoredPassword();
-    void keysChanged();
-    void storePendingPassword();
+    // Writes [host] password alone into the file as it is now.
+    Result<> writePassword(const QString &value);
+    void storePassword(const StoredPassword::ToStore &written);
 
     SettingsFiles m_files;
-    PasswordKeyStore m_keys;
-    // [host] password as the file holds it (the load's file: m_passwordSource). While it cannot
-    // be read back, every save writes it again as it is.
-    QString m_storedPassword;
-    QString m_passwordSource;
-    bool m_passwordUnread = false;
-    QString m_passwordProblem;
-    // A password that waits for the keyring's key; meanwhile the file keeps m_storedPassword.
-    std::optional<QString> m_pendingPassword;
+    StoredPassword m_password;
+    GameList m_games;
+    QString m_address = QStringLiteral("127.0.0.1");
+    QStringList m_recentBasestations;
+    QString m_fileProblem;
     // The address the file held when this model last read or wrote it; unknown before that,
     // so a model that never read the file leaves the recent list alone.
     std::optional<QString> m_storedAddress;

@@ -4,8 +4,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "core/Result.h"
 #include "core/history/HistoryTypes.h"
-#include "core/settings/Result.h"
 
 class ActivityLogModel;
 class History;

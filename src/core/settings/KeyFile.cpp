@@ -1,4 +1,4 @@
-#include "core/settings/PasswordProtector.h"
+#include "core/settings/KeyFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,10 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
+
+#include "core/settings/Secretbox.h"
+#include "core/settings/SettingsFiles.h"
 
 namespace {
 
@@ -47,15 +48,10 @@ const QString sodiumFailed =
 
 } // namespace
 
-PasswordProtector::PasswordProtector(const QString &keyFilePath) : m_keyFilePath(keyFilePath)
+KeyFile::KeyFile(const QString &path) : m_keyFilePath(path)
 {}
 
-QString PasswordProtector::marker()
-{
-    return QStringLiteral("tarnby:secretbox:v1:");
-}
-
-PasswordProtector::KeyRead PasswordProtector::readKey(PasswordKey &key) const
+KeyFile::KeyRead KeyFile::readKey(PasswordKey &key) const
 {
     const auto refused = [this](const QString &what) {
         return KeyRead{KeyState::Refused,
@@ -99,12 +95,10 @@ PasswordProtector::KeyRead PasswordProtector::readKey(PasswordKey &key) const
     return result;
 }
 
-Result<> PasswordProtector::createKey(PasswordKey &key) const
+Result<> KeyFile::createKey(PasswordKey &key) const
 {
     const QString unableToWrite = QStringLiteral("Unable to write to %1").arg(m_keyFilePath);
-    const QString folder = QFileInfo(m_keyFilePath).absolutePath();
-    QDir().mkpath(QFileInfo(folder).absolutePath());
-    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+    if (!makePrivateFolder(QFileInfo(m_keyFilePath).absolutePath()))
         return Result<>::failure(unableToWrite);
 
     key = PasswordKey::random();
@@ -125,73 +119,13 @@ Result<> PasswordProtector::createKey(PasswordKey &key) const
     return {};
 }
 
-QString PasswordProtector::wrongKeyProblem() const
+QString KeyFile::wrongKeyProblem() const
 {
     return QStringLiteral("it was stored with another key than the one in %1, or is damaged")
         .arg(m_keyFilePath);
 }
 
-Result<QString> PasswordProtector::seal(const QString &password, const PasswordKey &key)
-{
-    if (sodium_init() < 0)
-        return Result<QString>::failure(sodiumFailed);
-    QByteArray clear = password.toUtf8();
-    QByteArray sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + clear.size(),
-                      Qt::Uninitialized);
-    auto *nonce = reinterpret_cast<unsigned char *>(sealed.data());
-    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
-                          reinterpret_cast<const unsigned char *>(clear.constData()),
-                          size_t(clear.size()), nonce, key.data());
-    sodium_memzero(clear.data(), size_t(clear.size()));
-    return marker() + QString::fromLatin1(sealed.toBase64());
-}
-
-namespace {
-
-std::optional<QByteArray> sealedBytes(const QString &stored)
-{
-    if (!stored.startsWith(PasswordProtector::marker()))
-        return std::nullopt;
-    const auto decoded =
-        QByteArray::fromBase64Encoding(stored.mid(PasswordProtector::marker().size()).toLatin1(),
-                                       QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded ||
-        decoded.decoded.size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)
-        return std::nullopt;
-    return decoded.decoded;
-}
-
-} // namespace
-
-bool PasswordProtector::isWellFormed(const QString &stored)
-{
-    return sealedBytes(stored).has_value();
-}
-
-std::optional<QString> PasswordProtector::open(const QString &stored, const PasswordKey &key)
-{
-    const std::optional<QByteArray> sealed = sealedBytes(stored);
-    if (!sealed || sodium_init() < 0)
-        return std::nullopt;
-    const qsizetype overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
-    const auto *nonce = reinterpret_cast<const unsigned char *>(sealed->constData());
-    QByteArray clear(sealed->size() - overhead, Qt::Uninitialized);
-    const int opened = crypto_secretbox_open_easy(
-        reinterpret_cast<unsigned char *>(clear.data()), nonce + crypto_secretbox_NONCEBYTES,
-        size_t(sealed->size() - crypto_secretbox_NONCEBYTES), nonce, key.data());
-    if (opened != 0)
-        return std::nullopt;
-    // QString::fromUtf8 would drop a leading U+FEFF as a byte-order mark; it belongs to the
-    // password.
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
-                                                    QStringConverter::Flag::ConvertInitialBom);
-    const QString password = utf8(clear);
-    sodium_memzero(clear.data(), size_t(clear.size()));
-    return password;
-}
-
-Result<QString> PasswordProtector::protect(const QString &password) const
+Result<QString> KeyFile::protect(const QString &password) const
 {
     if (password.isEmpty())
         return QString();
@@ -212,20 +146,5 @@ Result<QString> PasswordProtector::protect(const QString &password) const
         return Result<QString>::failure(
             QStringLiteral("Unable to protect the password: %1").arg(read.problem));
     }
-    return seal(password, key);
-}
-
-PasswordProtector::ReadBack PasswordProtector::unprotect(const QString &stored) const
-{
-    if (!stored.startsWith(marker()))
-        return {stored, {}};
-    if (!isWellFormed(stored))
-        return {{}, QStringLiteral("the stored value is damaged")};
-    PasswordKey key;
-    const KeyRead read = readKey(key);
-    if (read.state != KeyState::Ok)
-        return {{}, read.problem};
-    if (const std::optional<QString> password = open(stored, key))
-        return {*password, {}};
-    return {{}, wrongKeyProblem()};
+    return Secretbox::seal(password, key);
 }

@@ -1,0 +1,35 @@
+#include "core/settings/SettingsFiles.h"
+
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+QString SettingsFiles::readPath() const
+{
+    return fallbackPath.isEmpty() || QFileInfo::exists(savePath) ? savePath : fallbackPath;
+}
+
+Result<IniFile> SettingsFiles::read() const
+{
+    return IniFile::open(readPath());
+}
+
+Result<> SettingsFiles::write(const IniFile &ini) const
+{
+    // The per-user folder is ours to create; any other missing folder is a failure.
+    if (!fallbackPath.isEmpty())
+        makePrivateFolder(QFileInfo(savePath).absolutePath());
+    return ini.save(savePath);
+}
+
+bool makePrivateFolder(const QString &folder)
+{
+    const QFileInfo info(folder);
+    if (info.isDir())
+        return true;
+    QDir().mkpath(info.absolutePath());
+    ::mkdir(QFile::encodeName(info.absoluteFilePath()).constData(), 0700);
+    return QFileInfo(folder).isDir();
+}
