@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "bench/BenchSupport.h"
 #include "bench/SimulatorThread.h"
@@ -54,18 +54,18 @@ int main(int argc, char *argv[])
     MainWindow window(settingsPath);
     window.setBasestationPort(simulator.port());
     AutoRefresh *live = window.autoRefresh();
-    QTreeWidget *tree = window.findChild<QTreeWidget *>(QStringLiteral("channelTree"));
+    auto *tree = window.findChild<QTreeView *>(QStringLiteral("channelTree"));
     QEventLoop loop;
     QObject::connect(&window, &MainWindow::refreshFinished, &loop, &QEventLoop::quit);
     QObject::connect(live, &AutoRefresh::updateApplied, &loop, &QEventLoop::quit);
 
     window.show();
     loop.exec();
-    if (tree->topLevelItemCount() != kChannels)
-        qFatal("first refresh: %d channels", int(tree->topLevelItemCount()));
+    if (tree->model()->rowCount() != kChannels)
+        qFatal("first refresh: %d channels", tree->model()->rowCount());
     // Half the channels open, as a user who looks around would have them.
     for (int i = 0; i < kChannels; i += 2)
-        tree->topLevelItem(i)->setExpanded(true);
+        tree->expand(tree->model()->index(i, 0));
 
     std::vector<double> updateTimes;
     std::vector<double> gaps;

@@ -2,16 +2,25 @@
 // same bytes and building the same tree nodes without processing events; the longest gap
 // between event-loop turns during a refresh, also of one channel of 20,000 members; resident
 // memory after one, ten and twenty refreshes; the program's end when its window closes during a
-// refresh that waits on a silent basestation.
+// refresh that waits on a silent basestation. Beside the tree's own floor, the work no correct
+// program avoids: fetching, parsing and ordering the names, with no tree at all. The gaps also
+// with a watch list of 500 callsigns and for the largest report the size limit admits, where a
+// keystroke in the filter is timed too; resident memory after one refresh beside the program's
+// own at start-up.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
+#include <QCollator>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -22,8 +31,10 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/SimulatorThread.h"
+#include "core/basestation/LiveReport.h"
 #include "gui/MainWindow.h"
 #include "gui/TreeIcons.h"
+#include "gui/channeltree/ChannelTreeModel.h"
 #include "tools/BasestationSimulator.h"
 
 namespace {
@@ -112,6 +123,75 @@ void buildNodes(QTreeWidget &tree, const QList<Channel> &channels)
     }
 }
 
+// The names of a report in the tree's order, by the same collator, with no tree: the channels,
+// and each channel's members.
+qsizetype orderNames(const ChannelList &channels)
+{
+    const QCollator &collator = ChannelTreeModel::collator();
+    const auto ordered = [&collator](const QList<QByteArray> &names) {
+        std::vector<std::pair<QCollatorSortKey, qsizetype>> keys;
+        keys.reserve(std::size_t(names.size()));
+        for (qsizetype i = 0; i < names.size(); ++i)
+            keys.emplace_back(collator.sortKey(ChannelTreeModel::textFromWire(names.at(i))), i);
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](const auto &a, const auto &b) { return a.first.compare(b.first) < 0; });
+        return qsizetype(keys.size());
+    };
+    QList<QByteArray> channelNames;
+    channelNames.reserve(channels.size());
+    qsizetype count = 0;
+    for (const ChannelEntry &channel : channels) {
+        channelNames.append(channel.name);
+        count += ordered(channel.members);
+    }
+    return count + ordered(channelNames);
+}
+
+// The largest report of made-up names that the 16 MiB limit of the header part admits with
+// 50,000 channels: short callsigns in no particular order.
+QByteArray largestReport(int channels, int members)
+{
+    const auto name = [](quint64 n) {
+        return QByteArray::number((n * 2654435761u) % 60466176u, 36);
+    };
+    QByteArray report =
+        "tarnbyname \"Largest\"\r\nchannelcount " + QByteArray::number(channels) + "\r\n";
+    for (int c = 0; c < channels; ++c) {
+        report += "channel \"/" + name(quint64(c) + 7) + "\"\r\nmembercount " +
+                  QByteArray::number(members) + "\r\n";
+        for (int m = 0; m < members; ++m)
+            report += "member \"" + name(quint64(c) * quint64(members) + quint64(m)) + "\"\r\n";
+    }
+    return report + "\r\n";
+}
+
+// The child of the memory figures: the window's resident memory once its first refresh, from
+// the basestation at the port, has ended and the old nodes are gone.
+int memoryChild(const QString &settingsPath, quint16 port)
+{
+    MainWindow window(settingsPath);
+    window.setBasestationPort(port);
+    QEventLoop loop;
+    QObject::connect(&window, &MainWindow::refreshFinished, &loop, &QEventLoop::quit);
+    window.show();
+    loop.exec();
+    QTimer::singleShot(300, &loop, &QEventLoop::quit);
+    loop.exec();
+    std::printf("%lld\n", static_cast<long long>(residentKiB()));
+    return 0;
+}
+
+qint64 childResidentKiB(const QString &settingsPath, quint16 port)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--memory-child"), settingsPath, QString::number(port)});
+    if (!child.waitForFinished(60000))
+        qFatal("memory: the child did not end");
+    return child.readAllStandardOutput().trimmed().toLongLong();
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -169,6 +249,8 @@ int main(int argc, char *argv[])
     const QStringList arguments = app.arguments();
     if (arguments.size() == 4 && arguments[1] == QStringLiteral("--close-child"))
         return closeChild(app, arguments[2], arguments[3].toUShort());
+    if (arguments.size() == 4 && arguments[1] == QStringLiteral("--memory-child"))
+        return memoryChild(arguments[2], arguments[3].toUShort());
 
     SimulatorThread simulator(kChannels, kMembers);
     const QByteArray reportBytes = simulator.simulator().statusReport();
@@ -183,20 +265,20 @@ int main(int argc, char *argv[])
     window.setBasestationPort(memorySimulator->port());
     QEventLoop loop;
     QObject::connect(&window, &MainWindow::refreshFinished, &loop, &QEventLoop::quit);
-    QTreeWidget *tree = window.findChild<QTreeWidget *>(QStringLiteral("channelTree"));
+    auto *tree = window.findChild<QAbstractItemView *>(QStringLiteral("channelTree"));
 
     const auto refresh = [&](int channelCount) {
         window.startRefresh(QStringLiteral("127.0.0.1"));
         loop.exec();
-        if (tree->topLevelItemCount() != channelCount)
-            qFatal("refresh: %d channels", int(tree->topLevelItemCount()));
+        if (tree->model()->rowCount() != channelCount)
+            qFatal("refresh: %d channels", tree->model()->rowCount());
     };
 
     // The first showing starts the first refresh.
     window.show();
     loop.exec();
-    if (tree->topLevelItemCount() != kChannels)
-        qFatal("first refresh: %d channels", int(tree->topLevelItemCount()));
+    if (tree->model()->rowCount() != kChannels)
+        qFatal("first refresh: %d channels", tree->model()->rowCount());
     // "--only N": N more refreshes, each with the resident memory after it, for a profiler.
     if (arguments.size() == 3 && arguments[1] == QStringLiteral("--only")) {
         for (int i = 1; i <= arguments[2].toInt(); ++i) {
@@ -223,6 +305,23 @@ int main(int argc, char *argv[])
     for (int i = 0; i < 10; ++i)
         refresh(kChannels);
     const qint64 afterTwenty = settledKiB();
+    // The program's own figure at start-up: the same window, its first refresh refused.
+    qint64 startupKiB = 0;
+    qint64 oneRefreshKiB = 0;
+    {
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost, 0);
+        const quint16 refusing = closed.serverPort();
+        closed.close();
+        std::vector<double> startup;
+        std::vector<double> oneRefresh;
+        for (int i = 0; i < 3; ++i) {
+            startup.push_back(double(childResidentKiB(settingsPath, refusing)));
+            oneRefresh.push_back(double(childResidentKiB(settingsPath, memorySimulator->port())));
+        }
+        startupKiB = qint64(median(startup));
+        oneRefreshKiB = qint64(median(oneRefresh));
+    }
     // The timings take the simulator in a thread, as the floors do.
     window.setBasestationPort(simulator.port());
     memorySimulator.reset();
@@ -242,7 +341,16 @@ int main(int argc, char *argv[])
     floorTree.show();
     std::vector<double> refreshTimes;
     std::vector<double> floorTimes;
+    std::vector<double> namesFloorTimes;
     for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer namesTimer;
+        namesTimer.start();
+        const LiveReport report =
+            fetchLiveReport(QStringLiteral("127.0.0.1"), 10000, simulator.port());
+        if (!report.ok || orderNames(report.channels) != kChannels * (kMembers + 1))
+            qFatal("floor: the report is not whole");
+        namesFloorTimes.push_back(double(namesTimer.nsecsElapsed()) / 1e6);
+
         QElapsedTimer timer;
         timer.start();
         refresh(kChannels);
@@ -273,6 +381,81 @@ int main(int argc, char *argv[])
         }
     }
 
+    // A watch list of 500 callsigns, half of them on the basestation.
+    std::vector<double> watchGaps;
+    std::vector<double> watchCpuGaps;
+    {
+        const QString watchPath = folder.filePath(QStringLiteral("watching.ini"));
+        QFile file(watchPath);
+        file.open(QIODevice::WriteOnly);
+        QByteArray watchList = "[watch]\n";
+        for (int i = 0; i < 500; ++i)
+            watchList += "w" + QByteArray::number(i) + "=Player" +
+                         QByteArray::number(i % 2 ? i * 37 : 1000000 + i) + "\n";
+        file.write(watchList);
+        file.close();
+        MainWindow watching(watchPath);
+        watching.setBasestationPort(simulator.port());
+        QObject::connect(&watching, &MainWindow::refreshFinished, &loop, &QEventLoop::quit);
+        watching.show();
+        loop.exec();
+        for (int i = 0; i < kRuns; ++i) {
+            meter.start();
+            watching.startRefresh(QStringLiteral("127.0.0.1"));
+            loop.exec();
+            watchGaps.push_back(meter.stopMs());
+            watchCpuGaps.push_back(meter.longestCpuMs());
+        }
+    }
+
+    // The largest report, and a keystroke in the filter on it.
+    constexpr int kLargestChannels = 50000;
+    constexpr int kLargestMembers = 18;
+    std::vector<double> largestGaps;
+    std::vector<double> largestCpuGaps;
+    std::vector<double> filterGaps;
+    std::vector<double> filterCpuGaps;
+    qsizetype largestBytes = 0;
+    {
+        const QByteArray report = largestReport(kLargestChannels, kLargestMembers);
+        largestBytes = report.size();
+        if (largestBytes >= 16 * 1024 * 1024)
+            qFatal("largest report: %lld bytes", static_cast<long long>(largestBytes));
+        SimulatorThread largest([&report] {
+            auto *simulator = new BasestationSimulator();
+            simulator->setStatusReports({report});
+            return simulator;
+        });
+        window.setBasestationPort(largest.port());
+        for (int i = 0; i < 5; ++i) {
+            meter.start();
+            refresh(kLargestChannels);
+            largestGaps.push_back(meter.stopMs());
+            largestCpuGaps.push_back(meter.longestCpuMs());
+        }
+        auto *filterAction = window.findChild<QAction *>(QStringLiteral("filterAction"));
+        auto *filterEdit = window.findChild<QLineEdit *>(QStringLiteral("filterEdit"));
+        if (!filterAction || !filterEdit)
+            qFatal("filter: no field");
+        filterAction->trigger();
+        const auto keystroke = [&](const std::function<void()> &key) {
+            meter.start();
+            QTimer::singleShot(0, &window, key);
+            QEventLoop settle;
+            QTimer::singleShot(1500, &settle, &QEventLoop::quit);
+            settle.exec();
+            filterGaps.push_back(meter.stopMs());
+            filterCpuGaps.push_back(meter.longestCpuMs());
+        };
+        for (int i = 0; i < 3; ++i) {
+            keystroke([filterEdit] { filterEdit->insert(QStringLiteral("k7")); });
+            keystroke([filterEdit] { filterEdit->backspace(); });
+            keystroke([filterEdit] { filterEdit->backspace(); });
+            filterAction->trigger();
+        }
+        window.setBasestationPort(simulator.port());
+    }
+
     // A basestation that takes the request and never answers; the kernel takes the
     // connections, so this thread need not run an event loop for them.
     QTcpServer silent;
@@ -290,7 +473,10 @@ int main(int argc, char *argv[])
 
     const QString input =
         QStringLiteral("%1 x %2 over loopback, offscreen").arg(kChannels).arg(kMembers);
-    printRow(QStringLiteral("full refresh"), input, median(refreshTimes), median(floorTimes), 3.0);
+    printRow(QStringLiteral("full refresh (floor: fetch, parse and order the names)"), input,
+             median(refreshTimes), median(namesFloorTimes), 2.5);
+    printRow(QStringLiteral("full refresh (floor: fetch and a bare QTreeWidget)"), input,
+             median(refreshTimes), median(floorTimes), 2.5);
     const auto gapNote = [](const QString &input, const std::vector<double> &gaps,
                             const std::vector<double> &cpuGaps) {
         const double gap = median(gaps);
@@ -306,6 +492,31 @@ int main(int argc, char *argv[])
     gapNote(input, gaps, cpuGaps);
     gapNote(QStringLiteral("1 x %1 over loopback, offscreen").arg(kChannels * kMembers),
             bigChannelGaps, bigChannelCpuGaps);
+    gapNote(input + QStringLiteral(", 500 callsigns watched"), watchGaps, watchCpuGaps);
+    const QString largestInput = QStringLiteral("%1 x %2, %3 MiB, over loopback, offscreen")
+                                     .arg(kLargestChannels)
+                                     .arg(kLargestMembers)
+                                     .arg(double(largestBytes) / (1024 * 1024), 0, 'f', 1);
+    gapNote(largestInput, largestGaps, largestCpuGaps);
+    {
+        const double worst = *std::max_element(filterGaps.begin(), filterGaps.end());
+        const double gap = median(filterGaps);
+        printNote(QStringLiteral("longest gap between event-loop turns after a keystroke in the "
+                                 "filter"),
+                  largestInput,
+                  QStringLiteral("%1 ms (worst of %2: %3 ms; in CPU time %4 ms)")
+                      .arg(gap, 0, 'f', 1)
+                      .arg(filterGaps.size())
+                      .arg(worst, 0, 'f', 1)
+                      .arg(median(filterCpuGaps), 0, 'f', 1),
+                  QString(), QStringLiteral("under 16 ms"), verdict(gap < 16));
+    }
+    printNote(QStringLiteral("resident memory after one refresh (floor: the program at start-up)"),
+              input, QStringLiteral("%1 MiB").arg(oneRefreshKiB / 1024.0, 0, 'f', 1),
+              QStringLiteral("%1 MiB (%2x)")
+                  .arg(startupKiB / 1024.0, 0, 'f', 1)
+                  .arg(double(oneRefreshKiB) / double(startupKiB), 0, 'f', 2),
+              QStringLiteral("at most 1.3x"), verdict(oneRefreshKiB * 10 <= startupKiB * 13));
     printNote(
         QStringLiteral("resident memory after 1, 10 and 20 refreshes"), input,
         QStringLiteral("%1 MiB, %2 MiB, %3 MiB")

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "gui/AutoRefresh.h"
 #include "gui/MainWindow.h"
@@ -46,7 +46,7 @@ int main(int argc, char *argv[])
     window.show();
     if (!finished.wait(10000))
         return 1;
-    window.findChild<QTreeWidget *>(QStringLiteral("channelTree"))->expandAll();
+    window.findChild<QTreeView *>(QStringLiteral("channelTree"))->expandAll();
     if (!applied.wait(10000))
         return 1;
     QApplication::processEvents();

@@ -108,14 +108,7 @@ void GamePanel::joinGame()
             tr("Could not start %1: the member's address is not known").arg(game.name));
         return;
     }
-    LaunchResult result = launchJoinCommand(game, m_extraArguments.text(), m_memberAddress.text());
-    if (result) {
-        Q_EMIT gameStarted();
-        return;
-    }
-    if (result.program.isEmpty())
-        result.program = game.name;
-    Q_EMIT launchFailed(result.message());
+    finishLaunch(launchJoinCommand(game, m_extraArguments.text(), m_memberAddress.text()), game);
 }
 
 void GamePanel::hostGame()
@@ -124,7 +117,11 @@ void GamePanel::hostGame()
     if (m_gameBox.currentIndex() < 0)
         return;
     const Game game = chosenGame();
-    LaunchResult result = launchHostCommand(game, m_extraArguments.text(), m_memberAddress.text());
+    finishLaunch(launchHostCommand(game, m_extraArguments.text(), m_memberAddress.text()), game);
+}
+
+void GamePanel::finishLaunch(LaunchResult result, const Game &game)
+{
     if (result) {
         Q_EMIT gameStarted();
         return;

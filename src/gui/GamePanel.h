@@ -8,6 +8,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 struct Game;
+struct LaunchResult;
 
 // The main window's game box with Host Game and Join Game: which game is chosen, whether it can
 // join or host the member shown, and starting it. The box shows the user's game list; the member
@@ -45,6 +46,8 @@ Q_SIGNALS:
     void launchFailed(const QString &message);
 
 private:
+    // Tells that the game started, or why it did not, naming the game when the program is unknown.
+    void finishLaunch(LaunchResult result, const Game &game);
     Game chosenGame() const;
     void chooseGame();
     void followChosenGame();

@@ -390,7 +390,8 @@ void MainWindow::addConveniences()
     m_findPreviousAction->setEnabled(false);
     const QList<QAction *> editActions = ui->editMenu->actions();
     QAction *afterFind = editActions.value(editActions.indexOf(ui->findAction) + 1);
-    ui->editMenu->insertActions(afterFind, {m_findNextAction, m_findPreviousAction});
+    ui->editMenu->insertActions(afterFind,
+                                {m_findNextAction, m_findPreviousAction, m_tree->filterAction()});
     connect(m_findNextAction, &QAction::triggered, this, &MainWindow::findNext);
     connect(m_findPreviousAction, &QAction::triggered, this, &MainWindow::findPrevious);
 

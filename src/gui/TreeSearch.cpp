@@ -1,7 +1,23 @@
 #include "gui/TreeSearch.h"
 
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
+#include <functional>
+
+#include <QAbstractItemModel>
+
+namespace {
+
+// Every node under parent in tree order: each node, then the nodes under it.
+void visit(const QAbstractItemModel &tree, const QModelIndex &parent,
+           const std::function<void(const QModelIndex &)> &see)
+{
+    for (int row = 0; row < tree.rowCount(parent); ++row) {
+        const QModelIndex node = tree.index(row, 0, parent);
+        see(node);
+        visit(tree, node, see);
+    }
+}
+
+} // namespace
 
 bool TreeSearch::matches(const QString &nodeText) const
 {
@@ -12,31 +28,32 @@ bool TreeSearch::matches(const QString &nodeText) const
     return !text.isEmpty() && nodeText.contains(text, cs);
 }
 
-QList<QTreeWidgetItem *> TreeSearch::matchingNodes(QTreeWidget *tree) const
+QList<QModelIndex> TreeSearch::matchingNodes(const QAbstractItemModel &tree) const
 {
-    QList<QTreeWidgetItem *> nodes;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        if (matches((*it)->text(0)))
-            nodes.append(*it);
-    }
+    QList<QModelIndex> nodes;
+    visit(tree, {}, [&](const QModelIndex &node) {
+        if (matches(node.data().toString()))
+            nodes.append(node);
+    });
     return nodes;
 }
 
-QTreeWidgetItem *TreeSearch::nextMatch(QTreeWidget *tree, const QTreeWidgetItem *current,
-                                       bool forward) const
+QModelIndex TreeSearch::nextMatch(const QAbstractItemModel &tree, const QModelIndex &current,
+                                  bool forward) const
 {
     // Positions in tree order; the current node need not match itself.
-    QList<std::pair<int, QTreeWidgetItem *>> found;
+    QList<std::pair<int, QModelIndex>> found;
     int currentPosition = -1;
     int position = 0;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it, ++position) {
-        if (*it == current)
+    visit(tree, {}, [&](const QModelIndex &node) {
+        if (node == current)
             currentPosition = position;
-        if (matches((*it)->text(0)))
-            found.append({position, *it});
-    }
+        if (matches(node.data().toString()))
+            found.append({position, node});
+        ++position;
+    });
     if (found.isEmpty())
-        return nullptr;
+        return {};
     if (forward) {
         for (const auto &[at, node] : found)
             if (at > currentPosition)

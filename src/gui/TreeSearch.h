@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QList>
+#include <QModelIndex>
 #include <QString>
 
-class QTreeWidget;
-class QTreeWidgetItem;
+class QAbstractItemModel;
 
 // A search of the channel tree by node text. With both options on, a node matches when its
 // text is the search text exactly; off, letter case is ignored and the text may stand
@@ -16,12 +16,12 @@ struct TreeSearch
     bool wholeName = true;
 
     bool matches(const QString &nodeText) const;
-    // Every matching node in tree order: each channel, then its members.
-    QList<QTreeWidgetItem *> matchingNodes(QTreeWidget *tree) const;
+    // Every matching node of the tree in tree order: each channel, then its members.
+    QList<QModelIndex> matchingNodes(const QAbstractItemModel &tree) const;
     // The first match after current in tree order (before it, going back), wrapping at the
-    // ends; from no current node, the first (last) match. Null when nothing matches.
-    QTreeWidgetItem *nextMatch(QTreeWidget *tree, const QTreeWidgetItem *current,
-                               bool forward) const;
+    // ends; from no current node, the first (last) match. Invalid when nothing matches.
+    QModelIndex nextMatch(const QAbstractItemModel &tree, const QModelIndex &current,
+                          bool forward) const;
     // What the status bar says after a search that found count nodes.
     QString resultText(qsizetype count) const;
 };

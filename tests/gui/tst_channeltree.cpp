@@ -11,34 +11,34 @@
 #include <QStatusBar>
 #include <QTextDocument>
 #include <QToolTip>
-#include <QTreeWidget>
 #include <QtTest>
 
 #include "gui/FindDialog.h"
 #include "gui/MainWindow.h"
 #include "gui/TreeIcons.h"
+#include "tests/gui/ShownTree.h"
 #include "tests/support/CannedReplies.h"
 #include "tests/support/LoopbackBasestation.h"
 
 namespace {
 
-QStringList texts(const QList<QTreeWidgetItem *> &nodes)
+QStringList texts(const QList<ShownNode> &nodes)
 {
     QStringList result;
-    for (const QTreeWidgetItem *node : nodes)
+    for (ShownNode node : nodes)
         result << node->text(0);
     return result;
 }
 
-QList<QTreeWidgetItem *> childNodes(const QTreeWidgetItem *node)
+QList<ShownNode> childNodes(ShownNode node)
 {
-    QList<QTreeWidgetItem *> result;
+    QList<ShownNode> result;
     for (int i = 0; i < node->childCount(); ++i)
         result << node->child(i);
     return result;
 }
 
-QImage picture(const QTreeWidgetItem *node, QIcon::Mode mode)
+QImage picture(ShownNode node, QIcon::Mode mode)
 {
     return node->icon(0)
         .pixmap(QSize(16, 16), 1.0, mode)
@@ -117,13 +117,14 @@ private Q_SLOTS:
     void expandAndCollapseAll();
     void collapseAllSelectsTheMembersChannel();
     void popupMenuCommands();
+    void filterFromTheEditMenu();
 
 private:
     void refreshWith(const QByteArray &statusReport);
     // Looks up ACE in a channel "/Lobby" of these members, with an answer that trickles in
     // slowly; returns once the basestation has the request.
     void lookUpAceSlowly(const char *lobby);
-    QTreeWidgetItem *member(const QString &channel, const QString &callsign) const;
+    ShownNode member(const QString &channel, const QString &callsign) const;
     template <typename T> T *child(const char *name) const
     {
         return m_window->findChild<T *>(QLatin1String(name));
@@ -132,7 +133,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<LoopbackBasestation> m_server;
     std::unique_ptr<MainWindow> m_window;
-    QTreeWidget *m_tree = nullptr;
+    ShownTree *m_tree = nullptr;
     std::unique_ptr<QStyle> m_treeStyle;
 };
 
@@ -142,7 +143,7 @@ void TestChannelTree::init()
     m_server = std::make_unique<LoopbackBasestation>();
     m_window = std::make_unique<MainWindow>(m_dir->filePath(QStringLiteral("t.ini")));
     m_window->setBasestationPort(m_server->port());
-    m_tree = child<QTreeWidget>("channelTree");
+    m_tree = ShownTree::of(*m_window);
 }
 
 void TestChannelTree::cleanup()
@@ -164,13 +165,13 @@ void TestChannelTree::refreshWith(const QByteArray &statusReport)
     QVERIFY(finished.wait(10000));
 }
 
-QTreeWidgetItem *TestChannelTree::member(const QString &channel, const QString &callsign) const
+ShownNode TestChannelTree::member(const QString &channel, const QString &callsign) const
 {
     for (int c = 0; c < m_tree->topLevelItemCount(); ++c) {
-        QTreeWidgetItem *node = m_tree->topLevelItem(c);
+        ShownNode node = m_tree->topLevelItem(c);
         if (node->text(0) != channel)
             continue;
-        for (QTreeWidgetItem *m : childNodes(node))
+        for (ShownNode m : childNodes(node))
             if (m->text(0) == callsign)
                 return m;
     }
@@ -200,18 +201,18 @@ void TestChannelTree::sortedAfterRefresh()
     QFETCH(QStringList, memberOrder);
     refreshWith(statusReportOf(channels));
 
-    QList<QTreeWidgetItem *> top;
+    QList<ShownNode> top;
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
         top << m_tree->topLevelItem(i);
     QCOMPARE(texts(top), channelOrder);
-    const auto withMembers = std::find_if(top.cbegin(), top.cend(), [&](const QTreeWidgetItem *n) {
+    const auto withMembers = std::find_if(top.cbegin(), top.cend(), [&](ShownNode n) {
         return n->childCount() == memberOrder.size();
     });
     QVERIFY(withMembers != top.cend());
     QCOMPARE(texts(childNodes(*withMembers)), memberOrder);
 
     QCOMPARE(m_tree->currentItem(), m_tree->topLevelItem(0));
-    for (const QTreeWidgetItem *node : top)
+    for (ShownNode node : top)
         QVERIFY(!node->isExpanded());
 }
 
@@ -286,7 +287,7 @@ void TestChannelTree::refreshDuringTheSortStartsAfresh()
                               return;
                           disconnect(restart);
                           QTimer::singleShot(0, this, [&] {
-                              const QTreeWidgetItem *big = m_tree->topLevelItem(0);
+                              ShownNode big = m_tree->topLevelItem(0);
                               restartedMidSort = m_window->isRefreshing() && big &&
                                                  big->child(0)->text(0) == QLatin1String("m19999");
                               m_server->setResponse(StatusPath, statusReportOf({"/Small:c,a,b"}));
@@ -359,8 +360,8 @@ void TestChannelTree::filledInReportOrderBeforeTheSort()
 void TestChannelTree::picturesPerNodeKind()
 {
     refreshWith(statusReportOf({"/Lobby:ACE"}));
-    const QTreeWidgetItem *channel = m_tree->topLevelItem(0);
-    const QTreeWidgetItem *ace = channel->child(0);
+    ShownNode channel = m_tree->topLevelItem(0);
+    ShownNode ace = channel->child(0);
     QCOMPARE(picture(channel, QIcon::Normal), image(TreeIcons::Speaker));
     QCOMPARE(picture(channel, QIcon::Selected), image(TreeIcons::SpeakerSound));
     QCOMPARE(picture(ace, QIcon::Normal), image(TreeIcons::Member));
@@ -380,9 +381,9 @@ void TestChannelTree::picturesPerNodeKind()
 void TestChannelTree::memberlessChannelHasNoExpandButton()
 {
     refreshWith(statusReportOf({"/Empty:", "/Full:a"}));
-    QTreeWidgetItem *empty = m_tree->topLevelItem(0);
+    ShownNode empty = m_tree->topLevelItem(0);
     QCOMPARE(empty->text(0), QStringLiteral("/Empty"));
-    QCOMPARE(empty->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    QVERIFY(!m_tree->model()->hasChildren(empty.index()));
     QCOMPARE(empty->childCount(), 0);
 }
 
@@ -390,7 +391,7 @@ void TestChannelTree::doubleClickLooksUpTheMember()
 {
     m_server->setResponse("/Lobby?opts=-D-R", memberDetail("ACE", "192.0.2.7:2300"));
     refreshWith(statusReportOf({"/Lobby:ACE,BOB"}));
-    QTreeWidgetItem *ace = member(QStringLiteral("/Lobby"), QStringLiteral("ACE"));
+    ShownNode ace = member(QStringLiteral("/Lobby"), QStringLiteral("ACE"));
     m_tree->expandAll();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     const QRect rect = m_tree->visualItemRect(ace);
@@ -412,7 +413,7 @@ void TestChannelTree::doubleClickOnChannelDoesNothing()
 {
     refreshWith(statusReportOf({"/Lobby:ACE", "/Quiet:"}));
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *channel = m_tree->topLevelItem(i);
+        ShownNode channel = m_tree->topLevelItem(i);
         m_tree->setCurrentItem(channel);
         QTest::mouseDClick(m_tree->viewport(), Qt::LeftButton, {},
                            m_tree->visualItemRect(channel).center());
@@ -436,7 +437,7 @@ void TestChannelTree::selectionChangeEmptiesMemberFields()
     games->setCurrentIndex(0);
 
     m_tree->setCurrentItem(member(QStringLiteral("/Lobby"), QStringLiteral("ACE")));
-    QTest::keyClick(m_tree, Qt::Key_Return);
+    QTest::keyClick(m_tree->view(), Qt::Key_Return);
     QTRY_COMPARE(child<QLineEdit>("memberAddressEdit")->text(), QStringLiteral("192.0.2.7"));
     QVERIFY(child<QPushButton>("joinGameButton")->isEnabled());
     QVERIFY(child<QPushButton>("hostGameButton")->isEnabled());
@@ -455,7 +456,7 @@ void TestChannelTree::lookUpAceSlowly(const char *lobby)
                           LoopbackBasestation::Behaviour::Trickle);
     refreshWith(statusReportOf({lobby}));
     m_tree->setCurrentItem(member(QStringLiteral("/Lobby"), QStringLiteral("ACE")));
-    QTest::keyClick(m_tree, Qt::Key_Return);
+    QTest::keyClick(m_tree->view(), Qt::Key_Return);
     QVERIFY(m_server->waitForRequests(2));
 }
 
@@ -486,10 +487,10 @@ void TestChannelTree::latestLookupDoesNotWaitForAbandonedOnes()
 
     for (const QString &callsign : silent) {
         m_tree->setCurrentItem(member(QStringLiteral("/Quiet"), callsign));
-        QTest::keyClick(m_tree, Qt::Key_Return);
+        QTest::keyClick(m_tree->view(), Qt::Key_Return);
     }
     m_tree->setCurrentItem(member(QStringLiteral("/Lobby"), QStringLiteral("ACE")));
-    QTest::keyClick(m_tree, Qt::Key_Return);
+    QTest::keyClick(m_tree->view(), Qt::Key_Return);
     QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>("memberAddressEdit")->text(),
                               QStringLiteral("192.0.2.7"), 5000);
     QCOMPARE(child<QLineEdit>("memberPortEdit")->text(), QStringLiteral("2300"));
@@ -516,7 +517,7 @@ void TestChannelTree::refreshWhileALookupWaits()
     m_server->setResponse("/Lobby?opts=-D-R", memberDetail("ACE", "192.0.2.7:2300"));
     refreshWith(statusReportOf({"/Quiet:Q"}));
     m_tree->setCurrentItem(member(QStringLiteral("/Quiet"), QStringLiteral("Q")));
-    QTest::keyClick(m_tree, Qt::Key_Return);
+    QTest::keyClick(m_tree->view(), Qt::Key_Return);
     QVERIFY(m_server->waitForRequests(2));
 
     QSignalSpy finished(m_window.get(), &MainWindow::refreshFinished);
@@ -528,7 +529,7 @@ void TestChannelTree::refreshWhileALookupWaits()
         QCOMPARE(child<QLineEdit>(name)->text(), QString());
 
     m_tree->setCurrentItem(member(QStringLiteral("/Lobby"), QStringLiteral("ACE")));
-    QTest::keyClick(m_tree, Qt::Key_Return);
+    QTest::keyClick(m_tree->view(), Qt::Key_Return);
     QTRY_COMPARE(child<QLineEdit>("memberAddressEdit")->text(), QStringLiteral("192.0.2.7"));
 }
 
@@ -567,8 +568,8 @@ void TestChannelTree::whatLooksUpTheSelectedMember()
     }
     m_tree->expandAll();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QTreeWidgetItem *ace = member(QStringLiteral("/Lobby"), QStringLiteral("ACE"));
-    QTreeWidgetItem *bob = member(QStringLiteral("/Lobby"), QStringLiteral("BOB"));
+    ShownNode ace = member(QStringLiteral("/Lobby"), QStringLiteral("ACE"));
+    ShownNode bob = member(QStringLiteral("/Lobby"), QStringLiteral("BOB"));
     m_tree->setCurrentItem(action.endsWith(QLatin1String("ACE")) ? bob : ace);
     const QPoint onAce = m_tree->visualItemRect(ace).center();
     const QPoint below(onAce.x(), m_tree->visualItemRect(bob).bottom() + 40);
@@ -585,7 +586,7 @@ void TestChannelTree::whatLooksUpTheSelectedMember()
     } else if (action == QLatin1String("click ACE")) {
         QTest::mouseClick(m_tree->viewport(), Qt::LeftButton, {}, onAce);
     } else if (action == QLatin1String("Enter")) {
-        QTest::keyClick(m_tree, Qt::Key_Return);
+        QTest::keyClick(m_tree->view(), Qt::Key_Return);
     }
 
     QCOMPARE(m_tree->currentItem(), ace);
@@ -623,7 +624,7 @@ void TestChannelTree::memberFieldsCopyTheirSelection()
                                               "address = 192.0.2.7:2300\r\n");
     refreshWith(statusReportOf({"/Lobby:MAVERICK"}));
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    QTreeWidgetItem *node = member(QStringLiteral("/Lobby"), QStringLiteral("MAVERICK"));
+    ShownNode node = member(QStringLiteral("/Lobby"), QStringLiteral("MAVERICK"));
     m_tree->expandAll();
     const QPoint onNode = m_tree->visualItemRect(node).center();
     QTest::mouseClick(m_tree->viewport(), Qt::LeftButton, {}, onNode);
@@ -681,7 +682,7 @@ void TestChannelTree::cutNodeShowsItsWholeText()
         m_window->resize(windowWidth, m_window->height());
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     m_tree->expandAll();
-    QTreeWidgetItem *node = m_tree->topLevelItem(0);
+    ShownNode node = m_tree->topLevelItem(0);
     if (!callsign.isEmpty())
         node = node->child(0);
 
@@ -700,7 +701,7 @@ void TestChannelTree::longCallsignShowsItsStart()
                                                   "\", address = 192.0.2.7:2300\r\n");
     refreshWith(statusReportOf({"/Lobby:" + QString::fromLatin1(callsign)}));
     m_tree->setCurrentItem(m_tree->topLevelItem(0)->child(0));
-    QTest::keyClick(m_tree, Qt::Key_Return);
+    QTest::keyClick(m_tree->view(), Qt::Key_Return);
     auto *edit = child<QLineEdit>("callsignEdit");
     QCOMPARE(edit->text(), QString::fromLatin1(callsign));
     QCOMPARE(edit->cursorPosition(), 0);
@@ -711,7 +712,7 @@ void TestChannelTree::longCallsignShowsItsStart()
 void TestChannelTree::findSelectsEveryMatchInTurn()
 {
     refreshWith(statusReportOf({"/A:Twin,x", "/B:Twin", "/C:y"}));
-    QSignalSpy changes(m_tree, &QTreeWidget::currentItemChanged);
+    QSignalSpy changes(m_tree->view()->selectionModel(), &QItemSelectionModel::currentChanged);
     m_window->selectMatchingNodes(QStringLiteral("Twin"));
     QCOMPARE(changes.size(), 2);
     QCOMPARE(m_tree->currentItem(), member(QStringLiteral("/B"), QStringLiteral("Twin")));
@@ -821,7 +822,7 @@ void TestChannelTree::findDuringRefreshSeesWhatArrived()
                           statusReportOf({"/Zed:" + members.join(QLatin1Char(',')), "/Alpha:M1"}));
 
     // Runs while the tree fills: the window handles events between its slices of work.
-    QTreeWidgetItem *found = nullptr;
+    ShownNode found = nullptr;
     QString firstChannel;
     QString lastChannel;
     QTimer probe;
@@ -861,7 +862,7 @@ void TestChannelTree::expandAndCollapseAll()
         QVERIFY(m_tree->topLevelItem(i)->isExpanded());
     QCOMPARE(m_tree->verticalScrollBar()->value(), 0);
 
-    QTreeWidgetItem *target = m_tree->topLevelItem(20);
+    ShownNode target = m_tree->topLevelItem(20);
     m_tree->setCurrentItem(target);
     child<QAction>("expandAllAction")->trigger();
     QCOMPARE(m_tree->itemAt(QPoint(5, 2)), target);
@@ -875,15 +876,15 @@ void TestChannelTree::expandAndCollapseAll()
 void TestChannelTree::collapseAllSelectsTheMembersChannel()
 {
     refreshWith(statusReportOf({"/A:x,y", "/B:z"}));
-    QTreeWidgetItem *channel = m_tree->topLevelItem(0);
+    ShownNode channel = m_tree->topLevelItem(0);
     m_tree->setCurrentItem(channel->child(1));
     child<QAction>("collapseAllAction")->trigger();
     QVERIFY(!channel->isExpanded());
     QCOMPARE(m_tree->currentItem(), channel);
-    QCOMPARE(m_tree->selectedItems(), QList<QTreeWidgetItem *>{channel});
+    QCOMPARE(m_tree->selectedItems(), QList<ShownNode>{channel});
 
     // Enter now acts on the channel, which has no member to look up.
-    QTest::keyClick(m_tree, Qt::Key_Return);
+    QTest::keyClick(m_tree->view(), Qt::Key_Return);
     QCOMPARE(child<QLineEdit>("callsignEdit")->text(), QString());
     QCOMPARE(m_server->requests().size(), 1);
 }
@@ -898,6 +899,46 @@ void TestChannelTree::popupMenuCommands()
     }();
     QCOMPARE(captions, (QStringList{"Join", "-", "Create Channel", "-", "Expand All",
                                     "Collapse All", "-", "Copy Name", "Copy Address"}));
+}
+
+// Edit > Filter opens a field above the tree; the tree keeps what holds its text through a
+// refresh, and Esc gives the whole tree back.
+void TestChannelTree::filterFromTheEditMenu()
+{
+    const QByteArray report = statusReportOf({"/Lobby:Mira,ben", "/Ladder:Amir,Zed", "/Quiet:"});
+    refreshWith(report);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    auto *field = child<QLineEdit>("filterEdit");
+    QVERIFY(field);
+    QVERIFY(!field->isVisible());
+    auto *filter = child<QAction>("filterAction");
+    QCOMPARE(filter->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    QVERIFY(child<QMenu>("editMenu")->actions().contains(filter));
+    filter->trigger();
+    QVERIFY(field->isVisible());
+    QCOMPARE(field->placeholderText(), QStringLiteral("Filter"));
+    // Above the tree, beside nothing else.
+    QVERIFY(field->mapTo(m_window.get(), QPoint(0, field->height())).y() <=
+            m_tree->view()->mapTo(m_window.get(), QPoint(0, 0)).y());
+    QTRY_VERIFY(field->hasFocus());
+
+    const auto shown = [this] {
+        QStringList nodes;
+        for (int c = 0; c < m_tree->topLevelItemCount(); ++c) {
+            ShownNode channel = m_tree->topLevelItem(c);
+            nodes << channel->text(0) + QLatin1Char(':') + texts(childNodes(channel)).join(',');
+        }
+        return nodes;
+    };
+    QTest::keyClicks(field, "MI");
+    QCOMPARE(shown(), (QStringList{"/Ladder:Amir", "/Lobby:Mira"}));
+    refreshWith(report);
+    QCOMPARE(shown(), (QStringList{"/Ladder:Amir", "/Lobby:Mira"}));
+    QVERIFY(field->isVisible());
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(!field->isVisible());
+    QCOMPARE(shown(), (QStringList{"/Ladder:Amir,Zed", "/Lobby:ben,Mira", "/Quiet:"}));
 }
 
 QTEST_MAIN(TestChannelTree)

@@ -1,8 +1,8 @@
 #include <QLineEdit>
-#include <QTreeWidget>
 #include <QtTest>
 
 #include "gui/MainWindow.h"
+#include "tests/gui/ShownTree.h"
 #include "tools/BasestationSimulator.h"
 
 // The demo basestation as a newcomer meets it: the shipped samples fill the tree and answer
@@ -23,14 +23,13 @@ private Q_SLOTS:
         window.show();
         QVERIFY(finished.wait(10000));
 
-        auto *tree = window.findChild<QTreeWidget *>(QStringLiteral("channelTree"));
+        auto *tree = ShownTree::of(window);
         QCOMPARE(tree->topLevelItemCount(), 5);
-        QTreeWidgetItem *lobby =
-            tree->findItems(QStringLiteral("/Lobby"), Qt::MatchExactly).value(0);
+        ShownNode lobby = tree->findItems(QStringLiteral("/Lobby"), Qt::MatchExactly).value(0);
         QVERIFY(lobby);
         QCOMPARE(lobby->childCount(), 3);
         tree->setCurrentItem(lobby->child(0));
-        QTest::keyClick(tree, Qt::Key_Return);
+        QTest::keyClick(tree->view(), Qt::Key_Return);
         QTRY_COMPARE(window.findChild<QLineEdit *>(QStringLiteral("memberAddressEdit"))->text(),
                      QStringLiteral("192.0.2.7"));
         QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("memberPortEdit"))->text(),

@@ -3,11 +3,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QStatusBar>
-#include <QTreeWidget>
 #include <QtTest>
 
 #include "gui/FindDialog.h"
 #include "gui/MainWindow.h"
+#include "tests/gui/ShownTree.h"
 #include "tests/support/CannedReplies.h"
 #include "tests/support/LoopbackBasestation.h"
 
@@ -47,8 +47,8 @@ private:
     void refresh();
     void find(const QString &text, bool matchCase, bool wholeName);
     void press(const QKeySequence &key);
-    QTreeWidgetItem *node(const QString &path) const;
-    QString pathOf(const QTreeWidgetItem *node) const;
+    ShownNode node(const QString &path) const;
+    QString pathOf(ShownNode node) const;
     QAction *action(const char *name) const
     {
         return m_window->findChild<QAction *>(QLatin1String(name));
@@ -58,7 +58,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<LoopbackBasestation> m_server;
     std::unique_ptr<MainWindow> m_window;
-    QTreeWidget *m_tree = nullptr;
+    ShownTree *m_tree = nullptr;
 };
 
 void TestFindAndCopy::init()
@@ -69,7 +69,7 @@ void TestFindAndCopy::init()
     m_server->setResponse("/Lobby?opts=-D-R", AceDetail);
     m_window = std::make_unique<MainWindow>(m_dir->filePath(QStringLiteral("t.ini")));
     m_window->setBasestationPort(m_server->port());
-    m_tree = m_window->findChild<QTreeWidget *>(QStringLiteral("channelTree"));
+    m_tree = ShownTree::of(*m_window);
     QSignalSpy finished(m_window.get(), &MainWindow::refreshFinished);
     m_window->show();
     QVERIFY(finished.wait(10000));
@@ -117,17 +117,17 @@ void TestFindAndCopy::find(const QString &text, bool matchCase, bool wholeName)
 
 void TestFindAndCopy::press(const QKeySequence &key)
 {
-    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : m_tree;
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : m_tree->view();
     QTest::keySequence(target, key);
 }
 
 // A node by "channel" or "channel/member".
-QTreeWidgetItem *TestFindAndCopy::node(const QString &path) const
+ShownNode TestFindAndCopy::node(const QString &path) const
 {
     const qsizetype slash = path.indexOf(QLatin1Char('/'), 1);
     const QString channel = path.left(slash);
     for (int c = 0; c < m_tree->topLevelItemCount(); ++c) {
-        QTreeWidgetItem *channelNode = m_tree->topLevelItem(c);
+        ShownNode channelNode = m_tree->topLevelItem(c);
         if (channelNode->text(0) != channel)
             continue;
         if (slash < 0)
@@ -139,7 +139,7 @@ QTreeWidgetItem *TestFindAndCopy::node(const QString &path) const
     return nullptr;
 }
 
-QString TestFindAndCopy::pathOf(const QTreeWidgetItem *node) const
+QString TestFindAndCopy::pathOf(ShownNode node) const
 {
     if (!node)
         return QStringLiteral("(none)");
@@ -268,7 +268,7 @@ void TestFindAndCopy::copyNameOfEveryNode_data()
 void TestFindAndCopy::copyNameOfEveryNode()
 {
     QFETCH(QString, path);
-    QTreeWidgetItem *target = node(path);
+    ShownNode target = node(path);
     m_tree->scrollToItem(target);
     if (target->parent())
         m_tree->expandItem(target->parent());
@@ -301,7 +301,7 @@ void TestFindAndCopy::copyKeyInTheTreeCopiesTheNodeAndLeavesTheFieldsTheirOwn()
     QCOMPARE(windowCopied.size(), 0);
 
     // Looked up (Enter), the member's address field copies its own selection.
-    QTest::keyClick(m_tree, Qt::Key_Return);
+    QTest::keyClick(m_tree->view(), Qt::Key_Return);
     auto *address = m_window->findChild<QLineEdit *>(QStringLiteral("memberAddressEdit"));
     QTRY_COMPARE(address->text(), QStringLiteral("192.0.2.7"));
     address->setFocus();
@@ -332,7 +332,7 @@ void TestFindAndCopy::copyAddressLooksTheMemberUpFirst()
 void TestFindAndCopy::copyAddressOfAMemberLookedUpAlready()
 {
     m_tree->setCurrentItem(node(QStringLiteral("/Lobby/ACE")));
-    QTest::keyClick(m_tree, Qt::Key_Return);
+    QTest::keyClick(m_tree->view(), Qt::Key_Return);
     QTRY_COMPARE(m_window->findChild<QLineEdit *>(QStringLiteral("memberPortEdit"))->text(),
                  QStringLiteral("2300"));
     const int before = m_server->requests().size();
@@ -360,7 +360,7 @@ void TestFindAndCopy::copyAddressAfterAFailedLookup()
 
 void TestFindAndCopy::copyAddressOnlyForMembers()
 {
-    auto shownFor = [this](QTreeWidgetItem *current) {
+    auto shownFor = [this](ShownNode current) {
         m_tree->setCurrentItem(current);
         QMenu *menu = m_window->channelMenu();
         menu->popup(QPoint(0, 0));

@@ -3,7 +3,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTreeWidget>
 #include <QtTest>
 
 #include "core/history/History.h"
@@ -11,6 +10,7 @@
 #include "gui/AutoRefresh.h"
 #include "gui/MainWindow.h"
 #include "gui/activity/ActivityWindow.h"
+#include "tests/gui/ShownTree.h"
 #include "tests/support/CannedReplies.h"
 #include "tests/support/TestFiles.h"
 #include "tools/BasestationSimulator.h"
@@ -196,9 +196,8 @@ void TestKeepHistory::failingFileCostsTheHistoryOnly()
         told += message.first().toString().startsWith(QStringLiteral("The history is not kept"));
     QCOMPARE(told, 1);
     // The program went on: the tree shows the report.
-    QVERIFY(!m_window->findChild<QTreeWidget *>(QStringLiteral("channelTree"))
-                 ->findItems(QStringLiteral("/Lobby"), Qt::MatchExactly)
-                 .isEmpty());
+    QVERIFY(
+        !ShownTree::of(*m_window)->findItems(QStringLiteral("/Lobby"), Qt::MatchExactly).isEmpty());
     QCOMPARE(readFileBytes(m_settingsPath), settings);
     QCOMPARE(readFileBytes(historyPath()), QByteArray(2048, 'x'));
 }

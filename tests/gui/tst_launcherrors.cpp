@@ -2,12 +2,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTreeWidget>
 #include <QtTest>
 
 #include "core/launch/GameLauncher.h"
 #include "core/launch/VoiceLauncher.h"
 #include "gui/MainWindow.h"
+#include "tests/gui/ShownTree.h"
 #include "tests/support/CannedReplies.h"
 #include "tests/support/LoopbackBasestation.h"
 #include "tests/support/RecordingProgram.h"
@@ -169,10 +169,10 @@ std::unique_ptr<MainWindow> TestLaunchErrors::windowWithGame(const QString &comm
     if (!finished.wait(10000))
         return nullptr;
 
-    auto *tree = window->findChild<QTreeWidget *>(QStringLiteral("channelTree"));
-    QTreeWidgetItem *member = tree->topLevelItem(0)->child(0);
+    auto *tree = ShownTree::of(*window);
+    ShownNode member = tree->topLevelItem(0)->child(0);
     tree->setCurrentItem(member);
-    QTest::keyClick(tree, Qt::Key_Return);
+    QTest::keyClick(tree->view(), Qt::Key_Return);
     window->findChild<QComboBox *>(QStringLiteral("gameBox"))->setCurrentIndex(0);
     auto *join = window->findChild<QPushButton *>(QStringLiteral("joinGameButton"));
     if (!QTest::qWaitFor([join] { return join->isEnabled(); }))
@@ -214,12 +214,12 @@ void TestLaunchErrors::windowShowsTheFailure()
     QVERIFY(!window->isMinimized());
 
     // Neither the tree's hint nor a menu's takes its place while the pointer moves about.
-    auto *tree = window->findChild<QTreeWidget *>(QStringLiteral("channelTree"));
+    auto *tree = ShownTree::of(*window);
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(tree->mapToGlobal(QPoint(5, 5))));
-    QApplication::sendEvent(tree, &enter);
+    QApplication::sendEvent(tree->view(), &enter);
     window->findChild<QAction *>(QStringLiteral("exitAction"))->showStatusText(window.get());
     QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(tree, &leave);
+    QApplication::sendEvent(tree->view(), &leave);
     QCOMPARE(window->statusBar()->currentMessage(), status);
 }
 

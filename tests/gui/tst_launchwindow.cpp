@@ -7,6 +7,7 @@
 #include "gui/CreateChannelDialog.h"
 #include "gui/MainWindow.h"
 #include "gui/SettingsDialog.h"
+#include "tests/gui/ShownTree.h"
 #include "tests/support/CannedReplies.h"
 #include "tests/support/LoopbackBasestation.h"
 #include "tests/support/RecordingProgram.h"
@@ -38,7 +39,7 @@ private Q_SLOTS:
     void noVoiceClientStartsNothing();
 
 private:
-    QTreeWidgetItem *node(const QString &channel, const QString &callsign = {}) const;
+    ShownNode node(const QString &channel, const QString &callsign = {}) const;
     void lookUp(const QString &callsign);
     void inSettingsDialog(const std::function<void(SettingsDialog *)> &edit);
     template <typename T> T *child(const char *name) const
@@ -87,11 +88,11 @@ void TestLaunchWindow::cleanup()
     m_dir.reset();
 }
 
-QTreeWidgetItem *TestLaunchWindow::node(const QString &channel, const QString &callsign) const
+ShownNode TestLaunchWindow::node(const QString &channel, const QString &callsign) const
 {
-    auto *tree = child<QTreeWidget>("channelTree");
+    auto *tree = ShownTree::of(*m_window);
     for (int c = 0; c < tree->topLevelItemCount(); ++c) {
-        QTreeWidgetItem *channelNode = tree->topLevelItem(c);
+        ShownNode channelNode = tree->topLevelItem(c);
         if (channelNode->text(0) != channel)
             continue;
         if (callsign.isEmpty())
@@ -105,8 +106,8 @@ QTreeWidgetItem *TestLaunchWindow::node(const QString &channel, const QString &c
 
 void TestLaunchWindow::lookUp(const QString &callsign)
 {
-    auto *tree = child<QTreeWidget>("channelTree");
-    QTreeWidgetItem *member = node(QStringLiteral("/Lobby"), callsign);
+    auto *tree = ShownTree::of(*m_window);
+    ShownNode member = node(QStringLiteral("/Lobby"), callsign);
     tree->expandItem(member->parent());
     const QPoint where = tree->visualItemRect(member).center();
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, where);
@@ -292,7 +293,7 @@ void TestLaunchWindow::joinOnMemberJoinsItsChannel()
     QFETCH(QString, channel);
     QFETCH(QString, member);
     QFETCH(QStringList, arguments);
-    auto *tree = child<QTreeWidget>("channelTree");
+    auto *tree = ShownTree::of(*m_window);
     tree->setCurrentItem(node(channel, member));
     m_window->findChild<QAction *>(QStringLiteral("joinAction"))->trigger();
     QCOMPARE(m_voiceClient->waitForArguments(), arguments);
@@ -301,7 +302,7 @@ void TestLaunchWindow::joinOnMemberJoinsItsChannel()
 
 void TestLaunchWindow::joinWithoutSelectionStartsNothing()
 {
-    child<QTreeWidget>("channelTree")->setCurrentItem(nullptr);
+    ShownTree::of(*m_window)->setCurrentItem(nullptr);
     m_window->findChild<QAction *>(QStringLiteral("joinAction"))->trigger();
     QVERIFY(!m_voiceClient->hasRun(500));
 }
@@ -326,7 +327,7 @@ void TestLaunchWindow::noVoiceClientStartsNothing()
     auto restore = qScopeGuard([this] {
         QFile::rename(m_voiceClient->path() + QStringLiteral(".away"), m_voiceClient->path());
     });
-    child<QTreeWidget>("channelTree")->setCurrentItem(node(QStringLiteral("/Lobby")));
+    ShownTree::of(*m_window)->setCurrentItem(node(QStringLiteral("/Lobby")));
     m_window->findChild<QAction *>(QStringLiteral("joinAction"))->trigger();
     QVERIFY(!m_voiceClient->hasRun(300));
     QVERIFY(m_window->isVisible());

@@ -1,14 +1,15 @@
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
-#include <QTreeWidget>
 #include <QtTest>
 
 #include "gui/AutoRefresh.h"
 #include "gui/MainWindow.h"
 #include "gui/TreeIcons.h"
+#include "tests/gui/ShownTree.h"
 #include "tests/support/CannedReplies.h"
 #include "tests/support/TestFiles.h"
 #include "tools/BasestationSimulator.h"
@@ -34,7 +35,7 @@ const QStringList Before = withRooms({"/Lobby:ACE,Bob,kestrel", "/Quiet:", "/Rac
 const QStringList After =
     withRooms({"/Racing:Oskar,zephyr,Bobby", "/Lobby:Mira,ACE,Bob", "/New:Newcomer"});
 
-QStringList texts(const QTreeWidgetItem *channel)
+QStringList texts(ShownNode channel)
 {
     QStringList result;
     for (int i = 0; i < channel->childCount(); ++i)
@@ -53,6 +54,8 @@ private Q_SLOTS:
     void cleanup();
     void updateKeepsThePlace();
     void selectedMemberThatLeftHandsOnToItsChannel();
+    void selectedMemberWhoMovesKeepsItsFields();
+    void popupOnAMemberWhoLeftActsOnNothing();
     void updateWaitsForTheUser_data();
     void updateWaitsForTheUser();
     void waitIsLimited();
@@ -64,8 +67,8 @@ private Q_SLOTS:
 
 private:
     void startWindow(const QList<QByteArray> &reports, const QByteArray &settings);
-    QTreeWidgetItem *channel(const QString &name) const;
-    QTreeWidgetItem *member(const QString &channelName, const QString &callsign) const;
+    ShownNode channel(const QString &name) const;
+    ShownNode member(const QString &channelName, const QString &callsign) const;
     template <typename T> T *child(const char *name) const
     {
         return m_window->findChild<T *>(QLatin1String(name));
@@ -76,7 +79,7 @@ private:
     QString m_settingsPath;
     std::unique_ptr<BasestationSimulator> m_simulator;
     std::unique_ptr<MainWindow> m_window;
-    QTreeWidget *m_tree = nullptr;
+    ShownTree *m_tree = nullptr;
     AutoRefresh *m_live = nullptr;
 };
 
@@ -103,7 +106,7 @@ void TestLiveView::startWindow(const QList<QByteArray> &reports, const QByteArra
     m_simulator->setStatusReports(reports);
     m_window = std::make_unique<MainWindow>(m_settingsPath);
     m_window->setBasestationPort(m_simulator->port());
-    m_tree = child<QTreeWidget>("channelTree");
+    m_tree = ShownTree::of(*m_window);
     m_live = m_window->autoRefresh();
     pointerAway();
     QSignalSpy finished(m_window.get(), &MainWindow::refreshFinished);
@@ -111,15 +114,15 @@ void TestLiveView::startWindow(const QList<QByteArray> &reports, const QByteArra
     QVERIFY(finished.wait(10000));
 }
 
-QTreeWidgetItem *TestLiveView::channel(const QString &name) const
+ShownNode TestLiveView::channel(const QString &name) const
 {
     const auto found = m_tree->findItems(name, Qt::MatchExactly);
     return found.isEmpty() ? nullptr : found.first();
 }
 
-QTreeWidgetItem *TestLiveView::member(const QString &channelName, const QString &callsign) const
+ShownNode TestLiveView::member(const QString &channelName, const QString &callsign) const
 {
-    QTreeWidgetItem *node = channel(channelName);
+    ShownNode node = channel(channelName);
     for (int i = 0; node && i < node->childCount(); ++i)
         if (node->child(i)->text(0) == callsign)
             return node->child(i);
@@ -130,17 +133,17 @@ void TestLiveView::updateKeepsThePlace()
 {
     startWindow({liveReportOf(Before), liveReportOf(After)}, EverySecond);
     m_window->resize(492, 300);
-    QTreeWidgetItem *racing = channel(QStringLiteral("/Racing"));
-    QTreeWidgetItem *bobby = member(QStringLiteral("/Racing"), QStringLiteral("Bobby"));
+    ShownNode racing = channel(QStringLiteral("/Racing"));
+    ShownNode bobby = member(QStringLiteral("/Racing"), QStringLiteral("Bobby"));
     QVERIFY(bobby);
     racing->setExpanded(true);
     m_tree->setFocus();
     m_tree->setCurrentItem(bobby);
     m_tree->scrollToItem(channel(QStringLiteral("/Room 10")), QAbstractItemView::PositionAtTop);
-    QTreeWidgetItem *top = m_tree->itemAt(0, 0);
+    ShownNode top = m_tree->itemAt(0, 0);
     QCOMPARE(top->text(0), QStringLiteral("/Room 10"));
     // Looked up with Enter: the fields must stay.
-    QTest::keyClick(m_tree, Qt::Key_Return);
+    QTest::keyClick(m_tree->view(), Qt::Key_Return);
     QTRY_COMPARE(child<QLineEdit>("memberAddressEdit")->text(), QStringLiteral("198.51.100.77"));
 
     QSignalSpy applied(m_live, &AutoRefresh::updateApplied);
@@ -151,7 +154,7 @@ void TestLiveView::updateKeepsThePlace()
     QVERIFY(racing->isExpanded());
     QVERIFY(!channel(QStringLiteral("/Lobby"))->isExpanded());
     QCOMPARE(m_tree->itemAt(0, 0), top);
-    QCOMPARE(m_window->focusWidget(), m_tree);
+    QCOMPARE(m_window->focusWidget(), m_tree->view());
     QCOMPARE(child<QLineEdit>("callsignEdit")->text(), QStringLiteral("Bobby"));
     QCOMPARE(child<QLineEdit>("memberAddressEdit")->text(), QStringLiteral("198.51.100.77"));
     QCOMPARE(child<QLineEdit>("memberPortEdit")->text(), QStringLiteral("28960"));
@@ -182,9 +185,9 @@ void TestLiveView::updateKeepsThePlace()
 void TestLiveView::selectedMemberThatLeftHandsOnToItsChannel()
 {
     startWindow({liveReportOf(Before), liveReportOf(After)}, EverySecond);
-    QTreeWidgetItem *kestrel = member(QStringLiteral("/Lobby"), QStringLiteral("kestrel"));
+    ShownNode kestrel = member(QStringLiteral("/Lobby"), QStringLiteral("kestrel"));
     m_tree->setCurrentItem(kestrel);
-    QTest::keyClick(m_tree, Qt::Key_Return);
+    QTest::keyClick(m_tree->view(), Qt::Key_Return);
     QTRY_COMPARE(child<QLineEdit>("memberAddressEdit")->text(), QStringLiteral("203.0.113.5"));
 
     QSignalSpy applied(m_live, &AutoRefresh::updateApplied);
@@ -192,6 +195,63 @@ void TestLiveView::selectedMemberThatLeftHandsOnToItsChannel()
     QCOMPARE(m_tree->currentItem(), channel(QStringLiteral("/Lobby")));
     QCOMPARE(child<QLineEdit>("callsignEdit")->text(), QString());
     QCOMPARE(child<QLineEdit>("memberAddressEdit")->text(), QString());
+}
+
+void TestLiveView::selectedMemberWhoMovesKeepsItsFields()
+{
+    const QStringList moved =
+        withRooms({"/Lobby:ACE,Bob,Bobby,kestrel", "/Quiet:", "/Racing:zephyr"});
+    startWindow({liveReportOf(Before), liveReportOf(moved)}, EverySecond);
+    channel(QStringLiteral("/Racing"))->setExpanded(true);
+    ShownNode bobby = member(QStringLiteral("/Racing"), QStringLiteral("Bobby"));
+    m_tree->setFocus();
+    m_tree->setCurrentItem(bobby);
+    QTest::keyClick(m_tree->view(), Qt::Key_Return);
+    QTRY_COMPARE(child<QLineEdit>("memberAddressEdit")->text(), QStringLiteral("198.51.100.77"));
+
+    QSignalSpy applied(m_live, &AutoRefresh::updateApplied);
+    QVERIFY(applied.wait(10000));
+    // Still the member selected, in the channel it went to; not a newcomer there.
+    QCOMPARE(m_tree->currentItem(), bobby);
+    QCOMPARE(bobby->parent()->text(0), QStringLiteral("/Lobby"));
+    QVERIFY(!bobby->font(0).bold());
+    QCOMPARE(texts(channel(QStringLiteral("/Lobby"))),
+             (QStringList{"ACE", "Bob", "Bobby", "kestrel"}));
+    QCOMPARE(child<QLineEdit>("callsignEdit")->text(), QStringLiteral("Bobby"));
+    QCOMPARE(child<QLineEdit>("memberAddressEdit")->text(), QStringLiteral("198.51.100.77"));
+    QCOMPARE(child<QLineEdit>("memberPortEdit")->text(), QStringLiteral("28960"));
+}
+
+void TestLiveView::popupOnAMemberWhoLeftActsOnNothing()
+{
+    startWindow({liveReportOf(Before), liveReportOf(After)}, EverySecond);
+    m_live->setHoldLimit(300);
+    channel(QStringLiteral("/Lobby"))->setExpanded(true);
+    ShownNode kestrel = member(QStringLiteral("/Lobby"), QStringLiteral("kestrel"));
+    m_tree->scrollToItem(kestrel);
+    QMenu *popup = m_window->channelMenu();
+    Q_EMIT m_tree->view()->customContextMenuRequested(m_tree->visualItemRect(kestrel).center());
+    QTRY_VERIFY(popup->isVisible());
+    QCOMPARE(m_tree->currentItem(), kestrel);
+
+    // The update waits for the popup only so long, and kestrel leaves.
+    QSignalSpy applied(m_live, &AutoRefresh::updateApplied);
+    QVERIFY(applied.wait(10000));
+    QVERIFY(!kestrel);
+    QCOMPARE(m_tree->currentItem(), nullptr);
+
+    // The popup's commands find no node: the channel kestrel was in is not theirs to act on.
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    for (QAction *action : popup->actions()) {
+        const QString name = action->objectName();
+        if (name == QLatin1String("copyNameAction") || name == QLatin1String("joinAction") ||
+            name == QLatin1String("WatchMember") || name == QLatin1String("copyAddressAction"))
+            action->trigger();
+    }
+    popup->close();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    QCOMPARE(m_tree->currentItem(), nullptr);
+    QVERIFY(!readFileBytes(m_settingsPath).contains("[watch]"));
 }
 
 void TestLiveView::updateWaitsForTheUser_data()
@@ -206,7 +266,7 @@ void TestLiveView::updateWaitsForTheUser()
     QFETCH(bool, popup);
     startWindow({liveReportOf(Before), liveReportOf(After)}, EverySecond);
     m_live->setHoldLimit(60000);
-    QTreeWidgetItem *lobby = channel(QStringLiteral("/Lobby"));
+    ShownNode lobby = channel(QStringLiteral("/Lobby"));
     lobby->setExpanded(true);
     if (popup)
         m_window->channelMenu()->popup(m_window->mapToGlobal(QPoint(10, 10)));
@@ -310,7 +370,7 @@ void TestLiveView::refreshDuringAMerge()
     QVERIFY(m_tree->updatesEnabled());
     QCOMPARE(m_tree->currentItem(), m_tree->topLevelItem(0));
     for (int c = 0; c < m_tree->topLevelItemCount(); ++c) {
-        const QTreeWidgetItem *channel = m_tree->topLevelItem(c);
+        ShownNode channel = m_tree->topLevelItem(c);
         for (int m = 0; m < channel->childCount(); ++m)
             QVERIFY(!channel->child(m)->font(0).bold());
     }
@@ -350,11 +410,11 @@ void TestLiveView::watchFromThePopup()
 {
     startWindow({liveReportOf(Before)}, "[host]\naddress=127.0.0.1\n");
     QMenu *popup = m_window->channelMenu();
-    const auto openOn = [&](QTreeWidgetItem *node) {
+    const auto openOn = [&](ShownNode node) {
         m_tree->scrollToItem(node);
         const QPoint at = m_tree->visualItemRect(node).center();
         // What a right-click asks for.
-        Q_EMIT m_tree->customContextMenuRequested(at);
+        Q_EMIT m_tree->view()->customContextMenuRequested(at);
         QTRY_VERIFY(popup->isVisible());
     };
     const auto watchItem = [&]() -> QAction * {
@@ -373,7 +433,7 @@ void TestLiveView::watchFromThePopup()
     closePopup();
 
     channel(QStringLiteral("/Lobby"))->setExpanded(true);
-    QTreeWidgetItem *bob = member(QStringLiteral("/Lobby"), QStringLiteral("Bob"));
+    ShownNode bob = member(QStringLiteral("/Lobby"), QStringLiteral("Bob"));
     openOn(bob);
     QVERIFY(watchItem());
     QCOMPARE(watchItem()->text(), QStringLiteral("Watch"));

@@ -9,12 +9,12 @@
 #include <QStatusTipEvent>
 #include <QTcpServer>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QtTest>
 
 #include "gui/DeferredIcon.h"
 #include "gui/MainWindow.h"
 #include "gui/SettingsDialog.h"
+#include "tests/gui/ShownTree.h"
 #include "tests/support/CannedReplies.h"
 #include "tests/support/LoopbackBasestation.h"
 #include "tests/support/TestFiles.h"
@@ -184,8 +184,7 @@ void TestMainWindow::summaryOfUnreachableBasestation()
     QCOMPARE(labelText(window.get(), "serverNameLabel"), QString());
     QCOMPARE(labelText(window.get(), "serverAddressLabel"), QStringLiteral("127.0.0.1"));
     QCOMPARE(labelText(window.get(), "reportTruncatedLabel"), QStringLiteral("FULL REPORT"));
-    QCOMPARE(window->findChild<QTreeWidget *>(QStringLiteral("channelTree"))->topLevelItemCount(),
-             0);
+    QCOMPARE(ShownTree::of(*window)->topLevelItemCount(), 0);
     QVERIFY(window->findChild<QAction *>(QStringLiteral("refreshAction"))->isEnabled());
     QCOMPARE(window->statusBar()->currentMessage(),
              QStringLiteral("No answer from 127.0.0.1:%1: %2").arg(port).arg(reason));
@@ -203,9 +202,9 @@ void TestMainWindow::failedLookupSaysWhy()
     QVERIFY(finished.wait(10000));
     server.reset();
 
-    auto *tree = window->findChild<QTreeWidget *>(QStringLiteral("channelTree"));
+    auto *tree = ShownTree::of(*window);
     tree->setCurrentItem(tree->topLevelItem(0)->child(0));
-    QTest::keyClick(tree, Qt::Key_Return);
+    QTest::keyClick(tree->view(), Qt::Key_Return);
     QTRY_COMPARE(window->findChild<QLineEdit *>(QStringLiteral("memberPortEdit"))->text(),
                  QStringLiteral("0"));
     QCOMPARE(window->findChild<QLineEdit *>(QStringLiteral("memberAddressEdit"))->text(),
@@ -349,7 +348,7 @@ void TestMainWindow::refreshEndsAfterAParseThatFailedPartWay()
     server.setResponse(StatusPath, response);
     window->findChild<QAction *>(QStringLiteral("refreshAction"))->trigger();
     QVERIFY(finished.wait(10000));
-    auto *tree = window->findChild<QTreeWidget *>(QStringLiteral("channelTree"));
+    auto *tree = ShownTree::of(*window);
     QStringList shown;
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         shown << tree->topLevelItem(i)->text(0);
@@ -375,7 +374,7 @@ void TestMainWindow::nothingOfTheRefreshIsShownAfterClose()
     LoopbackBasestation server;
     server.setResponse(StatusPath, statusReport(lines));
     auto window = makeWindow(server.port());
-    auto *tree = window->findChild<QTreeWidget *>(QStringLiteral("channelTree"));
+    auto *tree = ShownTree::of(*window);
     QSignalSpy finished(window.get(), &MainWindow::refreshFinished);
     QSignalSpy inserted(tree->model(), &QAbstractItemModel::rowsInserted);
     bool closing = false;
@@ -454,9 +453,9 @@ void TestMainWindow::textsShowWholeAtDesignSize()
     QCOMPARE(window->size(), designSize);
 
     // The pointer comes over the tree.
-    auto *tree = window->findChild<QTreeWidget *>(QStringLiteral("channelTree"));
+    auto *tree = ShownTree::of(*window);
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(tree->mapToGlobal(QPoint(5, 5))));
-    QApplication::sendEvent(tree, &enter);
+    QApplication::sendEvent(tree->view(), &enter);
     QCOMPARE(window->statusBar()->currentMessage(), tree->statusTip());
 
     auto *label = window->findChild<QLabel *>(where);
@@ -507,7 +506,7 @@ void TestMainWindow::formAsTheUserMeetsIt()
 {
     auto window = makeWindow(1);
     QCOMPARE(window->windowTitle(), QStringLiteral("TarnbyTool"));
-    auto *tree = window->findChild<QTreeWidget *>(QStringLiteral("channelTree"));
+    auto *tree = ShownTree::of(*window);
     QCOMPARE(tree->toolTip(),
              QStringLiteral("Double-Click Callsign to retrieve User Information\r\n"
                             "Right-Click Channel name to join Channel"));
@@ -534,7 +533,7 @@ void TestMainWindow::formAsTheUserMeetsIt()
 
     // Tab order: the tree, then the member area.
     QStringList order;
-    QWidget *widget = tree;
+    QWidget *widget = tree->view();
     for (int i = 0; i < 8; ++i, widget = widget->nextInFocusChain()) {
         while (widget->focusPolicy() == Qt::NoFocus || widget->objectName().isEmpty() ||
                widget->objectName().startsWith(QLatin1String("qt_")))
@@ -696,10 +695,10 @@ void TestMainWindow::exitWhileWaitingChild()
     QVERIFY(window->isRefreshing());
     if (qgetenv("TARNBY_TEST_CHILD_WAIT") == "lookup") {
         QVERIFY(finished.wait(10000));
-        auto *tree = window->findChild<QTreeWidget *>(QStringLiteral("channelTree"));
-        QTreeWidgetItem *ace = tree->topLevelItem(0)->child(0);
+        auto *tree = ShownTree::of(*window);
+        ShownNode ace = tree->topLevelItem(0)->child(0);
         tree->setCurrentItem(ace);
-        QTest::keyClick(tree, Qt::Key_Return);
+        QTest::keyClick(tree->view(), Qt::Key_Return);
     }
     QTest::qWait(300);
     window->findChild<QAction *>(QStringLiteral("exitAction"))->trigger();

@@ -1,12 +1,12 @@
 #include <QComboBox>
 #include <QDBusConnection>
 #include <QStatusBar>
-#include <QTreeWidget>
 #include <QtTest>
 
 #include "gui/DesktopNotifier.h"
 #include "gui/MainWindow.h"
 #include "gui/WatchList.h"
+#include "tests/gui/ShownTree.h"
 #include "tests/support/CannedReplies.h"
 #include "tests/support/NotificationService.h"
 #include "tests/support/RecordingProgram.h"
@@ -164,7 +164,7 @@ void TestNotifications::choosingTheNotificationShowsTheMember()
     startWindow({WithoutMira, WithMira}, "[auto-refresh]\nenabled=1\ninterval=1\n");
     const uint id = waitForNotification().id;
     QVERIFY(id);
-    auto *tree = m_window->findChild<QTreeWidget *>(QStringLiteral("channelTree"));
+    auto *tree = ShownTree::of(*m_window);
     m_window->showMinimized();
     m_service->invoke(id, QStringLiteral("default"));
     QTRY_VERIFY(tree->currentItem() && tree->currentItem()->text(0) == QLatin1String("Mira"));

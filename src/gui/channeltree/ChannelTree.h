@@ -1,25 +1,27 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <QElapsedTimer>
-#include <QFont>
 #include <QFuture>
-#include <QList>
 #include <QObject>
 #include <QPalette>
-#include <QSet>
+#include <QPersistentModelIndex>
 #include <QStringList>
 #include <QThreadPool>
 #include <QTimer>
 
 #include "core/basestation/StatusReportParser.h"
 #include "core/basestation/TreeMerge.h"
-#include "gui/SteppedSort.h"
 #include "gui/TreeSearch.h"
+#include "gui/channeltree/ChannelTreeModel.h"
+#include "gui/channeltree/TreeFill.h"
+#include "gui/channeltree/TreeMergeSteps.h"
 
-class QTreeWidget;
-class QTreeWidgetItem;
+class ChannelFilterField;
+class ChannelTreeView;
+class QAction;
 
 // A node of the channel tree as values: a channel, or a member and its channel.
 struct TreeNodeValue
@@ -42,8 +44,8 @@ class ChannelTree final : public QObject
     Q_OBJECT
 
 public:
-    // Drives the form's tree widget.
-    explicit ChannelTree(QTreeWidget &view, QObject *parent = nullptr);
+    // Drives the form's tree view, and puts the filter's field above it.
+    explicit ChannelTree(ChannelTreeView &view, QObject *parent = nullptr);
     ~ChannelTree() override;
 
     // Basestations send bytes; shown as UTF-8 when they are, else byte for byte.
@@ -57,7 +59,7 @@ public:
     void addBlock(const ChannelBlock &block);
     void endFill();
     // Blocks arrived and not yet in the tree.
-    bool hasBlocksWaiting() const { return !m_arrived.isEmpty(); }
+    bool hasBlocksWaiting() const;
     // Stops a fill where it is; what is in the tree stays.
     void abandonFill();
 
@@ -79,6 +81,9 @@ public:
     qsizetype countMatches(const TreeSearch &search) const;
     // Selects the next (previous) match after the current node, wrapping at the ends.
     void selectNextMatch(const TreeSearch &search, bool forward);
+
+    // Edit > Filter: shows the filter's field above the tree.
+    QAction *filterAction() const { return m_filterAction; }
 
     // Members whose shown text is one of these carry the watch mark.
     void setWatched(const QStringList &callsigns);
@@ -114,58 +119,42 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void followSelection();
     void fillStep();
-    void insertSlice();
-    bool sortMembersStep(QTreeWidgetItem *channel);
     void finishFill();
-    void markWatchedNodes();
-    bool isWatched(const QString &text) const;
-    QTreeWidgetItem *findMember(const QByteArray &channel, const QByteArray &callsign) const;
-    void selectNode(QTreeWidgetItem *node);
+    QModelIndex shownIndex(const QModelIndex &node) const;
+    void selectNode(const QModelIndex &node);
     void expandOrCollapseAll(bool expand);
     void showMenu(const QPoint &position);
     void mergeStep();
     void endMerge();
 
-    QTreeWidget &m_view;
+    ChannelTreeView &m_view;
+    ChannelTreeModel m_model;
+    ChannelFilterField *m_filterField = nullptr;
+    QPersistentModelIndex m_currentNode;
+    QAction *m_filterAction = nullptr;
 
-    // The fill: the blocks that arrived and wait to be inserted, the channel being filled, the
-    // channels whose members are sorted once all have arrived, the members of a large channel
-    // being sorted.
-    QList<ChannelBlock> m_arrived;
-    qsizetype m_nextArrived = 0;
-    QTreeWidgetItem *m_filling = nullptr;
-    qsizetype m_nextMember = 0;
+    // The fill, a turn's share at a time, and the previous refreshes' nodes, deleted off the UI
+    // thread: the latest and the one before.
+    TreeFill m_fill;
     bool m_fillEnding = false;
     bool m_sorting = false;
-    int m_nextSorted = 0;
-    SteppedSort m_memberSort;
     QTimer m_fillTimer;
-    // The previous refreshes' nodes, deleted off the UI thread: the latest and the one before.
     QThreadPool m_discardPool;
     QFuture<void> m_discarding;
     QFuture<void> m_discardedBefore;
 
-    QStringList m_watched;
-
-    // The nodes of a merge under way: the channels as they were, the nodes that go, how far the
-    // work has got, and what puts the view back where it was.
+    // A merge under way, and what puts the view back where it was.
     struct Merging
     {
-        QList<MergedChannel> merged;
-        QList<QTreeWidgetItem *> channels;
-        QList<QTreeWidgetItem *> going;
-        qsizetype nextGoing = 0;
-        qsizetype nextChannel = 0;
-        QTreeWidgetItem *anchor = nullptr;
+        std::unique_ptr<TreeMergeSteps> steps;
+        QPersistentModelIndex anchor;
         int anchorTop = 0;
-        std::optional<std::pair<QByteArray, QByteArray>> follow;
         bool updates = true;
-        QFont bold;
     };
     std::optional<Merging> m_merging;
     QTimer m_mergeTimer;
-    QSet<QTreeWidgetItem *> m_boldNodes;
     QElapsedTimer m_lastClick;
     bool m_stale = false;
     QPalette m_freshPalette;

@@ -1,0 +1,414 @@
+#include "gui/channeltree/ChannelTreeModel.h"
+
+#include <algorithm>
+
+#include <QCollator>
+#include <QFont>
+#include <QHash>
+#include <QStringDecoder>
+
+#include "gui/TreeIcons.h"
+
+ChannelTreeModel::ChannelTreeModel(QObject *parent) : QAbstractItemModel(parent)
+{}
+
+ChannelTreeModel::~ChannelTreeModel() = default;
+
+const QCollator &ChannelTreeModel::collator()
+{
+    static const QCollator collator = [] {
+        QLocale locale;
+        if (locale.language() == QLocale::C)
+            locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        QCollator c(locale);
+        c.setCaseSensitivity(Qt::CaseSensitive);
+        return c;
+    }();
+    return collator;
+}
+
+QString ChannelTreeModel::textFromWire(const QByteArray &wire)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(wire);
+    return decoder.hasError() ? QString::fromLatin1(wire) : text;
+}
+
+bool ChannelTreeModel::before(const QByteArray &a, const QByteArray &b)
+{
+    return collator().compare(textFromWire(a), textFromWire(b)) < 0;
+}
+
+int ChannelTreeModel::columnCount(const QModelIndex &) const
+{
+    return 1;
+}
+
+int ChannelTreeModel::rowCount(const QModelIndex &parent) const
+{
+    if (!parent.isValid())
+        return int(m_channels.size());
+    if (parent.column() != 0 || parent.internalPointer())
+        return 0;
+    return int(m_channels.at(std::size_t(parent.row()))->members.size());
+}
+
+bool ChannelTreeModel::hasChildren(const QModelIndex &parent) const
+{
+    return rowCount(parent) > 0;
+}
+
+// A channel's index carries no pointer; a member's carries its channel's, which stays the same
+// while the channel moves among the others.
+QModelIndex ChannelTreeModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (row < 0 || column != 0)
+        return {};
+    if (!parent.isValid())
+        return std::size_t(row) < m_channels.size() ? createIndex(row, 0) : QModelIndex();
+    Channel *channel = channelOf(parent);
+    if (!channel || parent.internalPointer() || std::size_t(row) >= channel->members.size())
+        return {};
+    return createIndex(row, 0, channel);
+}
+
+QModelIndex ChannelTreeModel::parent(const QModelIndex &child) const
+{
+    if (!child.isValid() || !child.internalPointer())
+        return {};
+    const auto *channel = static_cast<const Channel *>(child.internalPointer());
+    return createIndex(channel->row, 0);
+}
+
+ChannelTreeModel::Channel *ChannelTreeModel::channelOf(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return nullptr;
+    if (index.internalPointer())
+        return static_cast<Channel *>(index.internalPointer());
+    return m_channels.at(std::size_t(index.row())).get();
+}
+
+const ChannelTreeModel::Member *ChannelTreeModel::memberOf(const QModelIndex &index) const
+{
+    if (!index.isValid() || !index.internalPointer())
+        return nullptr;
+    return &static_cast<const Channel *>(index.internalPointer())
+                ->members.at(std::size_t(index.row()));
+}
+
+QString ChannelTreeModel::text(const QModelIndex &index) const
+{
+    return textFromWire(wireText(index));
+}
+
+QByteArray ChannelTreeModel::wireText(const QModelIndex &index) const
+{
+    if (const Member *member = memberOf(index))
+        return member->wire;
+    const Channel *channel = channelOf(index);
+    return channel ? channel->wire : QByteArray();
+}
+
+QVariant ChannelTreeModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const Member *member = memberOf(index);
+    switch (role) {
+    case Qt::DisplayRole:
+        return text(index);
+    case WireTextRole:
+        return wireText(index);
+    case Qt::DecorationRole:
+        if (!member)
+            return TreeIcons().channel();
+        return isWatched(textFromWire(member->wire)) ? TreeIcons().memberMarked()
+                                                     : TreeIcons().member();
+    case WatchedRole:
+        return member && isWatched(textFromWire(member->wire));
+    case NewcomerRole:
+        return member && member->cameIn == m_update;
+    case Qt::FontRole:
+        if (member && member->cameIn == m_update) {
+            // Resolved against the view's own font: only the weight changes.
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags ChannelTreeModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!index.internalPointer() && channelOf(index)->members.empty())
+        flags |= Qt::ItemNeverHasChildren;
+    return flags;
+}
+
+QModelIndex ChannelTreeModel::indexOf(const Channel *channel) const
+{
+    return channel ? createIndex(channel->row, 0) : QModelIndex();
+}
+
+QModelIndex ChannelTreeModel::findMember(const QByteArray &channel,
+                                         const QByteArray &callsign) const
+{
+    for (const auto &node : m_channels) {
+        if (node->wire != channel)
+            continue;
+        const int row = memberRow(node->row, callsign);
+        if (row >= 0)
+            return createIndex(row, 0, node.get());
+    }
+    return {};
+}
+
+qsizetype ChannelTreeModel::memberCount() const
+{
+    qsizetype count = 0;
+    for (const auto &channel : m_channels)
+        count += qsizetype(channel->members.size());
+    return count;
+}
+
+ChannelList ChannelTreeModel::content() const
+{
+    ChannelList result;
+    result.reserve(qsizetype(m_channels.size()));
+    for (const auto &channel : m_channels) {
+        ChannelEntry entry{channel->wire, {}};
+        entry.members.reserve(qsizetype(channel->members.size()));
+        for (const Member &member : channel->members)
+            entry.members.append(member.wire);
+        result.append(std::move(entry));
+    }
+    return result;
+}
+
+ChannelTreeModel::Channels ChannelTreeModel::takeAll()
+{
+    m_newcomerChannels.clear();
+    ++m_update;
+    if (m_channels.empty())
+        return {};
+    // Rows removed rather than a reset: the selection's current node is told that it went.
+    beginRemoveRows({}, 0, int(m_channels.size()) - 1);
+    Channels old = std::move(m_channels);
+    m_channels.clear();
+    endRemoveRows();
+    return old;
+}
+
+void ChannelTreeModel::appendChannels(Channels channels)
+{
+    if (channels.empty())
+        return;
+    const int first = int(m_channels.size());
+    beginInsertRows({}, first, first + int(channels.size()) - 1);
+    for (auto &channel : channels) {
+        channel->row = int(m_channels.size());
+        m_channels.push_back(std::move(channel));
+    }
+    endInsertRows();
+}
+
+void ChannelTreeModel::setOrder(const std::vector<Channel *> &channels,
+                                const std::vector<std::vector<quint32>> &memberOrders)
+{
+    Q_ASSERT(channels.size() == m_channels.size());
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // Members' indexes name their channel, not its row: a channel's index follows the channel,
+    // a member's its member's new row.
+    const QModelIndexList from = persistentIndexList();
+    std::vector<const Channel *> followed;
+    followed.reserve(std::size_t(from.size()));
+    for (const QModelIndex &index : from)
+        followed.push_back(index.internalPointer() ? nullptr
+                                                   : m_channels.at(std::size_t(index.row())).get());
+    QHash<const Channel *, std::vector<quint32>> newRows;
+    for (const QModelIndex &index : from) {
+        const auto *channel = static_cast<const Channel *>(index.internalPointer());
+        if (!channel || newRows.contains(channel))
+            continue;
+        const std::vector<quint32> &order = memberOrders.at(std::size_t(channel->row));
+        std::vector<quint32> rows(order.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            rows[order[i]] = quint32(i);
+        newRows.insert(channel, std::move(rows));
+    }
+
+    for (std::size_t c = 0; c < m_channels.size(); ++c) {
+        const std::vector<quint32> &order = memberOrders.at(c);
+        if (order.empty())
+            continue;
+        auto &members = m_channels[c]->members;
+        std::vector<Member> sorted;
+        sorted.reserve(members.size());
+        for (quint32 place : order)
+            sorted.push_back(std::move(members[place]));
+        members = std::move(sorted);
+    }
+    for (auto &channel : m_channels)
+        (void)channel.release();
+    m_channels.clear();
+    for (Channel *channel : channels)
+        m_channels.emplace_back(channel);
+    renumberFrom(0);
+
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (qsizetype i = 0; i < from.size(); ++i) {
+        const QModelIndex &index = from.at(i);
+        if (const Channel *channel = followed[std::size_t(i)]) {
+            to.append(createIndex(channel->row, 0));
+            continue;
+        }
+        const auto *channel = static_cast<Channel *>(index.internalPointer());
+        const std::vector<quint32> &rows = newRows.value(channel);
+        const int row = rows.empty() ? index.row() : int(rows.at(std::size_t(index.row())));
+        to.append(createIndex(row, 0, index.internalPointer()));
+    }
+    changePersistentIndexList(from, to);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+QModelIndex ChannelTreeModel::insertChannel(std::unique_ptr<Channel> channel)
+{
+    const auto at =
+        std::upper_bound(m_channels.begin(), m_channels.end(), channel,
+                         [](const auto &a, const auto &b) { return before(a->wire, b->wire); });
+    const int row = int(at - m_channels.begin());
+    for (Member &member : channel->members)
+        member.cameIn = m_update;
+    if (!channel->members.empty())
+        m_newcomerChannels.insert(channel.get());
+    beginInsertRows({}, row, row);
+    m_channels.insert(at, std::move(channel));
+    renumberFrom(std::size_t(row));
+    endInsertRows();
+    return createIndex(row, 0);
+}
+
+void ChannelTreeModel::removeChannel(int row)
+{
+    beginRemoveRows({}, row, row);
+    const auto at = m_channels.begin() + row;
+    m_newcomerChannels.remove(at->get());
+    m_channels.erase(at);
+    renumberFrom(std::size_t(row));
+    endRemoveRows();
+}
+
+void ChannelTreeModel::insertMember(int channelRow, const QByteArray &wire)
+{
+    Channel *channel = m_channels.at(std::size_t(channelRow)).get();
+    auto &members = channel->members;
+    const auto at =
+        std::upper_bound(members.begin(), members.end(), wire,
+                         [](const QByteArray &a, const Member &b) { return before(a, b.wire); });
+    const int row = int(at - members.begin());
+    m_newcomerChannels.insert(channel);
+    beginInsertRows(createIndex(channelRow, 0), row, row);
+    members.insert(at, Member{wire, m_update});
+    endInsertRows();
+}
+
+void ChannelTreeModel::removeMember(int channelRow, int row)
+{
+    auto &members = m_channels.at(std::size_t(channelRow))->members;
+    beginRemoveRows(createIndex(channelRow, 0), row, row);
+    members.erase(members.begin() + row);
+    endRemoveRows();
+}
+
+void ChannelTreeModel::moveMember(int fromChannel, int row, int toChannel)
+{
+    Channel *from = m_channels.at(std::size_t(fromChannel)).get();
+    Channel *to = m_channels.at(std::size_t(toChannel)).get();
+    Q_ASSERT(from != to);
+    const Member &moving = from->members.at(std::size_t(row));
+    const auto at =
+        std::upper_bound(to->members.begin(), to->members.end(), moving,
+                         [](const Member &a, const Member &b) { return before(a.wire, b.wire); });
+    const int toRow = int(at - to->members.begin());
+    beginMoveRows(createIndex(fromChannel, 0), row, row, createIndex(toChannel, 0), toRow);
+    Member member = std::move(from->members[std::size_t(row)]);
+    from->members.erase(from->members.begin() + row);
+    if (member.cameIn == m_update)
+        m_newcomerChannels.insert(to);
+    to->members.insert(to->members.begin() + toRow, std::move(member));
+    endMoveRows();
+}
+
+int ChannelTreeModel::memberRow(int channelRow, const QByteArray &wire) const
+{
+    const auto &members = m_channels.at(std::size_t(channelRow))->members;
+    auto at =
+        std::lower_bound(members.begin(), members.end(), wire,
+                         [](const Member &a, const QByteArray &b) { return before(a.wire, b); });
+    for (; at != members.end() && !before(wire, at->wire); ++at)
+        if (at->wire == wire)
+            return int(at - members.begin());
+    for (std::size_t m = 0; m < members.size(); ++m)
+        if (members[m].wire == wire)
+            return int(m);
+    return -1;
+}
+
+void ChannelTreeModel::beginUpdate()
+{
+    forgetNewcomers();
+}
+
+void ChannelTreeModel::forgetNewcomers()
+{
+    ++m_update;
+    const QSet<const Channel *> channels = std::exchange(m_newcomerChannels, {});
+    announceMembers(channels, {Qt::FontRole, NewcomerRole});
+}
+
+void ChannelTreeModel::setWatched(const QStringList &callsigns)
+{
+    QSet<QString> watched(callsigns.cbegin(), callsigns.cend());
+    if (watched == m_watched)
+        return;
+    // Only the members whose mark changes are announced: a watch list of any size costs a look
+    // at each member, not a repaint of the tree per callsign.
+    const QSet<QString> changed = (watched - m_watched) + (m_watched - watched);
+    m_watched = std::move(watched);
+    const QList<int> roles{Qt::DecorationRole, WatchedRole};
+    for (const auto &channel : m_channels) {
+        const QModelIndex parent = createIndex(channel->row, 0);
+        for (std::size_t m = 0; m < channel->members.size(); ++m) {
+            if (!changed.contains(textFromWire(channel->members[m].wire)))
+                continue;
+            const QModelIndex member = index(int(m), 0, parent);
+            Q_EMIT dataChanged(member, member, roles);
+        }
+    }
+}
+
+void ChannelTreeModel::announceMembers(const QSet<const Channel *> &channels,
+                                       const QList<int> &roles)
+{
+    for (const Channel *channel : channels) {
+        if (channel->members.empty())
+            continue;
+        const QModelIndex parent = createIndex(channel->row, 0);
+        Q_EMIT dataChanged(index(0, 0, parent), index(int(channel->members.size()) - 1, 0, parent),
+                           roles);
+    }
+}
+
+void ChannelTreeModel::renumberFrom(std::size_t row)
+{
+    for (; row < m_channels.size(); ++row)
+        m_channels[row]->row = int(row);
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QAbstractItemModel>
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+
+#include "core/basestation/TreeMerge.h"
+
+class QCollator;
+
+// The channels of a basestation and their members, two levels deep. Each node keeps only the text
+// as the basestation sent it (for queries back to it); the text shown, the watch mark and the
+// newcomers' bold are worked out when asked. Rows are kept in the user's language order: a
+// refresh puts its channels in order when all have come (TreeFill, by sort keys made once per
+// node), an update inserts at sorted places.
+class ChannelTreeModel final : public QAbstractItemModel
+{
+    Q_OBJECT
+
+public:
+    enum Role
+    {
+        // The node's text as the basestation sent it (QByteArray).
+        WireTextRole = Qt::UserRole,
+        // A member whose callsign is on the watch list.
+        WatchedRole,
+        // A member who came with the last automatic update.
+        NewcomerRole,
+    };
+
+    struct Member
+    {
+        QByteArray wire;
+        // The update the member came with; newcomers are those of the latest.
+        quint32 cameIn = 0;
+    };
+    struct Channel
+    {
+        QByteArray wire;
+        std::vector<Member> members;
+        int row = 0;
+    };
+    using Channels = std::vector<std::unique_ptr<Channel>>;
+
+    explicit ChannelTreeModel(QObject *parent = nullptr);
+    ~ChannelTreeModel() override;
+
+    // The tree's order: the locale's word order, letter case counting; under the C locale,
+    // English, since Qt collates that by code point.
+    static const QCollator &collator();
+    // Basestations send bytes; shown as UTF-8 when they are, else byte for byte.
+    static QString textFromWire(const QByteArray &wire);
+    // Whether a node of text a comes before one of text b.
+    static bool before(const QByteArray &a, const QByteArray &b);
+
+    int columnCount(const QModelIndex &parent = {}) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    bool hasChildren(const QModelIndex &parent = {}) const override;
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // Reading nodes by index. A member's channel is its parent.
+    static bool isChannel(const QModelIndex &index)
+    {
+        return index.isValid() && !index.parent().isValid();
+    }
+    static bool isMember(const QModelIndex &index)
+    {
+        return index.isValid() && index.parent().isValid();
+    }
+    QString text(const QModelIndex &index) const;
+    QByteArray wireText(const QModelIndex &index) const;
+    const Channel *channelAt(int row) const { return m_channels.at(std::size_t(row)).get(); }
+    QModelIndex indexOf(const Channel *channel) const;
+    QModelIndex findMember(const QByteArray &channel, const QByteArray &callsign) const;
+    bool isEmpty() const { return m_channels.empty(); }
+    qsizetype memberCount() const;
+    // The channels and members as wire texts, in the model's order.
+    ChannelList content() const;
+
+    // The whole tree out in one step; the caller deletes the nodes where it likes.
+    Channels takeAll();
+    // Channels built whole, each with its members in order, added at the end.
+    void appendChannels(Channels channels);
+    // The channels in this order, every one of them, and the members of the channel now at row
+    // r in the order memberOrders[r] gives (the old rows in their new order; none: as they
+    // are). A refresh's sort at its end, in one change.
+    void setOrder(const std::vector<Channel *> &channels,
+                  const std::vector<std::vector<quint32>> &memberOrders);
+
+    // Changes an update makes, each a row change that persistent indexes follow.
+    // Members marked as newcomers come with the current update.
+    QModelIndex insertChannel(std::unique_ptr<Channel> channel);
+    void removeChannel(int row);
+    void insertMember(int channel, const QByteArray &wire);
+    void removeMember(int channel, int row);
+    void moveMember(int fromChannel, int row, int toChannel);
+    // Where a member of this text stands in its channel (-1: none). Members being in order, the
+    // search is binary; a tree left unsorted (a stopped refresh) is searched through.
+    int memberRow(int channel, const QByteArray &wire) const;
+
+    // Starts an automatic update: those who came with the previous one are newcomers no more.
+    void beginUpdate();
+    // Ends newcomers' bold altogether (a refresh).
+    void forgetNewcomers();
+    quint32 currentUpdate() const { return m_update; }
+
+    void setWatched(const QStringList &callsigns);
+    bool isWatched(const QString &callsign) const { return m_watched.contains(callsign); }
+
+private:
+    Channel *channelOf(const QModelIndex &index) const;
+    const Member *memberOf(const QModelIndex &index) const;
+    void renumberFrom(std::size_t row);
+    void announceMembers(const QSet<const Channel *> &channels, const QList<int> &roles);
+
+    Channels m_channels;
+    QSet<QString> m_watched;
+    quint32 m_update = 1;
+    // Channels holding newcomers, whose rows change look when the update ends.
+    QSet<const Channel *> m_newcomerChannels;
+};

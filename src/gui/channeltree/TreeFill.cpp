@@ -1,0 +1,140 @@
+#include "gui/channeltree/TreeFill.h"
+
+#include <QCollator>
+
+#include "gui/EventLoopSlice.h"
+
+namespace {
+
+// Members built between two looks at the clock.
+constexpr qsizetype MembersPerStep = 128;
+// Channels added to the model together at the least, unless the fill has caught up.
+constexpr std::size_t ChannelsPerAddition = 64;
+
+QCollatorSortKey sortKey(const QByteArray &wire)
+{
+    return ChannelTreeModel::collator().sortKey(ChannelTreeModel::textFromWire(wire));
+}
+
+// Places 0..count-1, to be put in order.
+std::vector<quint32> places(std::size_t count)
+{
+    std::vector<quint32> result(count);
+    for (std::size_t i = 0; i < count; ++i)
+        result[i] = quint32(i);
+    return result;
+}
+
+} // namespace
+
+TreeFill::TreeFill(ChannelTreeModel &model) : m_model(model)
+{}
+
+void TreeFill::add(ChannelBlock block)
+{
+    m_arrived.append(std::move(block));
+}
+
+void TreeFill::clear()
+{
+    m_arrived.clear();
+    m_nextArrived = 0;
+    m_filling.reset();
+    m_nextMember = 0;
+    m_memberKeys.clear();
+    m_sortingMembers = false;
+    m_memberSort.clear();
+    m_built.clear();
+    m_channelKeys.clear();
+    m_memberOrders.clear();
+    m_complete = false;
+    m_sortingChannels = false;
+    m_channelSort.clear();
+}
+
+bool TreeFill::step(const EventLoopSlice &slice)
+{
+    const bool filling = m_nextArrived < m_arrived.size();
+    while (m_nextArrived < m_arrived.size() && slice.hasTimeLeft()) {
+        if (!buildStep())
+            continue;
+        m_channelKeys.push_back(sortKey(m_filling->wire));
+        m_built.push_back(std::move(m_filling));
+        if (++m_nextArrived == m_arrived.size()) {
+            m_arrived.clear();
+            m_nextArrived = 0;
+        }
+    }
+    // Each addition makes the view lay out all its rows again: while the fill catches up, the
+    // channels go in in batches at least as large as what the model holds, so that the layouts
+    // of a whole fill cost a few times its rows, not its rows times its turns.
+    if (m_nextArrived == m_arrived.size() ||
+        m_built.size() >= std::max(ChannelsPerAddition, std::size_t(m_model.rowCount())))
+        addBuilt();
+    // The sort starts in a turn of its own: the tree shows the report's order first.
+    if (filling || m_nextArrived < m_arrived.size() || !m_complete)
+        return false;
+
+    if (!m_sortingChannels) {
+        m_channelSort = SlicedSort<quint32, Less>([this](quint32 a, quint32 b) {
+            return m_channelKeys[a].compare(m_channelKeys[b]) < 0;
+        });
+        m_channelSort.start(places(m_channelKeys.size()));
+        m_sortingChannels = true;
+    }
+    while (!m_channelSort.isSorted() && slice.hasTimeLeft())
+        m_channelSort.step();
+    if (!m_channelSort.isSorted())
+        return false;
+    std::vector<ChannelTreeModel::Channel *> order;
+    order.reserve(m_channelKeys.size());
+    for (quint32 row : m_channelSort.take())
+        order.push_back(const_cast<ChannelTreeModel::Channel *>(m_model.channelAt(int(row))));
+    m_memberOrders.resize(order.size());
+    m_model.setOrder(order, m_memberOrders);
+    clear();
+    return true;
+}
+
+void TreeFill::addBuilt()
+{
+    m_model.appendChannels(std::move(m_built));
+    m_built.clear();
+}
+
+bool TreeFill::buildStep()
+{
+    const ChannelBlock &block = m_arrived.at(m_nextArrived);
+    if (!m_filling) {
+        m_filling = std::make_unique<ChannelTreeModel::Channel>(
+            ChannelTreeModel::Channel{block.name, {}, 0});
+        m_filling->members.reserve(std::size_t(block.members.size()));
+        m_memberKeys.clear();
+        m_memberKeys.reserve(std::size_t(block.members.size()));
+        m_nextMember = 0;
+    }
+    auto &members = m_filling->members;
+    if (m_nextMember < block.members.size()) {
+        const qsizetype end = std::min(block.members.size(), m_nextMember + MembersPerStep);
+        for (qsizetype m = m_nextMember; m < end; ++m) {
+            members.push_back({block.members.at(m), 0});
+            m_memberKeys.push_back(sortKey(block.members.at(m)));
+        }
+        m_nextMember = end;
+        return false;
+    }
+    if (!m_sortingMembers) {
+        m_memberSort = SlicedSort<quint32, Less>(
+            [this](quint32 a, quint32 b) { return m_memberKeys[a].compare(m_memberKeys[b]) < 0; });
+        m_memberSort.start(places(members.size()));
+        m_sortingMembers = true;
+    }
+    // A channel of a few hundred members is sorted in one step, a larger one in several.
+    m_memberSort.step();
+    if (!m_memberSort.isSorted())
+        return false;
+    m_memberOrders.push_back(m_memberSort.take());
+    m_memberKeys.clear();
+    m_sortingMembers = false;
+    return true;
+}
