@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTARNBY_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench -j2 --target bench_query bench_refresh bench_live bench_startup
+cmake --build build-bench -j2 --target bench_query bench_refresh bench_live bench_startup bench_history
 
 echo "| step | input | median | floor (median) | ratio | target | |"
 echo "|---|---|---|---|---|---|---|"
@@ -14,3 +14,4 @@ build-bench/bench/bench_query
 build-bench/bench/bench_refresh
 build-bench/bench/bench_live
 build-bench/bench/bench_startup
+build-bench/bench/bench_history

@@ -14,7 +14,52 @@ void print(FILE *stream, const QString &text)
     std::fflush(stream);
 }
 
+// The options Qt's application classes take for themselves, with and without a value.
+const QStringList QtOptionsWithValue = {
+    QStringLiteral("platform"),        QStringLiteral("platformpluginpath"),
+    QStringLiteral("platformtheme"),   QStringLiteral("plugin"),
+    QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowicon"),
+    QStringLiteral("qwindowtitle"),    QStringLiteral("session"),
+    QStringLiteral("display"),         QStringLiteral("name"),
+    QStringLiteral("title"),           QStringLiteral("visual"),
+    QStringLiteral("geometry"),        QStringLiteral("style"),
+    QStringLiteral("stylesheet"),      QStringLiteral("qmljsdebugger"),
+};
+const QStringList QtSwitches = {
+    QStringLiteral("reverse"), QStringLiteral("widgetcount"), QStringLiteral("nograb"),
+    QStringLiteral("dograb"),  QStringLiteral("sync"),        QStringLiteral("testability"),
+};
+
 } // namespace
+
+QStringList CommandLine::withoutQtOptions(const QStringList &arguments)
+{
+    QStringList ours;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (i == 0 || !argument.startsWith(QLatin1Char('-'))) {
+            ours << argument;
+            continue;
+        }
+        if (argument == QStringLiteral("--")) {
+            ours << arguments.mid(i);
+            break;
+        }
+        // Qt reads "--style" as "-style" too.
+        QString name = argument.mid(argument.startsWith(QStringLiteral("--")) ? 2 : 1);
+        const bool hasValue = name.contains(QLatin1Char('='));
+        name = name.section(QLatin1Char('='), 0, 0);
+        if (QtSwitches.contains(name))
+            continue;
+        if (QtOptionsWithValue.contains(name)) {
+            if (!hasValue)
+                ++i;
+            continue;
+        }
+        ours << argument;
+    }
+    return ours;
+}
 
 QString programVersion()
 {

@@ -25,6 +25,9 @@ public:
     CommandLine();
 
     Outcome parse(const QStringList &arguments);
+    // The arguments less the options Qt's application classes take (-platform NAME, -style
+    // NAME, -reverse, ...): what parse() is given before any display is opened.
+    static QStringList withoutQtOptions(const QStringList &arguments);
     // Prints what outcome asks for (help and version on standard output, a mistake with the
     // usage on standard error) and returns the exit status. Not for Outcome::Run.
     int finish(Outcome outcome) const;

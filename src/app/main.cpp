@@ -21,10 +21,12 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("tarnbytool"));
     QApplication::setApplicationVersion(programVersion());
 
-    // Help and version need no display, so they come before the GUI starts.
+    // Help, version and mistakes need no display, so they come before the GUI starts: where no
+    // display can be opened, a mistake still ends with the usage and status 2.
     CommandLine commandLine;
-    const CommandLine::Outcome early = commandLine.parse(argumentsOf(argc, argv));
-    if (early == CommandLine::Outcome::ShowHelp || early == CommandLine::Outcome::ShowVersion) {
+    const CommandLine::Outcome early =
+        commandLine.parse(CommandLine::withoutQtOptions(argumentsOf(argc, argv)));
+    if (early != CommandLine::Outcome::Run) {
         QCoreApplication app(argc, argv);
         return commandLine.finish(early);
     }

@@ -144,7 +144,8 @@ void AutoRefresh::refreshFinished(bool reportComplete)
 
 void AutoRefresh::startFetch()
 {
-    if (m_fetching || m_waiting || m_tree.isMerging() || m_refreshing || !m_window.isVisible())
+    if (m_fetching || m_waiting || m_tree.isMerging() || m_refreshing ||
+        (!m_window.isVisible() && !(m_runningHidden && m_runningHidden())))
         return;
     if (!m_mirrorValid) {
         m_mirror = m_tree.channels();

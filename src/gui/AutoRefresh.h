@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -39,6 +40,11 @@ public:
     ~AutoRefresh() override;
 
     void setBasestationPort(quint16 port) { m_port = port; }
+    // Whether the window, not shown, still runs (hidden in the tray): updates go on then.
+    void setRunningHidden(std::function<bool()> runningHidden)
+    {
+        m_runningHidden = std::move(runningHidden);
+    }
     // How long an update may wait for the pointer to leave the tree, a popup to close or a
     // double-click to come.
     void setHoldLimit(int milliseconds) { m_holdLimitMs = milliseconds; }
@@ -87,6 +93,7 @@ private:
     ChannelTree &m_tree;
     StatusMessages &m_messages;
     QWidget &m_window;
+    std::function<bool()> m_runningHidden;
     LiveSettings m_settings;
     quint16 m_port = Protocol::Port;
 

@@ -25,6 +25,7 @@
 #include "core/launch/GameLauncher.h"
 #include "core/launch/LaunchResult.h"
 #include "core/launch/VoiceLauncher.h"
+#include "gui/ActivityPart.h"
 #include "gui/AutoRefresh.h"
 #include "gui/CreateChannelDialog.h"
 #include "gui/DeferredIcon.h"
@@ -37,6 +38,7 @@
 #include "gui/ServerInfoPanel.h"
 #include "gui/SettingsDialog.h"
 #include "gui/StatusMessages.h"
+#include "gui/SystemTray.h"
 #include "gui/WatchList.h"
 #include "gui/channeltree/ChannelTree.h"
 #include "ui_MainWindow.h"
@@ -134,6 +136,24 @@ MainWindow::MainWindow(const SettingsFiles &settingsFiles, QWidget *parent)
                 if (showMember(channel, callsign))
                     joinSelectedChannel();
             });
+    addCompanionParts();
+}
+
+void MainWindow::addCompanionParts()
+{
+    m_activity = new ActivityPart(*this, m_settings.files(), *ui->serverMenu, *ui->mainStatusBar,
+                                  [this] { return m_settings.basestationAddress(); });
+    connect(this, &MainWindow::reportReceived, m_activity, &ActivityPart::record);
+    m_tray = new SystemTray(*this, m_settings.files(), *ui->fileMenu, ui->exitAction,
+                            ui->refreshAction, m_activity->activityAction());
+    connect(m_tray, &SystemTray::saveFailed, m_messages, &StatusMessages::show);
+    // Hidden in the tray, the window goes on updating itself.
+    m_autoRefresh->setRunningHidden([this] { return m_tray->isHidden(); });
+    const auto tellTray = [this](const ServerSummary &summary) {
+        m_tray->setStatus(ChannelTree::textFromWire(summary.serverName), summary.membersSeen);
+    };
+    connect(m_refresh, &ReportRefresh::summaryArrived, m_tray, tellTray);
+    connect(m_autoRefresh, &AutoRefresh::summaryArrived, m_tray, tellTray);
 }
 
 FindDialog *MainWindow::findDialog()
@@ -274,11 +294,16 @@ void MainWindow::editOptions()
 
 void MainWindow::exit()
 {
-    close();
+    // Through the tray part, which lets the window close rather than hide.
+    m_tray->exitProgram();
 }
 
 void MainWindow::onCurrentNodeChanged()
 {
+    if (m_activity) {
+        const std::optional<TreeNodeValue> node = m_tree->currentNode();
+        m_activity->setSelectedMember(node && node->isMember ? node->text : QString());
+    }
     m_lookups->forget();
     m_memberPanel->clear();
     m_gamePanel->disableButtons();

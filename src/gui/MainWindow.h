@@ -16,7 +16,9 @@
 namespace Ui {
 class MainWindow;
 }
+class ActivityPart;
 class AutoRefresh;
+class SystemTray;
 class WatchList;
 class QAction;
 class QComboBox;
@@ -71,6 +73,8 @@ public:
 
     // For the live view: automatic refresh and the watch list.
     AutoRefresh *autoRefresh() const { return m_autoRefresh; }
+    ActivityPart *activityPart() const { return m_activity; }
+    SystemTray *systemTray() const { return m_tray; }
     WatchList *watchList() const { return m_watchList; }
     // Raises the window and selects the member's node; false when the tree does not have it.
     bool showMember(const QByteArray &channel, const QByteArray &callsign);
@@ -90,6 +94,8 @@ protected:
 
 private:
     void initialize();
+    // The history with its Activity window, and the tray.
+    void addCompanionParts();
     void showFirstTime();
     void finishRefresh(const QString &address, bool complete, const QString &failure);
     // Ends a running refresh without showing more of it.
@@ -124,6 +130,8 @@ private:
     bool m_firstShow = true;
     AutoRefresh *m_autoRefresh = nullptr;
     WatchList *m_watchList = nullptr;
+    ActivityPart *m_activity = nullptr;
+    SystemTray *m_tray = nullptr;
 
     // Why the stored password could not be read, as last told.
     QString m_toldPasswordProblem;

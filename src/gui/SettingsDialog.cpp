@@ -253,14 +253,18 @@ void SettingsDialog::resetFields()
 {
     m_changingTree = true;
     ui->gameList->clear();
-    fillGameList(m_model.games().column(&Game::name));
+    m_games = m_model.games().editableCopy();
+    QStringList names;
+    for (const GameList::EditedGame &edited : m_games)
+        names.append(edited.game.name);
+    fillGameList(names);
     ui->gameList->scrollToTop();
     selectNode(topVisibleNode());
     m_changingTree = false;
 
     QTreeWidgetItem *node = selectedNode();
     m_currentGame = node ? ui->gameList->indexOfTopLevelItem(node) : -1;
-    loadGameFields(m_model.gameCount() > 0 ? 0 : -1);
+    loadGameFields(m_games.isEmpty() ? -1 : 0);
     ui->gameList->setFocus();
 }
 
@@ -288,13 +292,13 @@ void SettingsDialog::fillGameList(const QStringList &names)
 void SettingsDialog::loadGameFields(int index)
 {
     // With no game to show, the game fields are empty and cannot be edited.
-    const bool valid = index >= 0 && index < m_model.gameCount();
+    const bool valid = index >= 0 && index < m_games.size();
     for (QWidget *field : std::initializer_list<QWidget *>{
              ui->gameNameEdit, ui->joinCommandEdit, ui->joinOptionsEdit, ui->hostCommandEdit,
              ui->hostOptionsEdit, ui->chooseJoinCommandButton, ui->chooseHostCommandButton})
         field->setEnabled(valid);
     // A row that holds no game gives empty fields.
-    const Game game = m_model.games().at(index);
+    const Game game = m_games.value(index).game;
     ui->gameNameEdit->setText(game.name);
     ui->joinCommandEdit->setText(game.joinCommand);
     ui->joinOptionsEdit->setText(game.joinOptions);
@@ -311,24 +315,29 @@ void SettingsDialog::markChanged()
 
 void SettingsDialog::apply()
 {
-    if (m_currentGame >= 0 && m_currentGame < m_model.gameCount()) {
-        m_model.setGame(m_currentGame,
-                        Game{ui->gameNameEdit->text(), ui->joinCommandEdit->text(),
-                             ui->joinOptionsEdit->text(), ui->hostCommandEdit->text(),
-                             ui->hostOptionsEdit->text()});
+    if (m_currentGame >= 0 && m_currentGame < m_games.size()) {
+        m_games[m_currentGame].game =
+            Game{ui->gameNameEdit->text(), ui->joinCommandEdit->text(), ui->joinOptionsEdit->text(),
+                 ui->hostCommandEdit->text(), ui->hostOptionsEdit->text()};
     }
     m_model.setBasestationAddress(ui->addressEdit->text());
     // Unless the user typed in it, the field holds the model's password, which may stand for a
     // stored one that could not be read and must be kept.
     if (ui->passwordEdit->isModified())
         m_model.setBasestationPassword(ui->passwordEdit->text());
-    if (m_model.gameCount() > 0) {
+    if (!m_games.isEmpty()) {
         if (QTreeWidgetItem *node = selectedNode())
             node->setText(0, ui->gameNameEdit->text());
     }
     ui->applyButton->setEnabled(false);
     rebuildGameIcons();
-    showFailure(m_model.save());
+    m_model.games().applyCopy(m_games);
+    // The shared list now holds these games at these rows.
+    m_games = m_model.games().editableCopy();
+    const Result<> saved = m_gameRemovalUnsaved ? m_model.rewriteGameSections() : m_model.save();
+    if (saved)
+        m_gameRemovalUnsaved = false;
+    showFailure(saved);
 }
 
 void SettingsDialog::applyAndClose()
@@ -376,7 +385,7 @@ void SettingsDialog::appendGameNamed(const QString &name)
     ui->gameList->setUpdatesEnabled(false);
     auto *node = new QTreeWidgetItem(ui->gameList, {name});
     node->setSizeHint(0, QSize(0, 16));
-    m_model.appendGame(name);
+    m_games.append(GameList::EditedGame{Game{name, {}, {}, {}, {}}, -1});
     rebuildGameIcons();
     selectNode(node);
     ui->gameList->setUpdatesEnabled(true);
@@ -386,23 +395,19 @@ void SettingsDialog::appendGameNamed(const QString &name)
 
 void SettingsDialog::removeGameAt(int index)
 {
-    if (index < 0 || index >= m_model.gameCount())
+    if (index < 0 || index >= m_games.size())
         return;
 
     m_changingTree = true;
     delete ui->gameList->topLevelItem(index);
     selectNode(topVisibleNode());
     m_changingTree = false;
-    m_model.removeGameAt(index);
+    m_games.removeAt(index);
+    m_gameRemovalUnsaved = true;
     QTreeWidgetItem *node = selectedNode();
     m_currentGame = node ? ui->gameList->indexOfTopLevelItem(node) : -1;
     loadGameFields(m_currentGame);
-
-    // Emptying the game sections and writing the remaining games is one atomic file write.
     rebuildGameIcons();
-    const Result<> saved = m_model.rewriteGameSections();
-    selectNode(topVisibleNode());
-    showFailure(saved);
 }
 
 void SettingsDialog::showFailure(const Result<> &saved)
@@ -414,13 +419,12 @@ void SettingsDialog::showFailure(const Result<> &saved)
 void SettingsDialog::rebuildGameIcons()
 {
     m_gameIcons.clear();
-    const QStringList joinCommands = m_model.games().column(&Game::joinCommand);
-    for (int i = 0; i < joinCommands.size(); ++i) {
+    for (int i = 0; i < m_games.size(); ++i) {
         QTreeWidgetItem *node = ui->gameList->topLevelItem(i);
         // A tree out of step with the list ends the rebuild; later nodes keep their icons.
         if (!node)
             break;
-        const int image = addGameIcon(gameIcon(joinCommands.at(i)));
+        const int image = addGameIcon(gameIcon(m_games.at(i).game.joinCommand));
         node->setIcon(0, m_gameIcons.at(image));
     }
 }

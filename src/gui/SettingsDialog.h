@@ -5,6 +5,7 @@
 #include <QList>
 
 #include "core/Result.h"
+#include "core/settings/GameList.h"
 
 class QFileDialog;
 class QLineEdit;
@@ -15,8 +16,9 @@ namespace Ui {
 class SettingsDialog;
 }
 
-// Edits the main window's settings model in place: "+" and "-" change it at once, Apply writes
-// the fields into it; Apply, OK and "-" save it. Cancel undoes nothing done before it.
+// Edits a copy of the main window's games, taken at each showing: "+", "-" and the game fields
+// change the copy, and Apply (also under OK) applies it whole to the shared games, with the
+// address and password, and saves. Cancel leaves what was not applied; what Apply did stays.
 class SettingsDialog final : public QDialog
 {
     Q_OBJECT
@@ -62,6 +64,11 @@ private:
 
     Ui::SettingsDialog *ui;
     Settings &m_model;
+    QList<GameList::EditedGame> m_games;
+    // A game was removed here and no save has taken it out of the file yet (also after a Cancel
+    // or a failed save): the next save empties the game sections before writing the games, so
+    // that no key past the last game brings a removed one back.
+    bool m_gameRemovalUnsaved = false;
     QFileDialog *m_fileChooser = nullptr;
     QList<QIcon> m_gameIcons;
     int m_currentGame = -1;

@@ -106,6 +106,16 @@ void TestCommandLine::endsWithStatusAndText_data()
         << "tarnbytool: Missing value after '--basestation'.\n\nUsage:";
     QTest::newRow("stray argument") << QStringList{"stray"} << true << 2 << ""
                                     << "tarnbytool: Unexpected argument 'stray'.\n\nUsage:";
+    QTest::newRow("unknown option, without a display")
+        << QStringList{"--bogus"} << false << 2 << ""
+        << "tarnbytool: Unknown option 'bogus'.\n\nUsage:";
+    QTest::newRow("basestation without its host, without a display")
+        << QStringList{"--basestation"} << false << 2 << ""
+        << "tarnbytool: Missing value after '--basestation'.\n\nUsage:";
+    QTest::newRow("stray argument after options of Qt's own, without a display")
+        << QStringList{"-style=fusion", "--reverse", "-platform", "xcb", "stray"} << false << 2
+        << ""
+        << "tarnbytool: Unexpected argument 'stray'.\n\nUsage:";
 }
 
 void TestCommandLine::endsWithStatusAndText()

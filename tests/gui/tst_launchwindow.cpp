@@ -41,7 +41,7 @@ private Q_SLOTS:
 private:
     ShownNode node(const QString &channel, const QString &callsign = {}) const;
     void lookUp(const QString &callsign);
-    void inSettingsDialog(const std::function<void(SettingsDialog *)> &edit);
+    void inSettingsDialog(const QStringList &steps);
     template <typename T> T *child(const char *name) const
     {
         return m_window->findChild<T *>(QLatin1String(name));
@@ -160,14 +160,31 @@ void TestLaunchWindow::missingGameProgramLeavesTheWindow()
     QVERIFY(m_window->isVisible());
 }
 
-// Opens options, lets edit act on the dialog, then closes it with Cancel.
-void TestLaunchWindow::inSettingsDialog(const std::function<void(SettingsDialog *)> &edit)
+// Opens options and acts there as the user does: "select N" clicks the Nth game, "name X" types
+// X as its name, "clear join" empties its join command, any other step clicks the button of that
+// name ("removeGameButton", "applyButton"). The last step closes the dialog.
+void TestLaunchWindow::inSettingsDialog(const QStringList &steps)
 {
     SettingsDialog *dialog = m_window->settingsDialog();
-    QTimer::singleShot(0, dialog, [dialog, edit] {
+    QTimer::singleShot(0, dialog, [dialog, steps] {
         QTRY_VERIFY(dialog->isVisible());
-        edit(dialog);
-        dialog->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+        auto *list = dialog->findChild<QTreeWidget *>(QStringLiteral("gameList"));
+        for (const QString &step : steps) {
+            if (step.startsWith(QLatin1String("select "))) {
+                QTest::mouseClick(
+                    list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->topLevelItem(step.mid(7).toInt())).center());
+            } else if (step.startsWith(QLatin1String("name "))) {
+                auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("gameNameEdit"));
+                name->selectAll();
+                QTest::keyClicks(name, step.mid(5));
+            } else if (step == QLatin1String("clear join")) {
+                dialog->findChild<QLineEdit *>(QStringLiteral("joinCommandEdit"))->clear();
+            } else {
+                QTest::mouseClick(dialog->findChild<QPushButton *>(step), Qt::LeftButton);
+            }
+        }
+        QVERIFY(!dialog->isVisible());
     });
     m_window->findChild<QAction *>(QStringLiteral("optionsAction"))->trigger();
 }
@@ -180,8 +197,29 @@ void TestLaunchWindow::gameBoxFollowsTheChosenGame_data()
     QTest::addColumn<bool>("host");
 
     // Games: "Both" (join and host), "Chosen" (join only), "HostOnly"; the user chose "Chosen".
-    QTest::newRow("chosen game removed with -") << "remove Chosen in the dialog"
-                                                << "" << false << false;
+    // "dialog:" and the steps taken in the options dialog (see inSettingsDialog).
+    QTest::newRow("chosen game removed with -, then Cancel")
+        << "dialog: select 1, removeGameButton, cancelButton"
+        << "Chosen" << true << false;
+    QTest::newRow("chosen game removed with -, then Apply")
+        << "dialog: select 1, removeGameButton, applyButton, cancelButton"
+        << "" << false << false;
+    QTest::newRow("game before it removed with -, then Apply")
+        << "dialog: select 0, removeGameButton, applyButton, cancelButton"
+        << "Chosen" << true << false;
+    QTest::newRow("game after it removed with -, then Apply")
+        << "dialog: select 2, removeGameButton, applyButton, cancelButton"
+        << "Chosen" << true << false;
+    QTest::newRow("chosen game renamed in the dialog, then Apply")
+        << "dialog: select 1, name Renamed, applyButton, cancelButton"
+        << "Renamed" << true << false;
+    QTest::newRow("games added and removed in the dialog, then Apply")
+        << "dialog: addGameButton, select 0, removeGameButton, addGameButton, applyButton, "
+           "cancelButton"
+        << "Chosen" << true << false;
+    QTest::newRow("game before it removed with -, then OK: the settings are read again")
+        << "dialog: select 0, removeGameButton, okButton"
+        << "" << false << false;
     QTest::newRow("chosen game removed") << "remove 1"
                                          << "" << false << false;
     QTest::newRow("last game removed while chosen") << "choose 2, remove 2"
@@ -194,8 +232,9 @@ void TestLaunchWindow::gameBoxFollowsTheChosenGame_data()
                                 << "Chosen" << true << false;
     QTest::newRow("chosen game renamed, host command added") << "rename 1"
                                                              << "Renamed" << true << true;
-    QTest::newRow("join command emptied by Apply") << "empty join in the dialog"
-                                                   << "Chosen" << false << false;
+    QTest::newRow("join command emptied by Apply")
+        << "dialog: select 1, clear join, applyButton, cancelButton"
+        << "Chosen" << false << false;
     QTest::newRow("settings reloaded") << "reload"
                                        << "" << false << false;
 }
@@ -228,27 +267,8 @@ void TestLaunchWindow::gameBoxFollowsTheChosenGame()
     QVERIFY(joinButton->isEnabled());
     QVERIFY(!hostButton->isEnabled());
 
-    if (change == QLatin1String("remove Chosen in the dialog")) {
-        inSettingsDialog([](SettingsDialog *dialog) {
-            auto *list = dialog->findChild<QTreeWidget *>(QStringLiteral("gameList"));
-            QTreeWidgetItem *chosen = list->topLevelItem(1);
-            QCOMPARE(chosen->text(0), QStringLiteral("Chosen"));
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                              list->visualItemRect(chosen).center());
-            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("removeGameButton")),
-                              Qt::LeftButton);
-        });
-        QCOMPARE(settings.gameCount(), 2);
-    } else if (change == QLatin1String("empty join in the dialog")) {
-        inSettingsDialog([](SettingsDialog *dialog) {
-            auto *list = dialog->findChild<QTreeWidget *>(QStringLiteral("gameList"));
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                              list->visualItemRect(list->topLevelItem(1)).center());
-            dialog->findChild<QLineEdit *>(QStringLiteral("joinCommandEdit"))->clear();
-            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("applyButton")),
-                              Qt::LeftButton);
-        });
-        QCOMPARE(settings.games().column(&Game::joinCommand).value(1), QString());
+    if (change.startsWith(QLatin1String("dialog: "))) {
+        inSettingsDialog(change.mid(8).split(QStringLiteral(", ")));
     } else if (change == QLatin1String("choose 2, remove 2")) {
         QTest::keyClick(games, Qt::Key_Down);
         QCOMPARE(games->currentText(), QStringLiteral("HostOnly"));

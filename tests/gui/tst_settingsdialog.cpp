@@ -133,6 +133,15 @@ private:
         QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
     }
 
+    // The games as the main window's game box shows them.
+    QStringList boxTexts() const
+    {
+        QStringList texts;
+        for (int i = 0; i < m_gameBox->count(); ++i)
+            texts.append(m_gameBox->itemText(i));
+        return texts;
+    }
+
     QStringList nodeTexts() const
     {
         QStringList texts;
@@ -196,8 +205,8 @@ private:
         return bottom.isValid() ? bottom.row() : tree()->topLevelItemCount() - 1;
     }
 
-    // The highlighted node, the game fields and the current game are one game, the one the
-    // model holds at that index, and the user can see it.
+    // The highlighted node, the game fields and the current game are one game, and the user
+    // can see it.
     void verifyOneGameShown() const
     {
         const QList<QTreeWidgetItem *> selected = tree()->selectedItems();
@@ -206,23 +215,43 @@ private:
         const int row = tree()->indexOfTopLevelItem(selected.first());
         QCOMPARE(m_dlg->currentGame(), row);
         QCOMPARE(gameFields(), valuesOf(selected.first()->text(0)));
-        QCOMPARE(m_model->gameName(row), selected.first()->text(0));
-        QCOMPARE(nodeTexts(), m_model->games().column(&Game::name));
         QVERIFY(
             tree()->viewport()->rect().contains(tree()->visualItemRect(selected.first()).center()));
     }
 
-    // Clicks "-" and checks that it took exactly the highlighted game, from the model and
-    // from the file.
+    // Clicks "-" and checks that it took exactly the highlighted game from the dialog's list,
+    // and nothing yet from the main window or the file.
     void removeHighlighted()
     {
         const QString highlighted = tree()->selectedItems().value(0)->text(0);
-        QStringList expected = m_model->games().column(&Game::name);
+        QStringList expected = nodeTexts();
         expected.removeOne(highlighted);
+        const QStringList inWindow = boxTexts();
+        const QByteArray inFile = readFile();
         click("removeGameButton");
-        QCOMPARE(m_model->games().column(&Game::name), expected);
-        QCOMPARE(reloaded()->games().column(&Game::name), expected);
+        QCOMPARE(nodeTexts(), expected);
+        QCOMPARE(boxTexts(), inWindow);
+        QCOMPARE(readFile(), inFile);
         verifyOneGameShown();
+    }
+
+    // Acts in the dialog as the user does, one step each: "select N" clicks the Nth game,
+    // "+" and "-" click those buttons, "name X" types X as the shown game's name, and any other
+    // step clicks the button of that name.
+    void act(const QStringList &steps)
+    {
+        for (const QString &step : steps) {
+            if (step.startsWith(QLatin1String("select ")))
+                clickNode(step.mid(7).toInt());
+            else if (step == QLatin1String("+"))
+                click("addGameButton");
+            else if (step == QLatin1String("-"))
+                click("removeGameButton");
+            else if (step.startsWith(QLatin1String("name ")))
+                typeInto("gameNameEdit", step.mid(5));
+            else
+                click(step.toLatin1().constData());
+        }
     }
 
     static const QByteArray threeGames;
@@ -443,9 +472,7 @@ private Q_SLOTS:
         QCOMPARE(m_dlg->currentGame(), 1);
         QVERIFY(gameFieldsEnabled());
         QCOMPARE(gameFields(), QStringList({"NewCommand", "", "", "", ""}));
-        QCOMPARE(m_model->games().column(&Game::name), QStringList({"NewCommand", "NewCommand"}));
-        QCOMPARE(m_model->games().column(&Game::joinCommand), QStringList({"", ""}));
-        QCOMPARE(m_gameBox->count(), 2);
+        QCOMPARE(m_gameBox->count(), 0);
         QCOMPARE(readFile(), QByteArray("[host]\naddress=h\n"));
 
         const QImage generic = imageOf(m_dlg->gameIcon(QString()));
@@ -545,11 +572,12 @@ private Q_SLOTS:
         // The next "-" takes the game now highlighted, and Apply writes into that game.
         removeHighlighted();
         const int current = m_dlg->currentGame();
-        const QString name = m_model->gameName(current);
+        const QString name = nodeTexts().at(current);
         typeInto("hostOptionsEdit", QStringLiteral("-changed"));
         click("applyButton");
+        QCOMPARE(boxTexts(), nodeTexts());
         auto again = reloaded();
-        QCOMPARE(again->games().column(&Game::name), m_model->games().column(&Game::name));
+        QCOMPARE(again->games().column(&Game::name), nodeTexts());
         for (int i = 0; i < again->gameCount(); ++i) {
             QStringList expected = valuesOf(again->gameName(i));
             if (i == current)
@@ -572,13 +600,19 @@ private Q_SLOTS:
         QCOMPARE(tree()->selectedItems(), QList<QTreeWidgetItem *>{tree()->topLevelItem(0)});
         QCOMPARE(m_dlg->currentGame(), 0);
         QCOMPARE(gameFields(), QStringList({"B", "b.sh", "-jb", "hb.sh", "-hb"}));
-        QCOMPARE(m_gameBox->count(), 2);
+        QCOMPARE(m_gameBox->count(), 3);
+        QCOMPARE(readFile(), threeGames);
 
-        const QByteArray afterRemoval = readFile();
-        QVERIFY(afterRemoval.contains("[programs]\n0=B\n1=C\n[join-commands]\n0=b.sh\n1=c.sh\n"));
+        // Apply right after writes the shown values back unchanged, and no key of the third.
         QVERIFY(control<QPushButton>("applyButton")->isEnabled());
         click("applyButton");
-        QCOMPARE(readFile(), afterRemoval);
+        QCOMPARE(boxTexts(), QStringList({"B", "C"}));
+        QCOMPARE(readFile(), QByteArray("[host]\naddress=127.0.0.1\npassword=\n"
+                                        "[programs]\n0=B\n1=C\n"
+                                        "[join-commands]\n0=b.sh\n1=c.sh\n"
+                                        "[host-commands]\n0=hb.sh\n1=hc.sh\n"
+                                        "[join-options]\n0=-jb\n1=-jc\n"
+                                        "[host-options]\n0=-hb\n1=-hc\n"));
     }
 
     void removingTheOnlyGameKeepsHost()
@@ -590,6 +624,8 @@ private Q_SLOTS:
         QCOMPARE(m_dlg->currentGame(), -1);
         QCOMPARE(gameFields(), QStringList(5));
         QVERIFY(!gameFieldsEnabled());
+        click("okButton");
+        QCOMPARE(m_gameBox->count(), 0);
         QCOMPARE(readFile(),
                  QByteArray("[host]\naddress=h\npassword=\n[programs]\n[join-commands]\n"
                             "[host-commands]\n[join-options]\n[host-options]\n"));
@@ -615,16 +651,19 @@ private Q_SLOTS:
         QCOMPARE(again->games().column(&Game::hostOptions), QStringList({"-ha", "-new", "-hc"}));
     }
 
-    void plusThenCancelLeavesTheFileAlone()
+    void plusThenEscapeLeavesTheGamesAlone()
     {
         open(threeGames);
         click("addGameButton");
         QTest::keyClick(m_dlg.get(), Qt::Key_Escape);
         QVERIFY(!m_dlg->isVisible());
         QCOMPARE(m_dlg->result(), int(QDialog::Rejected));
-        QCOMPARE(m_gameBox->count(), 4);
-        QCOMPARE(m_gameBox->itemText(3), QStringLiteral("NewCommand"));
+        QCOMPARE(boxTexts(), QStringList({"A", "B", "C"}));
         QCOMPARE(readFile(), threeGames);
+
+        // The next showing starts from the main window's games again.
+        m_dlg->show();
+        QCOMPARE(nodeTexts(), QStringList({"A", "B", "C"}));
     }
 
     void okAppliesAndCloses()
@@ -686,16 +725,16 @@ private Q_SLOTS:
 
     void unreadablePasswordIsKept_data()
     {
-        QTest::addColumn<QString>("action");
-        QTest::newRow("Apply") << "applyButton";
-        QTest::newRow("OK") << "okButton";
-        QTest::newRow("minus") << "removeGameButton";
+        QTest::addColumn<QStringList>("clicks");
+        QTest::newRow("Apply") << QStringList{"applyButton"};
+        QTest::newRow("OK") << QStringList{"okButton"};
+        QTest::newRow("minus, then Apply") << QStringList{"removeGameButton", "applyButton"};
     }
 
     // The key is gone for a while: the dialog shows no password, and no save may wipe it.
     void unreadablePasswordIsKept()
     {
-        QFETCH(QString, action);
+        QFETCH(QStringList, clicks);
         m_model->setBasestationPassword(QStringLiteral("hunter2"));
         m_model->appendGame(QStringLiteral("G"));
         QVERIFY(m_model->save());
@@ -706,7 +745,8 @@ private Q_SLOTS:
         QCOMPARE(edit("passwordEdit")->text(), QString());
         typeInto("addressEdit", QStringLiteral("elsewhere"));
         typeInto("joinCommandEdit", QStringLiteral("/opt/g"));
-        click(action.toLatin1().constData());
+        for (const QString &button : clicks)
+            click(button.toLatin1().constData());
         const QByteArray saved = readFile();
         QVERIFY(saved != stored);
         const auto passwordLine = [](const QByteArray &file) {
@@ -735,25 +775,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("state"); // open, accepted or rejected
         QTest::addColumn<QStringList>("namesInFile");
         QTest::addColumn<bool>("typedIsSaved");
-        QTest::addColumn<int>("games");
+        QTest::addColumn<QStringList>("listed"); // in the dialog's list
         const QStringList abc = {"A", "B", "C"};
         QTest::newRow("Enter on Cancel")
-            << "cancelButton" << int(Qt::Key_Return) << "rejected" << abc << false << 3;
+            << "cancelButton" << int(Qt::Key_Return) << "rejected" << abc << false << abc;
         QTest::newRow("keypad Enter on Cancel")
-            << "cancelButton" << int(Qt::Key_Enter) << "rejected" << abc << false << 3;
+            << "cancelButton" << int(Qt::Key_Enter) << "rejected" << abc << false << abc;
         QTest::newRow("Enter on OK")
-            << "okButton" << int(Qt::Key_Return) << "accepted" << abc << true << 3;
+            << "okButton" << int(Qt::Key_Return) << "accepted" << abc << true << abc;
         QTest::newRow("Enter on Apply")
-            << "applyButton" << int(Qt::Key_Return) << "open" << abc << true << 3;
-        QTest::newRow("Enter on +")
-            << "addGameButton" << int(Qt::Key_Return) << "open" << abc << false << 4;
-        QTest::newRow("Enter on -") << "removeGameButton" << int(Qt::Key_Return) << "open"
-                                    << QStringList({"B", "C"}) << false << 2;
+            << "applyButton" << int(Qt::Key_Return) << "open" << abc << true << abc;
+        QTest::newRow("Enter on +") << "addGameButton" << int(Qt::Key_Return) << "open" << abc
+                                    << false << QStringList({"A", "B", "C", "NewCommand"});
+        QTest::newRow("Enter on -") << "removeGameButton" << int(Qt::Key_Return) << "open" << abc
+                                    << false << QStringList({"B", "C"});
         // No button is the dialog's default: Enter in a field or the list closes nothing.
         QTest::newRow("Enter in a field")
-            << "hostOptionsEdit" << int(Qt::Key_Return) << "open" << abc << false << 3;
+            << "hostOptionsEdit" << int(Qt::Key_Return) << "open" << abc << false << abc;
         QTest::newRow("Enter in the list")
-            << "gameList" << int(Qt::Key_Return) << "open" << abc << false << 3;
+            << "gameList" << int(Qt::Key_Return) << "open" << abc << false << abc;
     }
 
     void enterKey()
@@ -763,7 +803,7 @@ private Q_SLOTS:
         QFETCH(QString, state);
         QFETCH(QStringList, namesInFile);
         QFETCH(bool, typedIsSaved);
-        QFETCH(int, games);
+        QFETCH(QStringList, listed);
         open(threeGames);
         typeInto("hostOptionsEdit", QStringLiteral("-typed"));
         auto *widget = m_dlg->findChild<QWidget *>(focus);
@@ -781,7 +821,9 @@ private Q_SLOTS:
         QCOMPARE(again->games().column(&Game::name), namesInFile);
         QCOMPARE(again->games().column(&Game::hostOptions).contains(QStringLiteral("-typed")),
                  typedIsSaved);
-        QCOMPARE(m_model->gameCount(), games);
+        QCOMPARE(nodeTexts(), listed);
+        // The main window's games change only with the file.
+        QCOMPARE(boxTexts(), namesInFile);
     }
 
     void gameFieldsSayWhatTheyHold()
@@ -800,32 +842,40 @@ private Q_SLOTS:
 
     void unwritableSettingsFile_data()
     {
-        QTest::addColumn<QString>("action");
-        QTest::newRow("Apply") << "applyButton";
-        QTest::newRow("OK") << "okButton";
-        QTest::newRow("minus") << "removeGameButton";
+        QTest::addColumn<QStringList>("clicks");
+        QTest::newRow("Apply") << QStringList{"applyButton"};
+        QTest::newRow("OK") << QStringList{"okButton"};
+        QTest::newRow("minus, then Apply") << QStringList{"removeGameButton", "applyButton"};
     }
 
     void unwritableSettingsFile()
     {
-        QFETCH(QString, action);
+        QFETCH(QStringList, clicks);
+        const QString action = clicks.constLast();
         open(threeGames);
         typeInto("gameNameEdit", QStringLiteral("A much longer name than before"));
         QList<ShownMessage> shown;
         {
             std::unique_ptr<ModalAnswer<QMessageBox>> answer(answerMessages(shown));
             const FileSizeLimit limit(16);
-            click(action.toLatin1().constData());
+            for (const QString &button : clicks)
+                click(button.toLatin1().constData());
         }
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().title, QStringLiteral("TarnbyTool"));
         QCOMPARE(shown.first().text, QStringLiteral("Unable to write to ") + m_path);
         QCOMPARE(readFile(), threeGames);
 
-        if (action == QLatin1String("removeGameButton")) {
+        if (clicks.first() == QLatin1String("removeGameButton")) {
             QVERIFY(m_dlg->isVisible());
             QCOMPARE(nodeTexts(), QStringList({"B", "C"}));
-            QCOMPARE(m_model->games().column(&Game::name), QStringList({"B", "C"}));
+            QCOMPARE(boxTexts(), QStringList({"B", "C"}));
+            // The removal is still owed to the file, also after Cancel: the next save that
+            // succeeds leaves no key of a third game, which would come back at the next start.
+            click("cancelButton");
+            m_dlg->show();
+            click("okButton");
+            QCOMPARE(reloaded()->games().column(&Game::name), QStringList({"B", "C"}));
         } else {
             QCOMPARE(m_model->gameName(0), QStringLiteral("A much longer name than before"));
             QVERIFY(!control<QPushButton>("applyButton")->isEnabled());
@@ -839,14 +889,16 @@ private Q_SLOTS:
     // cannot be done, and the file keeps the user's games.
     void unreadableSettingsFile_data()
     {
-        QTest::addColumn<QString>("action");
-        QTest::newRow("OK") << "okButton";
-        QTest::newRow("minus") << "removeGameButton";
+        QTest::addColumn<QStringList>("clicks");
+        // After a "+" in a dialog that shows no game: the file's games are not known.
+        QTest::newRow("plus, then OK") << QStringList{"okButton"};
+        QTest::newRow("plus and minus, then Apply")
+            << QStringList{"removeGameButton", "applyButton"};
     }
 
     void unreadableSettingsFile()
     {
-        QFETCH(QString, action);
+        QFETCH(QStringList, clicks);
         writeFile(threeGames);
         QList<ShownMessage> shown;
         {
@@ -855,7 +907,8 @@ private Q_SLOTS:
             open(QByteArray());
             click("addGameButton");
             std::unique_ptr<ModalAnswer<QMessageBox>> answer(answerMessages(shown));
-            click(action.toLatin1().constData());
+            for (const QString &button : clicks)
+                click(button.toLatin1().constData());
         }
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown.first().text.startsWith(QStringLiteral("Unable to read ") + m_path),
@@ -1060,6 +1113,89 @@ private Q_SLOTS:
         QTest::keyClick(name, Qt::Key_Y);
         click("applyButton");
         QCOMPARE(reloaded()->gameName(0), QString(70000, QLatin1Char('z')) + QLatin1Char('y'));
+    }
+
+    void editsReachTheWindowWhenApplied_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("games"); // in the main window and the file afterwards
+
+        const QStringList abc = {"A", "B", "C"};
+        const struct
+        {
+            const char *name;
+            QStringList edits;
+            QStringList edited;
+        } edits[] = {
+            {"add", {"+", "name N"}, {"A", "B", "C", "N"}},
+            {"remove", {"select 1", "-"}, {"A", "C"}},
+            {"edit", {"select 2", "name Z"}, {"A", "B", "Z"}},
+            {"remove, add and edit", {"select 0", "-", "+", "name N"}, {"B", "C", "N"}},
+            {"remove every game", {"-", "-", "-"}, {}},
+        };
+        for (const auto &edit : edits) {
+            QTest::addRow("%s, then OK", edit.name)
+                << edit.edits + QStringList{"okButton"} << edit.edited;
+            QTest::addRow("%s, then Cancel", edit.name)
+                << edit.edits + QStringList{"cancelButton"} << abc;
+            QTest::addRow("%s, then Apply and Cancel", edit.name)
+                << edit.edits + QStringList{"applyButton", "cancelButton"} << edit.edited;
+            QTest::addRow("%s, Apply, then more edits and Cancel", edit.name)
+                << edit.edits + QStringList{"applyButton", "+", "select 0", "-", "cancelButton"}
+                << edit.edited;
+        }
+    }
+
+    // The dialog's games are its own until Apply or OK hands them over whole: the main window
+    // shows them then, and the file holds them. Cancel leaves both as they were.
+    void editsReachTheWindowWhenApplied()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, games);
+        open(threeGames);
+        act(steps);
+        QVERIFY(!m_dlg->isVisible());
+
+        QCOMPARE(boxTexts(), games);
+        const auto again = reloaded();
+        QCOMPARE(again->games().games(), m_model->games().games());
+        if (games == QStringList({"A", "B", "C"}))
+            QCOMPARE(readFile(), threeGames);
+
+        // The next showing lists the main window's games.
+        m_dlg->show();
+        QCOMPARE(nodeTexts(), games);
+    }
+
+    void twoCopiesOnOneFile_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("games");
+        QTest::newRow("edit, then Apply")
+            << QStringList{"select 1", "name X", "applyButton"} << QStringList{"A", "X", "C"};
+        QTest::newRow("remove, then Apply")
+            << QStringList{"select 0", "-", "applyButton"} << QStringList{"B", "C"};
+        QTest::newRow("add, then OK")
+            << QStringList{"+", "name N", "okButton"} << QStringList{"A", "B", "C", "N"};
+    }
+
+    // Another copy of the program saves a new address while the dialog is open: the dialog's
+    // save keeps it, and the file holds the dialog's games.
+    void twoCopiesOnOneFile()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, games);
+        open(threeGames);
+        auto other = reloaded();
+        other->setBasestationAddress(QStringLiteral("other.lan"));
+        QVERIFY(other->save());
+
+        act(steps);
+        const auto again = reloaded();
+        QCOMPARE(again->basestationAddress(), QStringLiteral("other.lan"));
+        QCOMPARE(again->recentBasestations(), QStringList({"other.lan", "127.0.0.1"}));
+        QCOMPARE(again->games().column(&Game::name), games);
+        QCOMPARE(again->games().games(), m_model->games().games());
     }
 
     void pastedLineBreakStaysInItsKey()

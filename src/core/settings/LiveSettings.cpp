@@ -10,6 +10,8 @@ const QString autoRefreshSection = QStringLiteral("auto-refresh");
 const QString enabledKey = QStringLiteral("enabled");
 const QString intervalKey = QStringLiteral("interval");
 const QString watchSection = QStringLiteral("watch");
+const QString historySection = QStringLiteral("history");
+const QString traySection = QStringLiteral("tray");
 
 bool isQuoted(const QString &value)
 {
@@ -94,8 +96,12 @@ LiveSettings::LiveSettings(const SettingsFiles &files) : m_files(files)
 void LiveSettings::load()
 {
     const IniFile ini(m_files.readPath());
-    autoRefresh =
-        ini.readString(autoRefreshSection, enabledKey, QString()).trimmed() == QStringLiteral("1");
+    auto isOn = [&ini](const QString &section) {
+        return ini.readString(section, enabledKey, QString()).trimmed() == QStringLiteral("1");
+    };
+    autoRefresh = isOn(autoRefreshSection);
+    keepHistory = isOn(historySection);
+    keepInTray = isOn(traySection);
     bool ok = false;
     const qlonglong seconds =
         ini.readString(autoRefreshSection, intervalKey, QString()).toLongLong(&ok);
@@ -143,4 +149,24 @@ Result<> LiveSettings::setWatched(const QString &callsign, bool watch)
     }
     watched = inFile;
     return {};
+}
+
+Result<> LiveSettings::saveSwitch(const QString &section, bool on) const
+{
+    Result<IniFile> read = m_files.read();
+    if (!read)
+        return Result<>::from(read);
+    IniFile ini = *read;
+    ini.writeString(section, enabledKey, on ? QStringLiteral("1") : QStringLiteral("0"));
+    return m_files.write(ini);
+}
+
+Result<> LiveSettings::saveKeepHistory() const
+{
+    return saveSwitch(historySection, keepHistory);
+}
+
+Result<> LiveSettings::saveKeepInTray() const
+{
+    return saveSwitch(traySection, keepInTray);
 }

@@ -7,8 +7,9 @@
 #include "core/settings/SettingsFiles.h"
 
 // The live view's settings, each in a section of its own that is written only when the user
-// changes it, so a file from before stays as it was: [auto-refresh] (on or off, the interval)
-// and [watch] (the callsigns watched, as the tree shows them). Every change goes into the file
+// changes it, so a file from before stays as it was: [auto-refresh] (on or off, the interval),
+// [watch] (the callsigns watched, as the tree shows them), [history] and [tray] (on or off).
+// Every change goes into the file
 // as it is on disk now, so two copies of the program on one file keep each other's changes.
 class LiveSettings final
 {
@@ -28,6 +29,9 @@ public:
     // memory becomes the file's. Fails as saveAutoRefresh() does, the change then made in memory
     // alone.
     Result<> setWatched(const QString &callsign, bool watch);
+    // Write [history] and [tray], and fail, as saveAutoRefresh() does.
+    Result<> saveKeepHistory() const;
+    Result<> saveKeepInTray() const;
 
     static bool isWatchable(const QString &callsign) { return !callsign.isEmpty(); }
     bool isWatched(const QString &callsign) const { return watched.contains(callsign); }
@@ -39,7 +43,11 @@ public:
     bool autoRefresh = false;
     int intervalSeconds = DefaultIntervalSeconds;
     QStringList watched;
+    bool keepHistory = false;
+    bool keepInTray = false;
 
 private:
+    Result<> saveSwitch(const QString &section, bool on) const;
+
     SettingsFiles m_files;
 };

@@ -12,8 +12,8 @@
 #include "core/settings/SettingsFiles.h"
 #include "core/settings/StoredPassword.h"
 
-// The user's settings in memory: the basestation and the game program list, five parallel
-// lists with one game per index. gameNames is the model behind the main window's game box.
+// The user's settings in memory: the basestation and the games, a list model that the main
+// window's game box shows and the settings dialog applies its edited copy to.
 //
 // With the desktop's keyring, the stored password may need a key that the keyring gives only
 // later: the password is filled in when it comes (passwordRead), and a save that needs a key

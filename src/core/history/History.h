@@ -1,0 +1,70 @@
+#pragma once
+
+#include <functional>
+
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+
+#include "core/basestation/TreeMerge.h"
+#include "core/history/HistoryStore.h"
+#include "core/history/HistoryTypes.h"
+
+class HistoryWriter;
+
+// The history of who came and went, written and read on a thread of its own so that neither a
+// write nor a slow query holds up the window. The file is opened when first needed, and what is
+// older than the days kept is deleted then. A failing file costs the history only: failed() says
+// so once, and the program goes on.
+class History final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit History(const QString &path = HistoryStore::defaultPath(), QObject *parent = nullptr);
+    ~History() override;
+
+    const QString &path() const { return m_path; }
+    bool hasFailed() const { return m_failed; }
+
+    // One whole report of a basestation, as it came at time (now when not given).
+    void record(const QString &basestation, const ChannelList &report, qint64 time = -1);
+    // Deletes everything recorded; cleared() or failed() follows.
+    void clear();
+
+    // Runs a query on the history's thread and hands the answer to reply on context's thread,
+    // unless context is gone by then.
+    template <typename T>
+    void ask(QObject *context, std::function<Result<T>(HistoryStore &)> query,
+             std::function<void(const Result<T> &)> reply)
+    {
+        post([this, query, reply, guard = QPointer<QObject>(context)](HistoryStore *store) {
+            Result<T> answer = store ? query(*store) : Result<T>::failure(m_openError);
+            QMetaObject::invokeMethod(this, [this, guard, reply, answer] {
+                if (!answer)
+                    reportFailure(answer.error());
+                if (guard)
+                    reply(answer);
+            });
+        });
+    }
+
+Q_SIGNALS:
+    // The first failure of this run, as the user is to read it.
+    void failed(const QString &message);
+    // A report has been written (or failed to be); threadCpuNs is the writer thread's time on it.
+    void recorded(qint64 threadCpuNs);
+    void cleared();
+
+private:
+    // Runs job on the history's thread with the store, or null when it cannot be opened.
+    void post(std::function<void(HistoryStore *)> job);
+    void reportFailure(const QString &message);
+
+    QString m_path;
+    QThread m_thread;
+    HistoryWriter *m_writer = nullptr;
+    bool m_failed = false;
+    // Written on the history's thread before any answer that reads it is sent.
+    QString m_openError;
+};

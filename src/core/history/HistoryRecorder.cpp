@@ -1,0 +1,51 @@
+#include "core/history/HistoryRecorder.h"
+
+#include <QStringDecoder>
+
+QString historyText(const QByteArray &wireText)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(wireText);
+    return decoder.hasError() ? QString::fromLatin1(wireText) : text;
+}
+
+namespace {
+
+void addChanges(QList<PresenceEvent> &events, PresenceKind kind, const QList<MemberChange> &changes)
+{
+    for (const MemberChange &change : changes)
+        events.append({kind, historyText(change.callsign), historyText(change.channel),
+                       historyText(change.previousChannel)});
+}
+
+} // namespace
+
+HistoryBatch HistoryRecorder::record(const QString &basestation, const ChannelList &report,
+                                     qint64 time)
+{
+    HistoryBatch batch;
+    batch.basestation = basestation;
+    batch.time = time;
+    for (const ChannelEntry &channel : report)
+        batch.members += channel.members.size();
+
+    const auto previous = m_previous.constFind(basestation);
+    // A clock set back counts as a gap too: the stretch cannot run backwards. What changed in a
+    // gap happened at a time not known, so it is not recorded as arrivals and departures.
+    batch.startsSession =
+        previous == m_previous.cend() || time - previous->time > m_gapMs || time < previous->time;
+    if (!batch.startsSession) {
+        const TreeMerge merge = mergeReport(previous->report, report, true);
+        addChanges(batch.events, PresenceKind::Came, merge.came);
+        addChanges(batch.events, PresenceKind::Left, merge.left);
+        addChanges(batch.events, PresenceKind::Moved, merge.moved);
+    } else {
+        for (const ChannelEntry &channel : report) {
+            const QString channelText = historyText(channel.name);
+            for (const QByteArray &member : channel.members)
+                batch.events.append({PresenceKind::Present, historyText(member), channelText, {}});
+        }
+    }
+    m_previous.insert(basestation, {report, time});
+    return batch;
+}

@@ -1,0 +1,101 @@
+#include "gui/activity/ActivityLogModel.h"
+
+#include <QDateTime>
+#include <QFont>
+
+ActivityLogModel::ActivityLogModel(QObject *parent)
+    : QAbstractListModel(parent), m_today(QDate::currentDate()),
+      m_watchedIcon(QStringLiteral(":/images/member-marked.svg"))
+{}
+
+void ActivityLogModel::setEntries(const QList<LogEntry> &entries)
+{
+    beginResetModel();
+    m_entries = entries;
+    endResetModel();
+}
+
+void ActivityLogModel::setWatched(const QStringList &callsigns)
+{
+    m_watched = QSet<QString>(callsigns.cbegin(), callsigns.cend());
+    if (!m_entries.isEmpty())
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+}
+
+void ActivityLogModel::setToday(const QDate &today)
+{
+    beginResetModel();
+    m_today = today;
+    endResetModel();
+}
+
+int ActivityLogModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_entries.size());
+}
+
+bool ActivityLogModel::isWatched(int row) const
+{
+    return m_watched.contains(m_entries[row].event.callsign);
+}
+
+QString ActivityLogModel::line(int row) const
+{
+    const LogEntry &entry = m_entries[row];
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch(entry.time);
+    const QString when = time.date() == m_today
+                             ? time.toString(QStringLiteral("HH:mm:ss"))
+                             : time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const PresenceEvent &event = entry.event;
+    QString what;
+    switch (event.kind) {
+    case PresenceKind::Came:
+        what = tr("%1 came to %2").arg(event.callsign, event.channel);
+        break;
+    case PresenceKind::Left:
+        what = tr("%1 left %2").arg(event.callsign, event.channel);
+        break;
+    case PresenceKind::Moved:
+        what = tr("%1 moved to %2").arg(event.callsign, event.channel);
+        break;
+    case PresenceKind::Present:
+        what = tr("%1 was on %2").arg(event.callsign, event.channel);
+        break;
+    }
+    return when + QStringLiteral("  ") + what;
+}
+
+QString ActivityLogModel::text() const
+{
+    QString all;
+    for (int row = 0; row < rowCount(); ++row)
+        all += line(row) + QLatin1Char('\n');
+    return all;
+}
+
+QVariant ActivityLogModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return line(index.row());
+    case Qt::ToolTipRole:
+        if (m_entries[index.row()].event.kind == PresenceKind::Moved)
+            return tr("From %1").arg(m_entries[index.row()].event.previousChannel);
+        return {};
+    case Qt::DecorationRole:
+        return isWatched(index.row()) ? QVariant(m_watchedIcon) : QVariant();
+    case Qt::FontRole:
+        if (isWatched(index.row())) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        return {};
+    case WatchedRole:
+        return isWatched(index.row());
+    default:
+        return {};
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QDate>
+#include <QIcon>
+#include <QSet>
+
+#include "core/history/HistoryTypes.h"
+
+// The log of arrivals, departures and moves, newest first, one line each:
+// "20:14:05  newbie came to /Lobby". Watched members' lines are marked.
+class ActivityLogModel final : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    enum Roles
+    {
+        WatchedRole = Qt::UserRole + 1,
+    };
+
+    explicit ActivityLogModel(QObject *parent = nullptr);
+
+    void setEntries(const QList<LogEntry> &entries);
+    void setWatched(const QStringList &callsigns);
+    // The day the times are told against: entries of other days carry their date.
+    void setToday(const QDate &today);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    QString line(int row) const;
+    // Every line, as Copy and Save As write them.
+    QString text() const;
+
+private:
+    bool isWatched(int row) const;
+
+    QList<LogEntry> m_entries;
+    QSet<QString> m_watched;
+    QDate m_today;
+    QIcon m_watchedIcon;
+};

@@ -1,0 +1,338 @@
+#include "gui/activity/ActivityWindow.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+#include "core/history/History.h"
+#include "gui/activity/ActivityLogModel.h"
+#include "gui/activity/MemberCountChart.h"
+#include "gui/activity/WeekStripView.h"
+
+namespace {
+
+constexpr qint64 HourMs = 3600 * 1000;
+constexpr qint64 DayMs = 24 * HourMs;
+// The log shows this many lines at most; the filter finds older ones.
+constexpr int LogLines = 1000;
+constexpr int WeekStripDays = 30;
+
+QString whenText(qint64 time)
+{
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(time);
+    if (when.date() == QDate::currentDate())
+        return ActivityWindow::tr("today at %1").arg(when.toString(QStringLiteral("HH:mm")));
+    return when.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+} // namespace
+
+ActivityWindow::ActivityWindow(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setWindowTitle(tr("Activity"));
+    setObjectName(QStringLiteral("activityWindow"));
+    m_reloadTimer.setSingleShot(true);
+    m_reloadTimer.setInterval(200);
+    connect(&m_reloadTimer, &QTimer::timeout, this, &ActivityWindow::reload);
+    buildForm();
+}
+
+void ActivityWindow::buildForm()
+{
+    auto *layout = new QVBoxLayout(this);
+
+    m_offBar = new QFrame(this);
+    m_offBar->setObjectName(QStringLiteral("historyOffBar"));
+    m_offBar->setFrameShape(QFrame::StyledPanel);
+    auto *offLayout = new QHBoxLayout(m_offBar);
+    auto *offLabel = new QLabel(tr("No history is kept: turn it on to record who comes and goes "
+                                   "on the basestation, on this machine only."),
+                                m_offBar);
+    offLabel->setWordWrap(true);
+    auto *keepButton = new QPushButton(tr("Keep a History"), m_offBar);
+    keepButton->setObjectName(QStringLiteral("keepHistoryButton"));
+    connect(keepButton, &QPushButton::clicked, this, &ActivityWindow::keepHistoryRequested);
+    offLayout->addWidget(offLabel, 1);
+    offLayout->addWidget(keepButton);
+    layout->addWidget(m_offBar);
+
+    m_basestationLabel = new QLabel(this);
+    m_basestationLabel->setObjectName(QStringLiteral("basestationLabel"));
+    layout->addWidget(m_basestationLabel);
+    m_failureLabel = new QLabel(this);
+    m_failureLabel->setObjectName(QStringLiteral("historyFailureLabel"));
+    m_failureLabel->setWordWrap(true);
+    m_failureLabel->hide();
+    layout->addWidget(m_failureLabel);
+
+    auto *columns = new QHBoxLayout;
+    layout->addLayout(columns, 1);
+
+    auto *logBox = new QGroupBox(tr("Who came and went"), this);
+    auto *logLayout = new QVBoxLayout(logBox);
+    m_filterEdit = new QLineEdit(logBox);
+    m_filterEdit->setObjectName(QStringLiteral("logFilterEdit"));
+    m_filterEdit->setPlaceholderText(tr("Callsign"));
+    m_filterEdit->setClearButtonEnabled(true);
+    connect(m_filterEdit, &QLineEdit::textChanged, this, [this] { m_reloadTimer.start(); });
+    logLayout->addWidget(m_filterEdit);
+    m_log = new ActivityLogModel(this);
+    m_logView = new QListView(logBox);
+    m_logView->setObjectName(QStringLiteral("logView"));
+    m_logView->setModel(m_log);
+    m_logView->setUniformItemSizes(true);
+    m_logView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    logLayout->addWidget(m_logView, 1);
+    auto *buttons = new QHBoxLayout;
+    auto *copyButton = new QPushButton(tr("Copy"), logBox);
+    copyButton->setObjectName(QStringLiteral("copyLogButton"));
+    connect(copyButton, &QPushButton::clicked, this, &ActivityWindow::copyLog);
+    auto *saveButton = new QPushButton(tr("Save As..."), logBox);
+    saveButton->setObjectName(QStringLiteral("saveLogButton"));
+    connect(saveButton, &QPushButton::clicked, this, &ActivityWindow::chooseSaveFile);
+    buttons->addStretch();
+    buttons->addWidget(copyButton);
+    buttons->addWidget(saveButton);
+    logLayout->addLayout(buttons);
+    columns->addWidget(logBox, 1);
+
+    auto *right = new QVBoxLayout;
+    columns->addLayout(right, 1);
+    auto *chartBox = new QGroupBox(tr("Members over time"), this);
+    auto *chartLayout = new QVBoxLayout(chartBox);
+    m_periodCombo = new QComboBox(chartBox);
+    m_periodCombo->setObjectName(QStringLiteral("periodCombo"));
+    m_periodCombo->addItem(tr("Last 24 hours"), DayMs);
+    m_periodCombo->addItem(tr("Last 7 days"), 7 * DayMs);
+    connect(m_periodCombo, &QComboBox::currentIndexChanged, this, &ActivityWindow::reload);
+    chartLayout->addWidget(m_periodCombo, 0, Qt::AlignLeft);
+    m_chart = new MemberCountChart(chartBox);
+    m_chart->setObjectName(QStringLiteral("memberCountChart"));
+    chartLayout->addWidget(m_chart, 1);
+    m_readout = new QLabel(chartBox);
+    m_readout->setObjectName(QStringLiteral("chartReadout"));
+    connect(m_chart, &MemberCountChart::readoutChanged, m_readout, &QLabel::setText);
+    chartLayout->addWidget(m_readout);
+    right->addWidget(chartBox, 1);
+
+    auto *memberBox = new QGroupBox(tr("When is a member on?"), this);
+    auto *memberLayout = new QVBoxLayout(memberBox);
+    m_memberTitle = new QLabel(memberBox);
+    m_memberTitle->setObjectName(QStringLiteral("memberTitle"));
+    m_lastSeenLabel = new QLabel(memberBox);
+    m_lastSeenLabel->setObjectName(QStringLiteral("lastSeenLabel"));
+    m_weekStrip = new WeekStripView(memberBox);
+    m_weekStrip->setObjectName(QStringLiteral("weekStrip"));
+    memberLayout->addWidget(m_memberTitle);
+    memberLayout->addWidget(m_lastSeenLabel);
+    memberLayout->addWidget(m_weekStrip);
+    right->addWidget(memberBox);
+
+    setKeeping(false);
+    resize(900, 520);
+}
+
+void ActivityWindow::setHistory(History *history)
+{
+    if (m_history == history)
+        return;
+    if (m_history)
+        disconnect(m_history, nullptr, this, nullptr);
+    m_history = history;
+    if (history) {
+        // New reports show while the window is open.
+        connect(history, &History::recorded, this, [this] {
+            if (isVisible() && !m_reloadTimer.isActive())
+                m_reloadTimer.start();
+        });
+        connect(history, &History::cleared, this, &ActivityWindow::reload);
+    }
+    if (isVisible())
+        reload();
+}
+
+void ActivityWindow::setKeeping(bool keeping)
+{
+    m_offBar->setVisible(!keeping);
+}
+
+void ActivityWindow::setBasestation(const QString &address)
+{
+    if (address == m_basestation)
+        return;
+    m_basestation = address;
+    m_basestationLabel->setText(tr("Basestation: %1").arg(address));
+    if (isVisible())
+        reload();
+}
+
+void ActivityWindow::setWatched(const QStringList &callsigns)
+{
+    m_log->setWatched(callsigns);
+}
+
+void ActivityWindow::setSelectedMember(const QString &callsign)
+{
+    if (callsign == m_selectedMember)
+        return;
+    m_selectedMember = callsign;
+    if (isVisible() && m_filterEdit->text().trimmed().isEmpty())
+        reload();
+}
+
+QString ActivityWindow::member() const
+{
+    const QString typed = m_filterEdit->text().trimmed();
+    return typed.isEmpty() ? m_selectedMember : typed;
+}
+
+qint64 ActivityWindow::periodMs() const
+{
+    return m_periodCombo->currentData().toLongLong();
+}
+
+void ActivityWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    reload();
+}
+
+void ActivityWindow::reload()
+{
+    m_reloadTimer.stop();
+    const quint64 generation = ++m_generation;
+    const QString member = this->member();
+    m_memberTitle->setText(
+        member.isEmpty() ? tr("Select a member in the main window, or type a callsign.") : member);
+    if (!m_history) {
+        m_log->setEntries({});
+        m_chart->setPoints({}, 0, 1);
+        m_weekStrip->clear();
+        m_lastSeenLabel->clear();
+        m_waiting = 0;
+        Q_EMIT reloaded();
+        return;
+    }
+    m_waiting = member.isEmpty() ? 2 : 4;
+    const QString basestation = m_basestation;
+    const QString filter = m_filterEdit->text().trimmed();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 from = now - periodMs();
+
+    auto failedOr = [this, generation](const auto &answer, auto show) {
+        if (generation != m_generation)
+            return;
+        if (answer) {
+            show(*answer);
+        } else {
+            m_failureLabel->setText(answer.error());
+            m_failureLabel->show();
+        }
+        answered();
+    };
+
+    m_history->ask<QList<LogEntry>>(
+        this,
+        [basestation, filter](HistoryStore &store) {
+            return store.log(basestation, filter, LogLines);
+        },
+        [this, failedOr](const Result<QList<LogEntry>> &answer) {
+            failedOr(answer, [this](const QList<LogEntry> &entries) {
+                m_log->setToday(QDate::currentDate());
+                m_log->setEntries(entries);
+            });
+        });
+    m_history->ask<QList<CountPoint>>(
+        this,
+        [basestation, from, now](HistoryStore &store) {
+            return store.counts(basestation, from, now);
+        },
+        [this, failedOr, from, now](const Result<QList<CountPoint>> &answer) {
+            failedOr(answer, [this, from, now](const QList<CountPoint> &points) {
+                m_chart->setPoints(points, from, now);
+            });
+        });
+    if (member.isEmpty()) {
+        m_weekStrip->clear();
+        m_lastSeenLabel->clear();
+        return;
+    }
+    m_history->ask<LastSeen>(
+        this,
+        [basestation, member](HistoryStore &store) { return store.lastSeen(basestation, member); },
+        [this, failedOr](const Result<LastSeen> &answer) {
+            failedOr(answer, [this](const LastSeen &seen) { showLastSeen(seen); });
+        });
+    m_history->ask<WeekStrip>(
+        this,
+        [basestation, member, now](HistoryStore &store) {
+            return store.weekStrip(basestation, member, now - WeekStripDays * DayMs, now);
+        },
+        [this, failedOr](const Result<WeekStrip> &answer) {
+            failedOr(answer, [this](const WeekStrip &strip) { m_weekStrip->setStrip(strip); });
+        });
+}
+
+void ActivityWindow::answered()
+{
+    if (--m_waiting == 0)
+        Q_EMIT reloaded();
+}
+
+void ActivityWindow::showLastSeen(const LastSeen &seen)
+{
+    if (!seen.known)
+        m_lastSeenLabel->setText(tr("Not seen in the history."));
+    else if (seen.onNow)
+        m_lastSeenLabel->setText(tr("On now, in %1.").arg(seen.channel));
+    else
+        m_lastSeenLabel->setText(tr("Last seen %1, in %2.").arg(whenText(seen.time), seen.channel));
+}
+
+void ActivityWindow::copyLog()
+{
+    const QModelIndexList selected = m_logView->selectionModel()->selectedRows();
+    if (selected.isEmpty()) {
+        QApplication::clipboard()->setText(m_log->text());
+        return;
+    }
+    QList<int> rows;
+    for (const QModelIndex &index : selected)
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    QString text;
+    for (int row : rows)
+        text += m_log->line(row) + QLatin1Char('\n');
+    QApplication::clipboard()->setText(text);
+}
+
+Result<> ActivityWindow::saveLog(const QString &path) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) ||
+        file.write(m_log->text().toUtf8()) < 0 || !file.commit())
+        return Result<>::failure(tr("Unable to write to %1").arg(path));
+    return {};
+}
+
+void ActivityWindow::chooseSaveFile()
+{
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save the Log"), QString(),
+                                                      tr("Text files (*.txt);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    if (const Result<> saved = saveLog(path); !saved) {
+        m_failureLabel->setText(saved.error());
+        m_failureLabel->show();
+    }
+}

@@ -1,0 +1,152 @@
+#include "gui/activity/MemberCountChart.h"
+
+#include <algorithm>
+
+#include <QDateTime>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+// Points further apart than this are not joined: nothing was recorded between them.
+constexpr qint64 GapMs = 15 * 60 * 1000;
+
+} // namespace
+
+MemberCountChart::MemberCountChart(QWidget *parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void MemberCountChart::setPoints(const QList<CountPoint> &points, qint64 from, qint64 to)
+{
+    m_points = points;
+    m_from = from;
+    m_to = std::max(to, from + 1);
+    m_hovered.reset();
+    setReadout({});
+    update();
+}
+
+int MemberCountChart::top() const
+{
+    int most = 0;
+    for (const CountPoint &point : m_points)
+        most = std::max(most, point.members);
+    // A little room above the highest point, and a scale of at least a few members.
+    return std::max(4, most + most / 8 + 1);
+}
+
+QRectF MemberCountChart::plotArea() const
+{
+    const QFontMetrics metrics = fontMetrics();
+    const qreal left = metrics.horizontalAdvance(QString::number(top())) + 8;
+    const qreal bottom = metrics.height() + 6;
+    return QRectF(left, metrics.height() / 2.0 + 2, width() - left - 8,
+                  height() - bottom - metrics.height() / 2.0 - 2);
+}
+
+QPointF MemberCountChart::position(qint64 time, int members) const
+{
+    const QRectF area = plotArea();
+    const qreal x = area.left() + area.width() * qreal(time - m_from) / qreal(m_to - m_from);
+    const qreal y = area.bottom() - area.height() * qreal(members) / qreal(top());
+    return {x, y};
+}
+
+void MemberCountChart::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().base());
+    const QRectF area = plotArea();
+    const QColor text = palette().color(QPalette::Text);
+    QColor grid = text;
+    grid.setAlpha(50);
+
+    painter.setPen(grid);
+    painter.drawLine(area.bottomLeft(), area.bottomRight());
+    painter.drawLine(area.topLeft(), area.topRight());
+    painter.setPen(text);
+    const QFontMetrics metrics = fontMetrics();
+    painter.drawText(
+        QRectF(0, area.top() - metrics.height() / 2.0, area.left() - 4, metrics.height()),
+        Qt::AlignRight | Qt::AlignVCenter, QString::number(top()));
+    painter.drawText(
+        QRectF(0, area.bottom() - metrics.height() / 2.0, area.left() - 4, metrics.height()),
+        Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("0"));
+    const bool longPeriod = m_to - m_from > 2 * 24 * 3600 * 1000LL;
+    const QString format = longPeriod ? QStringLiteral("ddd d MMM") : QStringLiteral("HH:mm");
+    const QRectF labels(area.left(), area.bottom() + 3, area.width(), metrics.height());
+    painter.drawText(labels, Qt::AlignLeft | Qt::AlignTop,
+                     QDateTime::fromMSecsSinceEpoch(m_from).toString(format));
+    painter.drawText(labels, Qt::AlignRight | Qt::AlignTop,
+                     QDateTime::fromMSecsSinceEpoch(m_to).toString(format));
+
+    if (m_points.isEmpty()) {
+        painter.setPen(grid.darker());
+        painter.drawText(area, Qt::AlignCenter, tr("Nothing recorded in this period"));
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    for (qsizetype i = 0; i < m_points.size(); ++i) {
+        const QPointF at = position(m_points[i].time, m_points[i].members);
+        if (i == 0 || m_points[i].time - m_points[i - 1].time > GapMs)
+            path.moveTo(at);
+        else
+            path.lineTo(at);
+    }
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.drawPath(path);
+    // A lone point is not a line: a dot shows it.
+    painter.setBrush(palette().color(QPalette::Highlight));
+    if (m_points.size() == 1)
+        painter.drawEllipse(position(m_points[0].time, m_points[0].members), 2.5, 2.5);
+    if (m_hovered) {
+        const CountPoint &point = m_points[*m_hovered];
+        const QPointF at = position(point.time, point.members);
+        painter.setPen(grid);
+        painter.drawLine(QPointF(at.x(), area.top()), QPointF(at.x(), area.bottom()));
+        painter.setPen(QPen(text, 1));
+        painter.drawEllipse(at, 4, 4);
+    }
+}
+
+void MemberCountChart::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_points.isEmpty())
+        return;
+    const QRectF area = plotArea();
+    const qreal fraction = (event->position().x() - area.left()) / area.width();
+    const qint64 time = m_from + qint64(fraction * qreal(m_to - m_from));
+    auto next = std::lower_bound(m_points.cbegin(), m_points.cend(), time,
+                                 [](const CountPoint &point, qint64 t) { return point.time < t; });
+    if (next == m_points.cend() ||
+        (next != m_points.cbegin() && time - std::prev(next)->time < next->time - time))
+        next = next == m_points.cbegin() ? next : std::prev(next);
+    m_hovered = next - m_points.cbegin();
+    const QString format = m_to - m_from > 2 * 24 * 3600 * 1000LL ? QStringLiteral("ddd HH:mm")
+                                                                  : QStringLiteral("HH:mm");
+    const QString when = QDateTime::fromMSecsSinceEpoch(next->time).toString(format);
+    setReadout(next->members == 1 ? tr("%1  1 member").arg(when)
+                                  : tr("%1  %2 members").arg(when).arg(next->members));
+    update();
+}
+
+void MemberCountChart::leaveEvent(QEvent *)
+{
+    m_hovered.reset();
+    setReadout({});
+    update();
+}
+
+void MemberCountChart::setReadout(const QString &text)
+{
+    if (text == m_readout)
+        return;
+    m_readout = text;
+    setToolTip(text);
+    Q_EMIT readoutChanged(text);
+}

@@ -1,0 +1,496 @@
+#include <ctime>
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "core/history/History.h"
+#include "core/history/HistoryRecorder.h"
+#include "core/history/HistoryStore.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+constexpr qint64 Minute = 60 * 1000;
+constexpr qint64 Hour = 60 * Minute;
+constexpr qint64 Day = 24 * Hour;
+const QString Base = QStringLiteral("base.example");
+
+// Monday 7 December 2026, 00:00 UTC; the tests run with TZ=UTC.
+qint64 monday()
+{
+    return QDateTime(QDate(2026, 12, 7), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+}
+
+// Channels written as "name:member,member".
+ChannelList channels(const QStringList &texts)
+{
+    ChannelList result;
+    for (const QString &text : texts) {
+        const qsizetype colon = text.indexOf(QLatin1Char(':'));
+        ChannelEntry channel{text.left(colon).toUtf8(), {}};
+        for (const QString &member :
+             text.mid(colon + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            channel.members.append(member.toUtf8());
+        result.append(channel);
+    }
+    return result;
+}
+
+// "came alice@Lobby", "moved carol@A>B".
+QString described(const PresenceEvent &event)
+{
+    static const char *const kinds[] = {"came", "left", "moved", "present"};
+    QString text = QLatin1String(kinds[int(event.kind)]) + QLatin1Char(' ') + event.callsign +
+                   QLatin1Char('@');
+    if (event.kind == PresenceKind::Moved)
+        text += event.previousChannel + QLatin1Char('>');
+    return text + event.channel;
+}
+
+// A report: the minute it came at (from monday()) and its channels.
+struct Report
+{
+    qint64 minute;
+    QStringList channels;
+};
+
+// Records the reports with a fresh recorder into the store.
+void recordAll(HistoryStore &store, const QList<Report> &reports, qint64 start = monday())
+{
+    HistoryRecorder recorder;
+    for (const Report &report : reports) {
+        const Result<> written = store.write(
+            recorder.record(Base, channels(report.channels), start + report.minute * Minute));
+        QVERIFY2(bool(written), qPrintable(written.error()));
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Report>)
+
+class TestHistory final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void recordsChanges_data();
+    void recordsChanges();
+    void logIsNewestFirstAndFiltered_data();
+    void logIsNewestFirstAndFiltered();
+    void countsOverAPeriod();
+    void lastSeen_data();
+    void lastSeen();
+    void weekStrip_data();
+    void weekStrip();
+    void pruneKeepsRecentDays();
+    void clearEmptiesEverything();
+    void twoCopiesRecordAtOnce();
+
+    void unusableFileIsLeftAlone_data();
+    void unusableFileIsLeftAlone();
+    void lockedFileFailsTheWriteOnly();
+    void fullDiskKeepsWhatWasThere();
+    void historyReportsAFailureOnce();
+    void historyRecordsAndAnswersOffTheCallersThread();
+    void historyDeletesOldEntriesWhenFirstOpened();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString path() const { return m_dir->filePath(QStringLiteral("history.sqlite")); }
+};
+
+void TestHistory::initTestCase()
+{
+    qputenv("TZ", "UTC");
+    tzset();
+}
+
+void TestHistory::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestHistory::recordsChanges_data()
+{
+    QTest::addColumn<QList<Report>>("reports");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<int>("members");
+
+    QTest::newRow("first report records who is there")
+        << QList<Report>{{0, {"Lobby:alice,bob", "Games:carol"}}}
+        << QStringList{"present alice@Lobby", "present bob@Lobby", "present carol@Games"} << 3;
+    QTest::newRow("nothing changed")
+        << QList<Report>{{0, {"Lobby:alice"}}, {1, {"Lobby:alice"}}} << QStringList{} << 1;
+    QTest::newRow("came, left and moved")
+        << QList<Report>{{0, {"Lobby:alice,bob", "Games:carol"}},
+                         {1, {"Lobby:bob,dave", "Games:", "Quiet:carol"}}}
+        << QStringList{"came dave@Lobby", "left alice@Lobby", "moved carol@Games>Quiet"} << 3;
+    QTest::newRow("an empty basestation")
+        << QList<Report>{{0, {"Lobby:alice"}}, {1, {}}} << QStringList{"left alice@Lobby"} << 0;
+    // When in the gap alice left and bob came is not known: no arrival or departure is made up.
+    QTest::newRow("after a long gap only who is there")
+        << QList<Report>{{0, {"Lobby:alice"}}, {60, {"Lobby:bob"}}}
+        << QStringList{"present bob@Lobby"} << 1;
+    QTest::newRow("a clock set back starts afresh")
+        << QList<Report>{{10, {"Lobby:alice"}}, {5, {"Lobby:alice"}}}
+        << QStringList{"present alice@Lobby"} << 1;
+    QTest::newRow("callsigns not in UTF-8 are read byte for byte")
+        << QList<Report>{{0, {}}, {1, {QString::fromLatin1("Lobby:") + QChar(0xe9)}}}
+        << QStringList{QStringLiteral("came ") + QChar(0xe9) + QStringLiteral("@Lobby")} << 1;
+}
+
+void TestHistory::recordsChanges()
+{
+    QFETCH(QList<Report>, reports);
+    QFETCH(QStringList, events);
+    QFETCH(int, members);
+
+    HistoryRecorder recorder;
+    HistoryBatch last;
+    for (const Report &report : reports) {
+        ChannelList list = channels(report.channels);
+        // The non-UTF-8 row: the channel text holds one Latin-1 byte.
+        for (ChannelEntry &channel : list)
+            for (QByteArray &member : channel.members)
+                if (member == QString(QChar(0xe9)).toUtf8())
+                    member = QByteArray("\xe9");
+        last = recorder.record(Base, list, monday() + report.minute * Minute);
+    }
+    QStringList recorded;
+    for (const PresenceEvent &event : last.events)
+        recorded << described(event);
+    QCOMPARE(recorded, events);
+    QCOMPARE(last.members, members);
+    QCOMPARE(last.time, monday() + reports.last().minute * Minute);
+}
+
+void TestHistory::logIsNewestFirstAndFiltered_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("log");
+
+    QTest::newRow("everything, newest first")
+        << QString()
+        << QStringList{"left alice@Lobby", "moved bob@Lobby>Games", "came alice@Lobby"};
+    QTest::newRow("part of a callsign, any case")
+        << QStringLiteral("LIC") << QStringList{"left alice@Lobby", "came alice@Lobby"};
+    QTest::newRow("wildcards are plain text") << QStringLiteral("%") << QStringList{};
+    QTest::newRow("nobody") << QStringLiteral("zed") << QStringList{};
+}
+
+void TestHistory::logIsNewestFirstAndFiltered()
+{
+    QFETCH(QString, filter);
+    QFETCH(QStringList, log);
+
+    HistoryStore store(path(), QStringLiteral("log"));
+    recordAll(store, {{0, {"Lobby:bob"}},
+                      {1, {"Lobby:bob,alice"}},
+                      {2, {"Lobby:alice", "Games:bob"}},
+                      {3, {"Games:bob"}}});
+    const auto entries = store.log(Base, filter, 100);
+    QVERIFY2(bool(entries), qPrintable(entries.error()));
+    QStringList shown;
+    for (const LogEntry &entry : *entries)
+        shown << described(entry.event);
+    QCOMPARE(shown, log);
+    if (!entries->isEmpty())
+        QCOMPARE(entries->first().time, monday() + 3 * Minute);
+    QVERIFY(store.log(QStringLiteral("other.example"), filter, 100)->isEmpty());
+}
+
+void TestHistory::countsOverAPeriod()
+{
+    HistoryStore store(path(), QStringLiteral("counts"));
+    recordAll(store, {{0, {"Lobby:a"}}, {1, {"Lobby:a,b"}}, {2, {"Lobby:a,b,c"}}, {3, {}}});
+    const auto points = store.counts(Base, monday() + 1 * Minute, monday() + 2 * Minute);
+    QVERIFY2(bool(points), qPrintable(points.error()));
+    QCOMPARE(points->size(), 2);
+    QCOMPARE(points->at(0).members, 2);
+    QCOMPARE(points->at(1).members, 3);
+    QCOMPARE(points->at(1).time, monday() + 2 * Minute);
+}
+
+void TestHistory::lastSeen_data()
+{
+    QTest::addColumn<QList<Report>>("reports");
+    QTest::addColumn<QString>("callsign");
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<bool>("onNow");
+    QTest::addColumn<qint64>("minute");
+    QTest::addColumn<QString>("channel");
+
+    const QList<Report> evening{{0, {"Lobby:alice,bob"}},
+                                {5, {"Lobby:bob", "Games:"}},
+                                {10, {"Games:bob"}},
+                                {12, {"Games:bob"}}};
+    QTest::newRow("left: when they left") << evening << "alice" << true << false << 5LL << "Lobby";
+    QTest::newRow("still there: on now") << evening << "bob" << true << true << 12LL << "Games";
+    QTest::newRow("callsign in another case")
+        << evening << "BOB" << true << true << 12LL << "Games";
+    QTest::newRow("never seen") << evening << "carol" << false << false << 0LL << "";
+    // Recording stopped at minute 12 and began again two hours later without bob.
+    QList<Report> later = evening;
+    later.append({130, {"Lobby:alice"}});
+    QTest::newRow("there when an earlier stretch ended")
+        << later << "bob" << true << false << 12LL << "Games";
+    QTest::newRow("back after a gap") << later << "alice" << true << true << 130LL << "Lobby";
+}
+
+void TestHistory::lastSeen()
+{
+    QFETCH(QList<Report>, reports);
+    QFETCH(QString, callsign);
+    QFETCH(bool, known);
+    QFETCH(bool, onNow);
+    QFETCH(qint64, minute);
+    QFETCH(QString, channel);
+
+    HistoryStore store(path(), QStringLiteral("seen"));
+    recordAll(store, reports);
+    const auto seen = store.lastSeen(Base, callsign);
+    QVERIFY2(bool(seen), qPrintable(seen.error()));
+    QCOMPARE(seen->known, known);
+    if (!known)
+        return;
+    QCOMPARE(seen->onNow, onNow);
+    QCOMPARE(seen->channel, channel);
+    QCOMPARE(seen->time, monday() + minute * Minute);
+}
+
+void TestHistory::weekStrip_data()
+{
+    QTest::addColumn<QList<Report>>("reports");
+    // Cells expected shaded, as "day hour share"; every other cell is empty.
+    QTest::addColumn<QStringList>("cells");
+
+    // Reports every 10 minutes from Monday 20:00 to 21:30; alice on from 20:30 to 21:10.
+    QList<Report> evening;
+    for (qint64 minute = 20 * 60; minute <= 21 * 60 + 30; minute += 10) {
+        const bool on = minute >= 20 * 60 + 30 && minute < 21 * 60 + 10;
+        evening.append({minute, {on ? "Lobby:alice,bob" : "Lobby:bob"}});
+    }
+    // Monday 30 November to Monday 7 December has two Mondays: one evening is half of them.
+    QTest::newRow("an evening's stay") << evening << QStringList{"1 20 0.5", "1 21 0.5"};
+
+    QList<Report> twoMondays = evening;
+    for (qint64 minute = 20 * 60 - 7 * 24 * 60; minute <= 20 * 60 + 50 - 7 * 24 * 60; minute += 10)
+        twoMondays.prepend({minute, {"Lobby:alice"}});
+    std::sort(twoMondays.begin(), twoMondays.end(),
+              [](const Report &a, const Report &b) { return a.minute < b.minute; });
+    QTest::newRow("on both Mondays at 20") << twoMondays << QStringList{"1 20 1", "1 21 0.5"};
+
+    // There at the start of recording and never left: on until the last report, 23:05.
+    QTest::newRow("there from the first report")
+        << QList<Report>{{22 * 60 + 50, {"Lobby:alice"}}, {23 * 60 + 5, {"Lobby:alice"}}}
+        << QStringList{"1 22 0.5", "1 23 0.5"};
+    QTest::newRow("somebody else") << QList<Report>{{20 * 60, {"Lobby:bob"}}} << QStringList{};
+}
+
+void TestHistory::weekStrip()
+{
+    QFETCH(QList<Report>, reports);
+    QFETCH(QStringList, cells);
+
+    HistoryStore store(path(), QStringLiteral("week"));
+    recordAll(store, reports);
+    // From Monday 30 November to the end of Monday 7 December.
+    const qint64 to = monday() + Day - 1;
+    const auto strip = store.weekStrip(Base, QStringLiteral("alice"), to - 8 * Day + 1, to);
+    QVERIFY2(bool(strip), qPrintable(strip.error()));
+    QStringList shaded;
+    for (int day = 0; day < 7; ++day)
+        for (int hour = 0; hour < 24; ++hour)
+            if ((*strip)[day][hour] > 0)
+                shaded
+                    << QStringLiteral("%1 %2 %3").arg(day + 1).arg(hour).arg((*strip)[day][hour]);
+    QCOMPARE(shaded, cells);
+}
+
+void TestHistory::pruneKeepsRecentDays()
+{
+    HistoryStore store(path(), QStringLiteral("prune"));
+    recordAll(store, {{0, {"Lobby:old"}}, {1, {}}});
+    recordAll(store, {{0, {"Lobby:new"}}, {1, {}}}, monday() + 100 * Day);
+    QVERIFY(store.prune(monday() + 10 * Day));
+    QVERIFY(!store.lastSeen(Base, QStringLiteral("old"))->known);
+    QVERIFY(store.lastSeen(Base, QStringLiteral("new"))->known);
+    QCOMPARE(store.counts(Base, 0, monday() + 200 * Day)->size(), 2);
+}
+
+void TestHistory::clearEmptiesEverything()
+{
+    HistoryStore store(path(), QStringLiteral("clear"));
+    recordAll(store, {{0, {"Lobby:alice"}}, {1, {}}});
+    QVERIFY(store.clear());
+    QVERIFY(store.log(Base, {}, 10)->isEmpty());
+    QVERIFY(store.counts(Base, 0, monday() + Day)->isEmpty());
+    QVERIFY(!store.lastSeen(Base, QStringLiteral("alice"))->known);
+}
+
+void TestHistory::twoCopiesRecordAtOnce()
+{
+    HistoryStore first(path(), QStringLiteral("first"));
+    HistoryStore second(path(), QStringLiteral("second"));
+    HistoryRecorder one;
+    HistoryRecorder two;
+    for (int minute = 0; minute < 5; ++minute) {
+        const ChannelList report = channels({minute % 2 ? "Lobby:alice" : "Lobby:"});
+        QVERIFY(first.write(one.record(Base, report, monday() + minute * Minute)));
+        // The second copy holds the file open for reading meanwhile.
+        QVERIFY(second.counts(Base, 0, monday() + Day));
+        QVERIFY(second.write(two.record(QStringLiteral("b"), report, monday() + minute * Minute)));
+    }
+    QCOMPARE(first.counts(QStringLiteral("b"), 0, monday() + Day)->size(), 5);
+    QCOMPARE(second.log(Base, {}, 10)->size(), 4);
+}
+
+void TestHistory::unusableFileIsLeftAlone_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("folderIsAFile");
+
+    QTest::newRow("garbage") << QByteArray(4096, 'x') << false;
+    QTest::newRow("truncated database")
+        << QByteArray("SQLite format 3\0\x10\0\x01\x01", 21) << false;
+    QTest::newRow("its folder is a file") << QByteArray("not a folder") << true;
+}
+
+void TestHistory::unusableFileIsLeftAlone()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, folderIsAFile);
+
+    const QString file = folderIsAFile ? m_dir->filePath(QStringLiteral("data")) : path();
+    QVERIFY(writeFileBytes(file, contents));
+    const QString storePath = folderIsAFile ? file + QStringLiteral("/history.sqlite") : file;
+    {
+        HistoryStore store(storePath, QStringLiteral("bad"));
+        const Result<> written =
+            store.write(HistoryRecorder().record(Base, channels({"Lobby:alice"}), monday()));
+        QVERIFY(!written);
+        QVERIFY2(written.error().contains(storePath), qPrintable(written.error()));
+        QVERIFY(!store.log(Base, {}, 10));
+    }
+    QCOMPARE(readFileBytes(file), contents);
+}
+
+void TestHistory::lockedFileFailsTheWriteOnly()
+{
+    HistoryStore store(path(), QStringLiteral("locked"));
+    recordAll(store, {{0, {"Lobby:alice"}}});
+    {
+        QSqlDatabase other =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(path());
+        QVERIFY(other.open());
+        QSqlQuery lock(other);
+        QVERIFY(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        HistoryRecorder recorder;
+        const Result<> written =
+            store.write(recorder.record(Base, channels({"Lobby:bob"}), monday() + Minute));
+        QVERIFY(!written);
+        QVERIFY2(written.error().contains(QStringLiteral("locked")), qPrintable(written.error()));
+        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    // Once the other copy lets go, writing works again and nothing was lost.
+    HistoryRecorder recorder;
+    QVERIFY(store.write(recorder.record(Base, channels({"Lobby:carol"}), monday() + 2 * Minute)));
+    QVERIFY(store.lastSeen(Base, QStringLiteral("alice"))->known);
+    QVERIFY(!store.lastSeen(Base, QStringLiteral("bob"))->known);
+}
+
+void TestHistory::fullDiskKeepsWhatWasThere()
+{
+    HistoryStore store(path(), QStringLiteral("full"));
+    recordAll(store, {{0, {"Lobby:alice"}}});
+    QStringList crowd;
+    for (int i = 0; i < 5000; ++i)
+        crowd << QStringLiteral("member-with-a-long-callsign-%1").arg(i);
+    {
+        const FileSizeLimit limit(64 * 1024);
+        HistoryRecorder recorder;
+        const Result<> written = store.write(recorder.record(
+            Base, channels({QStringLiteral("Lobby:") + crowd.join(QLatin1Char(','))}), monday()));
+        QVERIFY(!written);
+    }
+    QVERIFY(store.lastSeen(Base, QStringLiteral("alice"))->known);
+    QVERIFY(!store.lastSeen(Base, crowd.first())->known);
+    QCOMPARE(store.counts(Base, 0, monday() + Day)->size(), 1);
+}
+
+void TestHistory::historyReportsAFailureOnce()
+{
+    QVERIFY(writeFileBytes(path(), QByteArray(4096, 'x')));
+    History history(path());
+    QSignalSpy failed(&history, &History::failed);
+    QSignalSpy recorded(&history, &History::recorded);
+    history.record(Base, channels({"Lobby:alice"}));
+    history.record(Base, channels({"Lobby:bob"}));
+    QTRY_COMPARE(recorded.size(), 2);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY(failed.first().first().toString().contains(path()));
+    QVERIFY(history.hasFailed());
+    QCOMPARE(readFileBytes(path()), QByteArray(4096, 'x'));
+}
+
+void TestHistory::historyRecordsAndAnswersOffTheCallersThread()
+{
+    History history(path());
+    QSignalSpy recorded(&history, &History::recorded);
+    history.record(Base, channels({"Lobby:alice"}), monday());
+    history.record(Base, channels({"Lobby:alice,bob"}), monday() + Minute);
+
+    QThread *answeredOn = nullptr;
+    QStringList log;
+    history.ask<QList<LogEntry>>(
+        this, [](HistoryStore &store) { return store.log(Base, {}, 10); },
+        [&](const Result<QList<LogEntry>> &entries) {
+            answeredOn = QThread::currentThread();
+            for (const LogEntry &entry : *entries)
+                log << described(entry.event);
+        });
+    QTRY_COMPARE(log, QStringList{"came bob@Lobby"});
+    QCOMPARE(answeredOn, QThread::currentThread());
+    QCOMPARE(recorded.size(), 2);
+
+    QSignalSpy cleared(&history, &History::cleared);
+    history.clear();
+    QTRY_COMPARE(cleared.size(), 1);
+    QVERIFY(!history.hasFailed());
+}
+
+void TestHistory::historyDeletesOldEntriesWhenFirstOpened()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    {
+        HistoryStore store(path(), QStringLiteral("old"));
+        recordAll(store, {{0, {"Lobby:old"}}, {1, {}}}, now - 91 * Day);
+        recordAll(store, {{0, {"Lobby:recent"}}, {1, {}}}, now - 89 * Day);
+    }
+    History history(path());
+    QStringList log;
+    bool answered = false;
+    history.ask<QList<LogEntry>>(
+        this, [](HistoryStore &store) { return store.log(Base, {}, 10); },
+        [&](const Result<QList<LogEntry>> &entries) {
+            answered = true;
+            for (const LogEntry &entry : *entries)
+                log << described(entry.event);
+        });
+    QTRY_VERIFY(answered);
+    QCOMPARE(log, QStringList{"left recent@Lobby"});
+}
+
+QTEST_GUILESS_MAIN(TestHistory)
+#include "tst_history.moc"
