@@ -483,6 +483,24 @@ void TestChannelTreeModel::filterOverManyTurns()
     expected.setSourceModel(&model);
     QTRY_VERIFY(expected.isApplied());
     QCOMPARE(textOf(proxy), textOf(expected));
+
+    // A refresh while filtering: large batches of channels are looked at over the next turns,
+    // then the sort puts them in order.
+    const QString filtered = textOf(proxy);
+    (void)model.takeAll();
+    QCOMPARE(proxy.rowCount(), 0);
+    TreeFill filling(model);
+    for (const ChannelEntry &channel : tree)
+        filling.add(ChannelBlock{channel.name, channel.name, channel.members});
+    while (filling.hasBlocksWaiting())
+        filling.step(EventLoopSlice());
+    QTRY_COMPARE(proxy.rowCount(), 3);
+    QTRY_COMPARE(expected.rowCount(), 3);
+    QCOMPARE(textOf(proxy), textOf(expected));
+    filling.setComplete();
+    while (!filling.step(EventLoopSlice())) {
+    }
+    QCOMPARE(textOf(proxy), filtered);
 }
 
 void TestChannelTreeModel::filter_data()

@@ -9,6 +9,9 @@ namespace {
 
 // Nodes looked at between two looks at the clock.
 constexpr int NodesPerLook = 256;
+// Channels added at the end with at least this many members are looked at over the next turns
+// rather than at once.
+constexpr qsizetype NodesPerAppending = 4096;
 
 char asciiLower(char c)
 {
@@ -59,6 +62,8 @@ ChannelFilterProxy::ChannelFilterProxy(QObject *parent) : QAbstractProxyModel(pa
 {
     m_passTimer.setInterval(0);
     connect(&m_passTimer, &QTimer::timeout, this, &ChannelFilterProxy::passStep);
+    m_appendTimer.setInterval(0);
+    connect(&m_appendTimer, &QTimer::timeout, this, &ChannelFilterProxy::appendStep);
 }
 
 ChannelFilterProxy::~ChannelFilterProxy() = default;
@@ -71,6 +76,8 @@ void ChannelFilterProxy::setSourceModel(QAbstractItemModel *model)
     m_connections.clear();
     m_passTimer.stop();
     m_pass.reset();
+    m_appendTimer.stop();
+    m_appending.reset();
     m_shown = {};
     m_rowOf.clear();
     m_ready = false;
@@ -123,7 +130,7 @@ void ChannelFilterProxy::setFilterText(const QString &text)
 // The first share of the pass at once: a small tree is filtered before the call returns.
 void ChannelFilterProxy::startPass()
 {
-    m_pass = Pass{FilterMatch(m_text), 0, {}};
+    m_pass = Pass{FilterMatch(m_text), 0, {}, 0};
     passStep();
 }
 
@@ -173,11 +180,49 @@ bool ChannelFilterProxy::runPass(Pass &pass, const EventLoopSlice *slice) const
 void ChannelFilterProxy::restartPass()
 {
     if (m_pass)
-        m_pass = Pass{m_pass->match, 0, {}};
+        m_pass = Pass{m_pass->match, 0, {}, 0};
+}
+
+void ChannelFilterProxy::appendStep()
+{
+    if (!m_appending) {
+        m_appendTimer.stop();
+        return;
+    }
+    const EventLoopSlice slice;
+    if (runPass(*m_appending, &slice))
+        showAppended();
+}
+
+void ChannelFilterProxy::flushAppending()
+{
+    if (!m_appending)
+        return;
+    runPass(*m_appending, nullptr);
+    showAppended();
+}
+
+void ChannelFilterProxy::showAppended()
+{
+    m_appendTimer.stop();
+    Shown added = std::move(m_appending->shown);
+    m_appending.reset();
+    if (added.channels.empty())
+        return;
+    const int place = int(m_shown.channels.size());
+    beginInsertRows({}, place, place + int(added.channels.size()) - 1);
+    m_shown.channels.insert(m_shown.channels.end(), added.channels.begin(), added.channels.end());
+    m_shown.members.insert(m_shown.members.end(), std::make_move_iterator(added.members.begin()),
+                           std::make_move_iterator(added.members.end()));
+    renumberFrom(std::size_t(place));
+    endInsertRows();
 }
 
 void ChannelFilterProxy::apply(Shown shown)
 {
+    // The pass looked at every channel, those added at the end too.
+    m_appendTimer.stop();
+    m_appending.reset();
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::NoLayoutChangeHint);
     const QModelIndexList from = persistentIndexList();
     QModelIndexList sources;
@@ -339,6 +384,14 @@ void ChannelFilterProxy::channelsInserted(int first, int last)
     if (!m_ready)
         return;
     const int count = last - first + 1;
+    if (std::size_t(first) == m_rowOf.size() && (m_appending || manyNodes(first, last))) {
+        m_rowOf.resize(m_rowOf.size() + std::size_t(count), -1);
+        if (!m_appending)
+            m_appending = Pass{m_applied, first, {}, first};
+        m_appendTimer.start();
+        return;
+    }
+    flushAppending();
     const int place = placeOf(m_shown.channels, first);
     for (std::size_t i = std::size_t(place); i < m_shown.channels.size(); ++i)
         m_shown.channels[i] += count;
@@ -364,11 +417,20 @@ void ChannelFilterProxy::channelsInserted(int first, int last)
     endInsertRows();
 }
 
+bool ChannelFilterProxy::manyNodes(int first, int last) const
+{
+    qsizetype nodes = 0;
+    for (int channel = first; channel <= last && nodes < NodesPerAppending; ++channel)
+        nodes += 1 + m_tree->channelAt(channel)->members.size();
+    return nodes >= NodesPerAppending;
+}
+
 void ChannelFilterProxy::membersInserted(int channel, int first, int last)
 {
     restartPass();
     if (!m_ready)
         return;
+    flushAppending();
     const int count = last - first + 1;
     std::vector<int> added = matchingMembers(channel, first, last);
     const int row = shownRow(channel);
@@ -393,6 +455,14 @@ void ChannelFilterProxy::aboutToRemove(const QModelIndex &parent, int first, int
     m_removing = false;
     if (!m_ready)
         return;
+    // Channels added at the end and going all together (a refresh takes the tree away) need
+    // no look.
+    if (m_appending && !parent.isValid() && first <= m_appending->start &&
+        last == m_tree->rowCount() - 1) {
+        m_appendTimer.stop();
+        m_appending.reset();
+    }
+    flushAppending();
     const int row = parent.isValid() ? shownRow(parent.row()) : -1;
     if (parent.isValid() && row < 0)
         return;
@@ -449,7 +519,10 @@ void ChannelFilterProxy::aboutToMove(const QModelIndex &from, int first, int las
         aboutToChangeLayout();
         return;
     }
-    if (!m_ready || shownRow(from.row()) < 0)
+    if (!m_ready)
+        return;
+    flushAppending();
+    if (shownRow(from.row()) < 0)
         return;
     const std::vector<int> *fromRows = &m_shown.members[std::size_t(shownRow(from.row()))];
     const int begin = placeOf(*fromRows, first);
@@ -502,6 +575,8 @@ void ChannelFilterProxy::moved(const QModelIndex &from, int first, int last, con
 // nodes. Channels and members keep their texts: only the channels shown are looked at again.
 void ChannelFilterProxy::aboutToChangeLayout()
 {
+    if (m_ready)
+        flushAppending();
     Q_EMIT layoutAboutToBeChanged();
     m_layoutFrom = persistentIndexList();
     m_layoutSources.clear();
@@ -530,7 +605,7 @@ void ChannelFilterProxy::layoutChangedInModel(bool sameNodes)
                 m_shown.members.push_back(matchingMembers(row, 0, members - 1));
             }
         } else {
-            Pass whole{m_applied, 0, {}};
+            Pass whole{m_applied, 0, {}, 0};
             runPass(whole, nullptr);
             m_shown = std::move(whole.shown);
         }

@@ -72,6 +72,8 @@ private:
         FilterMatch match;
         int next = 0;
         Shown shown;
+        // The first channel looked at.
+        int start = 0;
     };
 
     void startPass();
@@ -80,6 +82,11 @@ private:
     bool runPass(Pass &pass, const EventLoopSlice *slice) const;
     void apply(Shown shown);
     void restartPass();
+    void appendStep();
+    // Looks at the channels added at the end that are left, at once.
+    void flushAppending();
+    void showAppended();
+    bool manyNodes(int first, int last) const;
 
     // The model's changes, followed.
     void channelsInserted(int first, int last);
@@ -115,6 +122,10 @@ private:
     std::vector<int> m_rowOf;
     bool m_ready = false;
     std::optional<Pass> m_pass;
+    // Channels added at the end of the model (a refresh's batches), looked at over the next
+    // turns with the applied text and shown once all are looked at; not shown meanwhile.
+    std::optional<Pass> m_appending;
+    QTimer m_appendTimer;
     QTimer m_passTimer;
     QList<QMetaObject::Connection> m_connections;
 
