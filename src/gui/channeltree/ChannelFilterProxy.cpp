@@ -582,10 +582,19 @@ void ChannelFilterProxy::aboutToChangeLayout()
     m_layoutSources.clear();
     for (const QModelIndex &index : std::as_const(m_layoutFrom))
         m_layoutSources.append(QPersistentModelIndex(mapToSource(index)));
-    m_shownBefore.clear();
-    if (m_ready)
-        for (int row : m_shown.channels)
-            m_shownBefore.push_back(m_tree->channelAt(row));
+    m_channelsBefore.clear();
+    m_membersBefore.clear();
+    if (!m_ready)
+        return;
+    m_channelsBefore.reserve(m_shown.channels.size());
+    for (std::size_t i = 0; i < m_shown.channels.size(); ++i) {
+        const ChannelTreeModel::Channel *channel = m_tree->channelAt(m_shown.channels[i]);
+        m_channelsBefore.push_back(channel);
+        const std::size_t from = m_membersBefore.size();
+        for (int row : m_shown.members[i])
+            m_membersBefore.push_back(channel->members.at(row).constData());
+        std::sort(m_membersBefore.begin() + qptrdiff(from), m_membersBefore.end());
+    }
 }
 
 void ChannelFilterProxy::layoutChangedInModel(bool sameNodes)
@@ -593,17 +602,28 @@ void ChannelFilterProxy::layoutChangedInModel(bool sameNodes)
     restartPass();
     if (m_ready) {
         if (sameNodes) {
-            std::vector<int> rows;
-            rows.reserve(m_shownBefore.size());
-            for (const ChannelTreeModel::Channel *channel : m_shownBefore)
-                rows.push_back(channel->row);
-            std::sort(rows.begin(), rows.end());
-            m_shown = {};
-            for (int row : rows) {
-                const int members = int(m_tree->channelAt(row)->members.size());
-                m_shown.channels.push_back(row);
-                m_shown.members.push_back(matchingMembers(row, 0, members - 1));
+            // Each channel shown keeps its list of members shown, which keeps its length.
+            std::vector<int> byRow(std::size_t(m_tree->rowCount()), -1);
+            for (std::size_t i = 0; i < m_channelsBefore.size(); ++i)
+                byRow[std::size_t(m_channelsBefore[i]->row)] = int(i);
+            std::vector<std::size_t> offsets(m_channelsBefore.size() + 1, 0);
+            for (std::size_t i = 0; i < m_channelsBefore.size(); ++i)
+                offsets[i + 1] = offsets[i] + m_shown.members[i].size();
+            Shown shown;
+            shown.channels.reserve(m_channelsBefore.size());
+            shown.members.reserve(m_channelsBefore.size());
+            for (std::size_t row = 0; row < byRow.size(); ++row) {
+                const int i = byRow[row];
+                if (i < 0)
+                    continue;
+                std::vector<int> members = std::move(m_shown.members[std::size_t(i)]);
+                const auto texts = m_membersBefore.cbegin();
+                placeMembers(int(row), texts + qptrdiff(offsets[std::size_t(i)]),
+                             texts + qptrdiff(offsets[std::size_t(i) + 1]), members);
+                shown.channels.push_back(int(row));
+                shown.members.push_back(std::move(members));
             }
+            m_shown = std::move(shown);
         } else {
             Pass whole{m_applied, 0, {}, 0};
             runPass(whole, nullptr);
@@ -612,7 +632,8 @@ void ChannelFilterProxy::layoutChangedInModel(bool sameNodes)
         m_rowOf.assign(std::size_t(m_tree->rowCount()), -1);
         renumberFrom(0);
     }
-    m_shownBefore.clear();
+    m_channelsBefore.clear();
+    m_membersBefore.clear();
     QModelIndexList to;
     to.reserve(m_layoutSources.size());
     for (const QPersistentModelIndex &source : std::as_const(m_layoutSources))
@@ -621,6 +642,22 @@ void ChannelFilterProxy::layoutChangedInModel(bool sameNodes)
     m_layoutFrom.clear();
     m_layoutSources.clear();
     Q_EMIT layoutChanged();
+}
+
+// The members of a channel shown before its rows changed order, where they stand now: found by
+// their texts' bytes, without comparing texts (the same number of members match as before);
+// looked for by the filter when not all are found.
+void ChannelFilterProxy::placeMembers(int channel, std::vector<const char *>::const_iterator begin,
+                                      std::vector<const char *>::const_iterator end,
+                                      std::vector<int> &rows) const
+{
+    const QList<QByteArray> &members = m_tree->channelAt(channel)->members;
+    std::size_t found = 0;
+    for (qsizetype m = 0; m < members.size() && found < rows.size(); ++m)
+        if (std::binary_search(begin, end, members.at(m).constData()))
+            rows[found++] = int(m);
+    if (found != rows.size())
+        rows = matchingMembers(channel, 0, int(members.size()) - 1);
 }
 
 void ChannelFilterProxy::dataChangedInModel(const QModelIndex &topLeft,

@@ -87,6 +87,8 @@ private:
     void flushAppending();
     void showAppended();
     bool manyNodes(int first, int last) const;
+    void placeMembers(int channel, std::vector<const char *>::const_iterator begin,
+                      std::vector<const char *>::const_iterator end, std::vector<int> &rows) const;
 
     // The model's changes, followed.
     void channelsInserted(int first, int last);
@@ -134,5 +136,9 @@ private:
     bool m_moving = false;
     QModelIndexList m_layoutFrom;
     QList<QPersistentModelIndex> m_layoutSources;
-    std::vector<const ChannelTreeModel::Channel *> m_shownBefore;
+    // The channels shown when the model's rows began to change order, and the texts of their
+    // members shown, in order of their bytes' places, a channel after another (a member's text
+    // keeps its bytes when its row changes).
+    std::vector<const ChannelTreeModel::Channel *> m_channelsBefore;
+    std::vector<const char *> m_membersBefore;
 };
