@@ -156,11 +156,6 @@ Qt::ItemFlags ChannelTreeModel::flags(const QModelIndex &index) const
     return flags;
 }
 
-QModelIndex ChannelTreeModel::indexOf(const Channel *channel) const
-{
-    return channel ? createIndex(channel->row, 0) : QModelIndex();
-}
-
 QModelIndex ChannelTreeModel::findMember(const QByteArray &channel,
                                          const QByteArray &callsign) const
 {
@@ -172,14 +167,6 @@ QModelIndex ChannelTreeModel::findMember(const QByteArray &channel,
             return createIndex(row, 0, node.get());
     }
     return {};
-}
-
-qsizetype ChannelTreeModel::memberCount() const
-{
-    qsizetype count = 0;
-    for (const auto &channel : m_channels)
-        count += qsizetype(channel->members.size());
-    return count;
 }
 
 ChannelList ChannelTreeModel::content() const

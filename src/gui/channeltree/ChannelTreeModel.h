@@ -80,10 +80,8 @@ public:
     QString text(const QModelIndex &index) const;
     QByteArray wireText(const QModelIndex &index) const;
     const Channel *channelAt(int row) const { return m_channels.at(std::size_t(row)).get(); }
-    QModelIndex indexOf(const Channel *channel) const;
     QModelIndex findMember(const QByteArray &channel, const QByteArray &callsign) const;
     bool isEmpty() const { return m_channels.empty(); }
-    qsizetype memberCount() const;
     // The channels and members as wire texts, in the model's order.
     ChannelList content() const;
 
