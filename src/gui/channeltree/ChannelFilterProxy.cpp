@@ -157,17 +157,7 @@ bool ChannelFilterProxy::runPass(Pass &pass, const EventLoopSlice *slice) const
     const int count = m_tree->rowCount();
     int looked = 0;
     while (pass.next < count) {
-        const ChannelTreeModel::Channel &channel = *m_tree->channelAt(pass.next);
-        std::vector<int> members;
-        for (qsizetype m = 0; m < channel.members.size(); ++m)
-            if (pass.match(channel.members.at(m)))
-                members.push_back(int(m));
-        if (!members.empty() || pass.match(channel.wire)) {
-            pass.shown.channels.push_back(pass.next);
-            pass.shown.members.push_back(std::move(members));
-        }
-        ++pass.next;
-        looked += 1 + int(channel.members.size());
+        looked += lookAt(pass.match, pass.next++, pass.shown);
         if (slice && looked >= NodesPerLook) {
             looked = 0;
             if (!slice->hasTimeLeft())
@@ -207,12 +197,32 @@ void ChannelFilterProxy::showAppended()
     m_appendTimer.stop();
     Shown added = std::move(m_appending->shown);
     m_appending.reset();
+    insertShown(int(m_shown.channels.size()), std::move(added));
+}
+
+int ChannelFilterProxy::lookAt(const FilterMatch &match, int row, Shown &shown) const
+{
+    const ChannelTreeModel::Channel &channel = *m_tree->channelAt(row);
+    std::vector<int> members;
+    for (qsizetype m = 0; m < channel.members.size(); ++m)
+        if (match(channel.members.at(m)))
+            members.push_back(int(m));
+    if (!members.empty() || match(channel.wire)) {
+        shown.channels.push_back(row);
+        shown.members.push_back(std::move(members));
+    }
+    return 1 + int(channel.members.size());
+}
+
+void ChannelFilterProxy::insertShown(int place, Shown added)
+{
     if (added.channels.empty())
         return;
-    const int place = int(m_shown.channels.size());
     beginInsertRows({}, place, place + int(added.channels.size()) - 1);
-    m_shown.channels.insert(m_shown.channels.end(), added.channels.begin(), added.channels.end());
-    m_shown.members.insert(m_shown.members.end(), std::make_move_iterator(added.members.begin()),
+    m_shown.channels.insert(m_shown.channels.begin() + place, added.channels.begin(),
+                            added.channels.end());
+    m_shown.members.insert(m_shown.members.begin() + place,
+                           std::make_move_iterator(added.members.begin()),
                            std::make_move_iterator(added.members.end()));
     renumberFrom(std::size_t(place));
     endInsertRows();
@@ -355,12 +365,10 @@ std::vector<int> ChannelFilterProxy::matchingMembers(int channel, int first, int
 
 void ChannelFilterProxy::showChannel(int channel, std::vector<int> members)
 {
-    const int place = placeOf(m_shown.channels, channel);
-    beginInsertRows({}, place, place);
-    m_shown.channels.insert(m_shown.channels.begin() + place, channel);
-    m_shown.members.insert(m_shown.members.begin() + place, std::move(members));
-    renumberFrom(std::size_t(place));
-    endInsertRows();
+    Shown added;
+    added.channels.push_back(channel);
+    added.members.push_back(std::move(members));
+    insertShown(placeOf(m_shown.channels, channel), std::move(added));
 }
 
 void ChannelFilterProxy::hideIfEmpty(int channel)
@@ -397,24 +405,9 @@ void ChannelFilterProxy::channelsInserted(int first, int last)
         m_shown.channels[i] += count;
     m_rowOf.insert(m_rowOf.begin() + first, std::size_t(count), -1);
     Shown added;
-    for (int channel = first; channel <= last; ++channel) {
-        const int members = int(m_tree->channelAt(channel)->members.size());
-        std::vector<int> shown = matchingMembers(channel, 0, members - 1);
-        if (!shown.empty() || channelMatches(channel)) {
-            added.channels.push_back(channel);
-            added.members.push_back(std::move(shown));
-        }
-    }
-    if (added.channels.empty())
-        return;
-    beginInsertRows({}, place, place + int(added.channels.size()) - 1);
-    m_shown.channels.insert(m_shown.channels.begin() + place, added.channels.begin(),
-                            added.channels.end());
-    m_shown.members.insert(m_shown.members.begin() + place,
-                           std::make_move_iterator(added.members.begin()),
-                           std::make_move_iterator(added.members.end()));
-    renumberFrom(std::size_t(place));
-    endInsertRows();
+    for (int channel = first; channel <= last; ++channel)
+        lookAt(m_applied, channel, added);
+    insertShown(place, std::move(added));
 }
 
 bool ChannelFilterProxy::manyNodes(int first, int last) const

@@ -86,6 +86,11 @@ private:
     // Looks at the channels added at the end that are left, at once.
     void flushAppending();
     void showAppended();
+    // Adds the channel at this model's row to shown when it or one of its members matches;
+    // gives the nodes looked at.
+    int lookAt(const FilterMatch &match, int row, Shown &shown) const;
+    // Shows these channels at this place of the rows shown.
+    void insertShown(int place, Shown added);
     bool manyNodes(int first, int last) const;
     void placeMembers(int channel, std::vector<const char *>::const_iterator begin,
                       std::vector<const char *>::const_iterator end, std::vector<int> &rows) const;
