@@ -253,12 +253,13 @@ CloseRun closeDuringRefresh(const QString &settingsPath, quint16 silentPort)
             child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0};
 }
 
-void gapNote(const QString &input, const std::vector<double> &gaps,
-             const std::vector<double> &cpuGaps)
+void gapNote(
+    const QString &input, const std::vector<double> &gaps, const std::vector<double> &cpuGaps,
+    const QString &step = QStringLiteral("longest gap between event-loop turns in a refresh"))
 {
     const double gap = median(gaps);
     const double worst = *std::max_element(gaps.begin(), gaps.end());
-    printNote(QStringLiteral("longest gap between event-loop turns in a refresh"), input,
+    printNote(step, input,
               QStringLiteral("%1 ms (worst of %2: %3 ms; in CPU time %4 ms)")
                   .arg(gap, 0, 'f', 1)
                   .arg(gaps.size())
@@ -330,17 +331,8 @@ void printLargest(const LargestFigures &figures)
                               .arg(kLargestMembers)
                               .arg(double(figures.bytes) / (1024 * 1024), 0, 'f', 1);
     gapNote(input, figures.gaps, figures.cpuGaps);
-    const double worst = *std::max_element(figures.filterGaps.begin(), figures.filterGaps.end());
-    const double gap = median(figures.filterGaps);
-    printNote(QStringLiteral("longest gap between event-loop turns after a keystroke in the "
-                             "filter"),
-              input,
-              QStringLiteral("%1 ms (worst of %2: %3 ms; in CPU time %4 ms)")
-                  .arg(gap, 0, 'f', 1)
-                  .arg(figures.filterGaps.size())
-                  .arg(worst, 0, 'f', 1)
-                  .arg(median(figures.filterCpuGaps), 0, 'f', 1),
-              QString(), QStringLiteral("under 16 ms"), verdict(gap < 16));
+    gapNote(input, figures.filterGaps, figures.filterCpuGaps,
+            QStringLiteral("longest gap between event-loop turns after a keystroke in the filter"));
 }
 
 // With TARNBY_SLOW_EVENTS_MS set, every event that keeps the UI thread longer than that is
