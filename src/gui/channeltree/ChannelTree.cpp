@@ -93,18 +93,15 @@ void ChannelTree::discard(std::shared_ptr<void> garbage) const
 // The view's current node, whichever model it shows: the tree, or the filter's proxy of it.
 void ChannelTree::followSelection()
 {
-    connect(m_view.selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+    const auto follow = [this] {
         const QModelIndex node = m_filterField->treeIndex(m_view.currentIndex());
         if (node == m_currentNode)
             return;
         m_currentNode = node;
         Q_EMIT currentNodeChanged();
-    });
-    const QModelIndex node = m_filterField->treeIndex(m_view.currentIndex());
-    if (node != m_currentNode) {
-        m_currentNode = node;
-        Q_EMIT currentNodeChanged();
-    }
+    };
+    connect(m_view.selectionModel(), &QItemSelectionModel::currentChanged, this, follow);
+    follow();
 }
 
 ChannelTree::~ChannelTree()
