@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "core/launch/GameLauncher.h"
+
 namespace {
 
 QLineEdit *field(QWidget &panel, const char *name, const char *label)
@@ -59,7 +61,7 @@ QString MemberPanel::address() const
 std::optional<QString> MemberPanel::foundAddress() const
 {
     const QString address = m_address->text();
-    if (address.isEmpty() || address == QLatin1String("0.0.0.0"))
+    if (!isMemberAddressKnown(address))
         return std::nullopt;
     return address + QLatin1Char(':') + m_port->text();
 }

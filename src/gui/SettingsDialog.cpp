@@ -254,10 +254,7 @@ void SettingsDialog::resetFields()
     m_changingTree = true;
     ui->gameList->clear();
     m_games = m_model.games().editableCopy();
-    QStringList names;
-    for (const GameList::EditedGame &edited : m_games)
-        names.append(edited.game.name);
-    fillGameList(names);
+    fillGameList(m_model.games().column(&Game::name));
     ui->gameList->scrollToTop();
     selectNode(topVisibleNode());
     m_changingTree = false;

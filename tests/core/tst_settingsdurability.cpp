@@ -22,11 +22,10 @@ void fill(Settings &model, char variant)
     model.setBasestationAddress(QStringLiteral("basestation.example"));
     for (int i = 0; i < GameCount; ++i) {
         const QString stem = QStringLiteral("%1-%2-").arg(QLatin1Char(variant)).arg(i);
-        model.appendGame(stem + QStringLiteral("name") + tail);
-        model.setGame(i, Game{stem + QStringLiteral("name") + tail, stem + QStringLiteral("join"),
-                              stem + QStringLiteral("join options") + tail,
-                              stem + QStringLiteral("host"),
-                              stem + QStringLiteral("host options") + tail});
+        model.games().append(
+            Game{stem + QStringLiteral("name") + tail, stem + QStringLiteral("join"),
+                 stem + QStringLiteral("join options") + tail, stem + QStringLiteral("host"),
+                 stem + QStringLiteral("host options") + tail});
     }
 }
 

@@ -128,7 +128,7 @@ private Q_SLOTS:
     {
         writeFile("[programs]\n0=G\n");
         auto model = loaded();
-        model->appendGame(QStringLiteral("NewCommand"));
+        model->games().append(Game{QStringLiteral("NewCommand"), {}, {}, {}, {}});
         model->setBasestationAddress(QStringLiteral("changed"));
         model->load();
         QCOMPARE(model->games().column(&Game::name), QStringList({"G"}));
@@ -156,7 +156,8 @@ private Q_SLOTS:
         QCOMPARE(doubled->games().column(&Game::joinCommand),
                  QStringList({"foo.sh", "bar.sh", "foo.sh", "bar.sh"}));
 
-        QVERIFY(doubled->removeGame(1));
+        doubled->games().removeAt(1);
+        QVERIFY(doubled->rewriteGameSections());
         QVERIFY(readFile().startsWith("[programs]\n0=Foo\n1=Foo\n2=Bar\n"
                                       "[join-commands]\n0=foo.sh\n1=foo.sh\n2=bar.sh\n"));
         QCOMPARE(loaded()->games().column(&Game::name), QStringList({"Foo", "Foo", "Bar"}));
@@ -169,9 +170,8 @@ private Q_SLOTS:
                                     QStringLiteral("\"/opt/my game/run\" -x 'y'"),
                                     QString::fromUtf8("J\xC3\xA4ger \xE6\x97\xA5"), QString()};
         for (int i = 0; i < tricky.size(); ++i) {
-            model.appendGame(tricky.at(i));
-            model.setGame(i, Game{tricky.at(i), tricky.value(i + 1), tricky.value(i + 2),
-                                  tricky.value(i + 3), QString::number(i)});
+            model.games().append(Game{tricky.at(i), tricky.value(i + 1), tricky.value(i + 2),
+                                      tricky.value(i + 3), QString::number(i)});
         }
         model.setBasestationAddress(QStringLiteral("host.example;x=1"));
         model.setBasestationPassword(QString::fromUtf8("p\xC3\xA4ss = [w]\nord"));
@@ -246,7 +246,8 @@ private Q_SLOTS:
                   "[host-commands]\n[join-options]\n[host-options]\n7=old\n");
         auto model = loaded();
         QCOMPARE(model->games().column(&Game::name), QStringList({"A", "B", "A"}));
-        QVERIFY(model->removeGame(0));
+        model->games().removeAt(0);
+        QVERIFY(model->rewriteGameSections());
         QCOMPARE(model->games().column(&Game::name), QStringList({"B", "A"}));
         QCOMPARE(readFile(), QByteArray("[host]\naddress=h\npassword=\n"
                                         "[programs]\n0=B\n1=A\n; games\n"
@@ -261,11 +262,11 @@ private Q_SLOTS:
         Settings model(m_path, m_keyPath);
         model.setBasestationAddress(QStringLiteral("basestation"));
         model.setBasestationPassword(QStringLiteral("secret"));
-        model.appendGame(QStringLiteral("G"));
-        model.setGame(0, Game{QStringLiteral("G"), QStringLiteral("j"), QStringLiteral("jo"),
-                              QStringLiteral("h"), QStringLiteral("ho")});
+        model.games().append(Game{QStringLiteral("G"), QStringLiteral("j"), QStringLiteral("jo"),
+                                  QStringLiteral("h"), QStringLiteral("ho")});
         QVERIFY(model.save());
-        QVERIFY(model.removeGame(0));
+        model.games().removeAt(0);
+        QVERIFY(model.rewriteGameSections());
         QCOMPARE(model.gameCount(), 0);
         QVERIFY(model.games().column(&Game::joinCommand).isEmpty() &&
                 model.games().column(&Game::hostOptions).isEmpty());
@@ -284,8 +285,8 @@ private Q_SLOTS:
     {
         writeFile("[programs]\n0=G\n");
         auto model = loaded();
-        model->removeGameAt(-1);
-        model->removeGameAt(1);
+        model->games().removeAt(-1);
+        model->games().removeAt(1);
         QCOMPARE(model->gameCount(), 1);
         QCOMPARE(model->games().column(&Game::joinCommand).size(), 1);
     }
@@ -368,8 +369,8 @@ private Q_SLOTS:
         Settings model(m_path, m_keyPath);
         model.setBasestationAddress(QStringLiteral("kept"));
         model.setBasestationPassword(QStringLiteral("secret"));
-        model.appendGame(QStringLiteral("G"));
-        model.appendGame(QStringLiteral("H"));
+        model.games().append(Game{QStringLiteral("G"), {}, {}, {}, {}});
+        model.games().append(Game{QStringLiteral("H"), {}, {}, {}, {}});
         QVERIFY(model.save());
         const QByteArray keyBytes = readFileBytes(m_keyPath);
         QCOMPARE(keyBytes.size(), 32);
@@ -418,7 +419,8 @@ private Q_SLOTS:
         again->setBasestationAddress(QStringLiteral("changed"));
         QVERIFY(again->save());
         QCOMPARE(passwordLine(readFile()), stored);
-        QVERIFY(again->removeGame(0));
+        again->games().removeAt(0);
+        QVERIFY(again->rewriteGameSections());
         QCOMPARE(passwordLine(readFile()), stored);
         QCOMPARE(loaded()->basestationAddress(), QStringLiteral("changed"));
 
@@ -535,7 +537,9 @@ private Q_SLOTS:
         QString error;
         {
             const FileSizeLimit limit(16);
-            error = (remove ? model->removeGame(0) : model->save()).error();
+            if (remove)
+                model->games().removeAt(0);
+            error = (remove ? model->rewriteGameSections() : model->save()).error();
         }
         QCOMPARE(error, QStringLiteral("Unable to write to ") + m_path);
         QCOMPARE(readFile(), before);
@@ -568,8 +572,10 @@ private Q_SLOTS:
             QVERIFY2(model->fileProblem().startsWith(QStringLiteral("Unable to read ") + m_path +
                                                      QStringLiteral(": ")),
                      qPrintable(model->fileProblem()));
-            model->appendGame(QStringLiteral("H"));
-            const Result<> saved = remove ? model->removeGame(0) : model->save();
+            model->games().append(Game{QStringLiteral("H"), {}, {}, {}, {}});
+            if (remove)
+                model->games().removeAt(0);
+            const Result<> saved = remove ? model->rewriteGameSections() : model->save();
             QCOMPARE(saved.error(), model->fileProblem());
         }
         QCOMPARE(readFile(), before);
@@ -599,7 +605,7 @@ private Q_SLOTS:
         QVERIFY(one->save());
         two->setBasestationAddress(QStringLiteral("by-two"));
         QVERIFY(two->save());
-        one->appendGame(QStringLiteral("G"));
+        one->games().append(Game{QStringLiteral("G"), {}, {}, {}, {}});
         QVERIFY(one->save());
 
         auto again = loaded();
@@ -745,9 +751,9 @@ private Q_SLOTS:
         Settings model(m_path, m_keyPath);
         const int count = 5000;
         for (int i = 0; i < count; ++i) {
-            model.appendGame(QStringLiteral("Game %1").arg(i));
-            model.setGame(i, Game{QStringLiteral("Game %1").arg(i), QStringLiteral("/j/%1").arg(i),
-                                  QString(), QString(), QStringLiteral("-o %1").arg(i)});
+            model.games().append(Game{QStringLiteral("Game %1").arg(i),
+                                      QStringLiteral("/j/%1").arg(i), QString(), QString(),
+                                      QStringLiteral("-o %1").arg(i)});
         }
         QVERIFY(model.save());
         auto again = loaded();
@@ -757,7 +763,8 @@ private Q_SLOTS:
         QCOMPARE(again->games().column(&Game::hostOptions),
                  model.games().column(&Game::hostOptions));
 
-        QVERIFY(again->removeGame(0));
+        again->games().removeAt(0);
+        QVERIFY(again->rewriteGameSections());
         auto afterRemoval = loaded();
         QCOMPARE(afterRemoval->gameCount(), count - 1);
         QCOMPARE(afterRemoval->gameName(0), QStringLiteral("Game 1"));

@@ -427,12 +427,8 @@ void TestChannelTree::selectionChangeEmptiesMemberFields()
 {
     m_server->setResponse("/Lobby?opts=-D-R", memberDetail("ACE", "192.0.2.7:2300"));
     refreshWith(statusReportOf({"/Lobby:ACE,BOB"}));
-    m_window->settings().appendGame(QStringLiteral("Game"));
-    m_window->settings().setGame(0, Game{QStringLiteral("Game"),
-                                         QStringLiteral("/bin/true"),
-                                         {},
-                                         QStringLiteral("/bin/true"),
-                                         {}});
+    m_window->settings().games().append(Game{
+        QStringLiteral("Game"), QStringLiteral("/bin/true"), {}, QStringLiteral("/bin/true"), {}});
     auto *games = child<QComboBox>("gameBox");
     games->setCurrentIndex(0);
 

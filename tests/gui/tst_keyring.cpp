@@ -263,10 +263,11 @@ private Q_SLOTS:
         QCOMPARE(locked->basestationPassword(), QString());
 
         locked->setBasestationAddress(QStringLiteral("changed"));
-        locked->appendGame(QStringLiteral("G"));
+        locked->games().append(Game{QStringLiteral("G"), {}, {}, {}, {}});
         QVERIFY(locked->save());
         QCOMPARE(stored(), before);
-        QVERIFY(locked->removeGame(0));
+        locked->games().removeAt(0);
+        QVERIFY(locked->rewriteGameSections());
         QCOMPARE(stored(), before);
         QVERIFY(!QFile::exists(m_keyPath));
 

@@ -162,8 +162,7 @@ std::unique_ptr<MainWindow> TestLaunchErrors::windowWithGame(const QString &comm
     auto window = std::make_unique<MainWindow>(path(QStringLiteral("t.ini")));
     window->setBasestationPort(m_server->port());
     Settings &settings = window->settings();
-    settings.appendGame(QStringLiteral("Arena"));
-    settings.setGame(0, Game{QStringLiteral("Arena"), command, options, {}, {}});
+    settings.games().append(Game{QStringLiteral("Arena"), command, options, {}, {}});
     QSignalSpy finished(window.get(), &MainWindow::refreshFinished);
     window->show();
     if (!finished.wait(10000))

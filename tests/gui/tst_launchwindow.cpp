@@ -119,9 +119,8 @@ void TestLaunchWindow::joinGameStartsTheGameWithTheMemberAddress()
 {
     RecordingProgram game(m_dir->filePath(QStringLiteral("games/the game")));
     Settings &settings = m_window->settings();
-    settings.appendGame(QStringLiteral("Arena"));
-    settings.setGame(0, Game{QStringLiteral("Arena"), QStringLiteral("\"%1\"").arg(game.path()),
-                             QStringLiteral("-connect %1"), QString(), QString()});
+    settings.games().append(Game{QStringLiteral("Arena"), QStringLiteral("\"%1\"").arg(game.path()),
+                                 QStringLiteral("-connect %1"), QString(), QString()});
 
     lookUp(QStringLiteral("ACE"));
     QCOMPARE(child<QLineEdit>("memberAddressEdit")->text(), QStringLiteral("192.0.2.7"));
@@ -143,12 +142,11 @@ void TestLaunchWindow::joinGameStartsTheGameWithTheMemberAddress()
 void TestLaunchWindow::missingGameProgramLeavesTheWindow()
 {
     Settings &settings = m_window->settings();
-    settings.appendGame(QStringLiteral("Gone"));
-    settings.setGame(0, Game{QStringLiteral("Gone"),
-                             m_dir->filePath(QStringLiteral("missing")),
-                             {},
-                             m_dir->filePath(QStringLiteral("missing")),
-                             {}});
+    settings.games().append(Game{QStringLiteral("Gone"),
+                                 m_dir->filePath(QStringLiteral("missing")),
+                                 {},
+                                 m_dir->filePath(QStringLiteral("missing")),
+                                 {}});
     auto *games = child<QComboBox>("gameBox");
     games->setCurrentIndex(0);
     lookUp(QStringLiteral("ACE"));
@@ -247,15 +245,12 @@ void TestLaunchWindow::gameBoxFollowsTheChosenGame()
     QFETCH(bool, host);
 
     Settings &settings = m_window->settings();
-    for (int i = 0; i < 3; ++i)
-        settings.appendGame(QString());
-    settings.setGame(0, Game{QStringLiteral("Both"),
-                             QStringLiteral("/bin/true"),
-                             {},
-                             QStringLiteral("/bin/true"),
-                             {}});
-    settings.setGame(1, Game{QStringLiteral("Chosen"), QStringLiteral("/bin/true"), {}, {}, {}});
-    settings.setGame(2, Game{QStringLiteral("HostOnly"), {}, {}, QStringLiteral("/bin/true"), {}});
+    settings.games().append(Game{
+        QStringLiteral("Both"), QStringLiteral("/bin/true"), {}, QStringLiteral("/bin/true"), {}});
+    settings.games().append(
+        Game{QStringLiteral("Chosen"), QStringLiteral("/bin/true"), {}, {}, {}});
+    settings.games().append(
+        Game{QStringLiteral("HostOnly"), {}, {}, QStringLiteral("/bin/true"), {}});
     lookUp(QStringLiteral("ACE"));
     auto *games = child<QComboBox>("gameBox");
     auto *joinButton = child<QPushButton>("joinGameButton");
@@ -272,17 +267,17 @@ void TestLaunchWindow::gameBoxFollowsTheChosenGame()
     } else if (change == QLatin1String("choose 2, remove 2")) {
         QTest::keyClick(games, Qt::Key_Down);
         QCOMPARE(games->currentText(), QStringLiteral("HostOnly"));
-        settings.removeGameAt(2);
+        settings.games().removeAt(2);
     } else if (change.startsWith(QLatin1String("remove "))) {
-        settings.removeGameAt(change.mid(7).toInt());
+        settings.games().removeAt(change.mid(7).toInt());
     } else if (change == QLatin1String("append")) {
-        settings.appendGame(QStringLiteral("NewCommand"));
+        settings.games().append(Game{QStringLiteral("NewCommand"), {}, {}, {}, {}});
     } else if (change == QLatin1String("rename 1")) {
-        settings.setGame(1, Game{QStringLiteral("Renamed"),
-                                 QStringLiteral("/bin/true"),
-                                 {},
-                                 QStringLiteral("/bin/true"),
-                                 {}});
+        settings.games().replace(1, Game{QStringLiteral("Renamed"),
+                                         QStringLiteral("/bin/true"),
+                                         {},
+                                         QStringLiteral("/bin/true"),
+                                         {}});
     } else if (change == QLatin1String("reload")) {
         m_window->loadSettings();
     }

@@ -620,7 +620,7 @@ void TestMainWindow::optionsReloadOnlyOnOk()
     };
 
     // Cancel reloads nothing: a game added in memory stays.
-    window->settings().appendGame(QStringLiteral("Unsaved"));
+    window->settings().games().append(Game{QStringLiteral("Unsaved"), {}, {}, {}, {}});
     answer("cancelButton", QStringLiteral("198.51.100.1"));
     QCOMPARE(window->settings().gameCount(), 1);
     QCOMPARE(window->settings().basestationAddress(), QStringLiteral("127.0.0.1"));

@@ -170,13 +170,14 @@ void TestRecentBasestations::fileWithoutTheListKeepsHavingNone()
     // Saves that leave the address alone write the file as they always did.
     Game game = model->games().at(0);
     game.hostCommand = QStringLiteral("h");
-    model->setGame(0, game);
+    model->games().replace(0, game);
     QVERIFY(model->save());
     QByteArray expected = before;
     expected.replace("[host-commands]\n0=\n", "[host-commands]\n0=h\n");
     QCOMPARE(readFileBytes(m_path), expected);
-    model->appendGame(QStringLiteral("H"));
-    QVERIFY(model->removeGame(1));
+    model->games().append(Game{QStringLiteral("H"), {}, {}, {}, {}});
+    model->games().removeAt(1);
+    QVERIFY(model->rewriteGameSections());
     QCOMPARE(readFileBytes(m_path), expected);
 }
 

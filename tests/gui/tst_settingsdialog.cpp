@@ -736,7 +736,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, clicks);
         m_model->setBasestationPassword(QStringLiteral("hunter2"));
-        m_model->appendGame(QStringLiteral("G"));
+        m_model->games().append(Game{QStringLiteral("G"), {}, {}, {}, {}});
         QVERIFY(m_model->save());
         const QByteArray stored = readFile();
         QVERIFY(QFile::remove(m_dir->filePath("key/password.key")));

@@ -246,9 +246,3 @@ Result<> Settings::rewriteGameSections()
         ini.deleteKeys(section);
     return saveModel(ini);
 }
-
-Result<> Settings::removeGame(int index)
-{
-    removeGameAt(index);
-    return rewriteGameSections();
-}

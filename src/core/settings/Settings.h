@@ -64,9 +64,6 @@ public:
     const GameList &games() const { return m_games; }
     int gameCount() const { return m_games.size(); }
     QString gameName(int index) const { return m_games.at(index).name; }
-    void appendGame(const QString &name) { m_games.append(Game{name, {}, {}, {}, {}}); }
-    void setGame(int index, const Game &game) { m_games.replace(index, game); }
-    void removeGameAt(int index) { m_games.removeAt(index); }
 
     // The address in use: the file's, or the session's (setSessionAddress).
     QString basestationAddress() const { return m_address; }
@@ -95,9 +92,8 @@ public:
     // These fail with the message for the user ("Unable to write to <path>", or why the
     // password could not be protected), leaving the file as it was.
     Result<> save();
-    Result<> removeGame(int index);
-    // The file half of removeGame: empties the five game sections and writes the model, in one
-    // atomic write, so a failure leaves the file as it was.
+    // A save after games were removed: empties the five game sections and writes the model, in
+    // one atomic write, so a failure leaves the file as it was.
     Result<> rewriteGameSections();
 
     // For this run only (the command line's --basestation): the address in use is address,
