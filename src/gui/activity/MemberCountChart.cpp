@@ -7,12 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace {
-
-// Points further apart than this are not joined: nothing was recorded between them.
-constexpr qint64 GapMs = 15 * 60 * 1000;
-
-} // namespace
+#include "core/history/HistoryRecorder.h"
 
 MemberCountChart::MemberCountChart(QWidget *parent) : QWidget(parent)
 {
@@ -89,7 +84,9 @@ void MemberCountChart::paintEvent(QPaintEvent *)
     QPainterPath path;
     for (qsizetype i = 0; i < m_points.size(); ++i) {
         const QPointF at = position(m_points[i].time, m_points[i].members);
-        if (i == 0 || m_points[i].time - m_points[i - 1].time > GapMs)
+        // Points further apart than the recorder's gap are not joined: nothing was recorded
+        // between them.
+        if (i == 0 || m_points[i].time - m_points[i - 1].time > HistoryRecorder::DefaultGapMs)
             path.moveTo(at);
         else
             path.lineTo(at);
