@@ -8,6 +8,7 @@
 #include "core/history/History.h"
 #include "core/history/HistoryRecorder.h"
 #include "core/history/HistoryStore.h"
+#include "tests/support/ChannelNotation.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestFiles.h"
 
@@ -22,21 +23,6 @@ const QString Base = QStringLiteral("base.example");
 qint64 monday()
 {
     return QDateTime(QDate(2026, 12, 7), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
-}
-
-// Channels written as "name:member,member".
-ChannelList channels(const QStringList &texts)
-{
-    ChannelList result;
-    for (const QString &text : texts) {
-        const qsizetype colon = text.indexOf(QLatin1Char(':'));
-        ChannelEntry channel{text.left(colon).toUtf8(), {}};
-        for (const QString &member :
-             text.mid(colon + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
-            channel.members.append(member.toUtf8());
-        result.append(channel);
-    }
-    return result;
 }
 
 // "came alice@Lobby", "moved carol@A>B".

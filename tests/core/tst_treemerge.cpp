@@ -1,26 +1,12 @@
 #include <QtTest>
 
 #include "core/basestation/TreeMerge.h"
+#include "tests/support/ChannelNotation.h"
 
 namespace {
 
-// Channels written as "name:member,member".
-ChannelList channels(const QStringList &texts)
-{
-    ChannelList result;
-    for (const QString &text : texts) {
-        const qsizetype colon = text.indexOf(QLatin1Char(':'));
-        ChannelEntry channel{text.left(colon).toUtf8(), {}};
-        for (const QString &member :
-             text.mid(colon + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
-            channel.members.append(member.toUtf8());
-        result.append(channel);
-    }
-    return result;
-}
-
-// The merged tree in the same notation; a "+" marks a node that is new. A kept node must name
-// the previous node it stands for.
+// The merged tree in the notation of channels(); a "+" marks a node that is new. A kept node must
+// name the previous node it stands for.
 QStringList described(const TreeMerge &merge, const ChannelList &previous)
 {
     QStringList result;

@@ -53,7 +53,7 @@ private:
 };
 
 History::History(const QString &path, QObject *parent)
-    : QObject(parent), m_path(path), m_writer(new HistoryWriter(path))
+    : QObject(parent), m_writer(new HistoryWriter(path))
 {
     m_thread.setObjectName(QStringLiteral("history"));
     m_writer->moveToThread(&m_thread);

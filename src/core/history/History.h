@@ -24,7 +24,6 @@ public:
     explicit History(const QString &path = HistoryStore::defaultPath(), QObject *parent = nullptr);
     ~History() override;
 
-    const QString &path() const { return m_path; }
     bool hasFailed() const { return m_failed; }
 
     // One whole report of a basestation, as it came at time (now when not given).
@@ -61,7 +60,6 @@ private:
     void post(std::function<void(HistoryStore *)> job);
     void reportFailure(const QString &message);
 
-    QString m_path;
     QThread m_thread;
     HistoryWriter *m_writer = nullptr;
     bool m_failed = false;

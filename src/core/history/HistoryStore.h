@@ -24,10 +24,8 @@ public:
     HistoryStore(const HistoryStore &) = delete;
     HistoryStore &operator=(const HistoryStore &) = delete;
 
-    const QString &path() const { return m_path; }
     // Makes the folder and the tables when missing.
     Result<> open();
-    bool isOpen() const { return m_open; }
 
     Result<> write(const HistoryBatch &batch);
     // Deletes what happened before the time given.

@@ -4,14 +4,14 @@
 #include <QFont>
 
 ActivityLogModel::ActivityLogModel(QObject *parent)
-    : QAbstractListModel(parent), m_today(QDate::currentDate()),
-      m_watchedIcon(QStringLiteral(":/images/member-marked.svg"))
+    : QAbstractListModel(parent), m_watchedIcon(QStringLiteral(":/images/member-marked.svg"))
 {}
 
-void ActivityLogModel::setEntries(const QList<LogEntry> &entries)
+void ActivityLogModel::setEntries(const QList<LogEntry> &entries, const QDate &today)
 {
     beginResetModel();
     m_entries = entries;
+    m_today = today;
     endResetModel();
 }
 
@@ -20,13 +20,6 @@ void ActivityLogModel::setWatched(const QStringList &callsigns)
     m_watched = QSet<QString>(callsigns.cbegin(), callsigns.cend());
     if (!m_entries.isEmpty())
         Q_EMIT dataChanged(index(0), index(rowCount() - 1));
-}
-
-void ActivityLogModel::setToday(const QDate &today)
-{
-    beginResetModel();
-    m_today = today;
-    endResetModel();
 }
 
 int ActivityLogModel::rowCount(const QModelIndex &parent) const

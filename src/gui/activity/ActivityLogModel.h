@@ -21,10 +21,9 @@ public:
 
     explicit ActivityLogModel(QObject *parent = nullptr);
 
-    void setEntries(const QList<LogEntry> &entries);
+    // today is the day the times are told against: entries of other days carry their date.
+    void setEntries(const QList<LogEntry> &entries, const QDate &today);
     void setWatched(const QStringList &callsigns);
-    // The day the times are told against: entries of other days carry their date.
-    void setToday(const QDate &today);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

@@ -215,7 +215,7 @@ void ActivityWindow::reload()
     m_memberTitle->setText(
         member.isEmpty() ? tr("Select a member in the main window, or type a callsign.") : member);
     if (!m_history) {
-        m_log->setEntries({});
+        m_log->setEntries({}, QDate::currentDate());
         m_chart->setPoints({}, 0, 1);
         m_weekStrip->clear();
         m_lastSeenLabel->clear();
@@ -248,8 +248,7 @@ void ActivityWindow::reload()
         },
         [this, failedOr](const Result<QList<LogEntry>> &answer) {
             failedOr(answer, [this](const QList<LogEntry> &entries) {
-                m_log->setToday(QDate::currentDate());
-                m_log->setEntries(entries);
+                m_log->setEntries(entries, QDate::currentDate());
             });
         });
     m_history->ask<QList<CountPoint>>(

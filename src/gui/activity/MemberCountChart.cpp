@@ -7,12 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace {
-
-// Points further apart than this are not joined: nothing was recorded between them.
-constexpr qint64 GapMs = 15 * 60 * 1000;
-
-} // namespace
+#include "core/history/HistoryRecorder.h"
 
 MemberCountChart::MemberCountChart(QWidget *parent) : QWidget(parent)
 {
@@ -23,6 +18,11 @@ MemberCountChart::MemberCountChart(QWidget *parent) : QWidget(parent)
 void MemberCountChart::setPoints(const QList<CountPoint> &points, qint64 from, qint64 to)
 {
     m_points = points;
+    int most = 0;
+    for (const CountPoint &point : m_points)
+        most = std::max(most, point.members);
+    // A little room above the highest point, and a scale of at least a few members.
+    m_top = std::max(4, most + most / 8 + 1);
     m_from = from;
     m_to = std::max(to, from + 1);
     m_hovered.reset();
@@ -30,19 +30,10 @@ void MemberCountChart::setPoints(const QList<CountPoint> &points, qint64 from, q
     update();
 }
 
-int MemberCountChart::top() const
-{
-    int most = 0;
-    for (const CountPoint &point : m_points)
-        most = std::max(most, point.members);
-    // A little room above the highest point, and a scale of at least a few members.
-    return std::max(4, most + most / 8 + 1);
-}
-
 QRectF MemberCountChart::plotArea() const
 {
     const QFontMetrics metrics = fontMetrics();
-    const qreal left = metrics.horizontalAdvance(QString::number(top())) + 8;
+    const qreal left = metrics.horizontalAdvance(QString::number(m_top)) + 8;
     const qreal bottom = metrics.height() + 6;
     return QRectF(left, metrics.height() / 2.0 + 2, width() - left - 8,
                   height() - bottom - metrics.height() / 2.0 - 2);
@@ -52,7 +43,7 @@ QPointF MemberCountChart::position(qint64 time, int members) const
 {
     const QRectF area = plotArea();
     const qreal x = area.left() + area.width() * qreal(time - m_from) / qreal(m_to - m_from);
-    const qreal y = area.bottom() - area.height() * qreal(members) / qreal(top());
+    const qreal y = area.bottom() - area.height() * qreal(members) / qreal(m_top);
     return {x, y};
 }
 
@@ -72,7 +63,7 @@ void MemberCountChart::paintEvent(QPaintEvent *)
     const QFontMetrics metrics = fontMetrics();
     painter.drawText(
         QRectF(0, area.top() - metrics.height() / 2.0, area.left() - 4, metrics.height()),
-        Qt::AlignRight | Qt::AlignVCenter, QString::number(top()));
+        Qt::AlignRight | Qt::AlignVCenter, QString::number(m_top));
     painter.drawText(
         QRectF(0, area.bottom() - metrics.height() / 2.0, area.left() - 4, metrics.height()),
         Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("0"));
@@ -93,7 +84,9 @@ void MemberCountChart::paintEvent(QPaintEvent *)
     QPainterPath path;
     for (qsizetype i = 0; i < m_points.size(); ++i) {
         const QPointF at = position(m_points[i].time, m_points[i].members);
-        if (i == 0 || m_points[i].time - m_points[i - 1].time > GapMs)
+        // Points further apart than the recorder's gap are not joined: nothing was recorded
+        // between them.
+        if (i == 0 || m_points[i].time - m_points[i - 1].time > HistoryRecorder::DefaultGapMs)
             path.moveTo(at);
         else
             path.lineTo(at);

@@ -35,10 +35,12 @@ protected:
 
 private:
     QRectF plotArea() const;
-    int top() const;
     void setReadout(const QString &text);
 
     QList<CountPoint> m_points;
+    // The count at the top of the scale, taken from the points when they are set: every point
+    // drawn reads it.
+    int m_top = 4;
     qint64 m_from = 0;
     qint64 m_to = 1;
     std::optional<qsizetype> m_hovered;
