@@ -29,6 +29,15 @@ void fill(Settings &model, char variant)
     }
 }
 
+// A model that never read the file writes all of its games, as the save of a copy whose user
+// changed every one of them; a model that saved before would take the other's, as it should.
+bool saveFilled(const QString &path, const QString &keyPath, char variant)
+{
+    Settings model(path, keyPath);
+    fill(model, variant);
+    return bool(model.save());
+}
+
 QByteArray contentOf(const QString &path)
 {
     QFile file(path);
@@ -41,11 +50,7 @@ QByteArray contentOf(const QString &path)
 int saveLoop(const QString &settingsPath)
 {
     const QString keyPath = settingsPath + QStringLiteral(".key");
-    Settings x(settingsPath, keyPath);
-    Settings y(settingsPath, keyPath);
-    fill(x, 'x');
-    fill(y, 'y');
-    if (!y.save())
+    if (!saveFilled(settingsPath, keyPath, 'y'))
         return 1;
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly))
@@ -53,7 +58,7 @@ int saveLoop(const QString &settingsPath)
     out.write("ready\n");
     out.flush();
     for (;;) {
-        if (!x.save() || !y.save())
+        if (!saveFilled(settingsPath, keyPath, 'x') || !saveFilled(settingsPath, keyPath, 'y'))
             return 1;
     }
 }
@@ -125,17 +130,15 @@ void TestSettingsDurability::killedSaveLeavesOldOrNewFile()
     const QString keyPath = path + QStringLiteral(".key");
 
     // The two complete files the child writes in turn, and the time one save takes here.
-    Settings x(path, keyPath);
+    QVERIFY(saveFilled(path, keyPath, 'x'));
     Settings y(path, keyPath);
-    fill(x, 'x');
     fill(y, 'y');
-    QVERIFY(x.save());
     QElapsedTimer saveClock;
     saveClock.start();
     QVERIFY(y.save());
     const qint64 saveNs = qMax<qint64>(saveClock.nsecsElapsed(), 1000000);
     const QByteArray yBytes = contentOf(path);
-    QVERIFY(x.save());
+    QVERIFY(saveFilled(path, keyPath, 'x'));
     const QByteArray xBytes = contentOf(path);
     QVERIFY(xBytes.size() > 128 * 1024);
     QVERIFY(yBytes.size() > xBytes.size());
@@ -174,8 +177,8 @@ void TestSettingsDurability::killedSaveLeavesOldOrNewFile()
     Settings loaded(path, keyPath);
     loaded.load();
     QCOMPARE(loaded.gameCount(), GameCount);
-    QVERIFY(loaded.basestationAddress() == x.basestationAddress() ||
-            loaded.basestationAddress() == y.basestationAddress());
+    // Both models hold the same address.
+    QCOMPARE(loaded.basestationAddress(), y.basestationAddress());
 }
 
 void TestSettingsDurability::randomFileLoads_data()

@@ -614,6 +614,75 @@ private Q_SLOTS:
         QCOMPARE(two->recentBasestations(), again->recentBasestations());
     }
 
+    // Two copies of the program on one file, each saving in turn, in both orders: what one copy's
+    // user changed stays in the file when the other saves a change of its own.
+    void twoCopiesKeepEachOthersChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("changeSavedFirst");
+        for (const char *change : {"password", "game edited", "game removed", "game added"}) {
+            QTest::addRow("%s, then the other copy saves", change) << change << true;
+            QTest::addRow("the other copy saves, then %s", change) << change << false;
+        }
+    }
+
+    void twoCopiesKeepEachOthersChanges()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, changeSavedFirst);
+        writeFile("[host]\naddress=first\n[programs]\n0=G\n1=H\n");
+        {
+            auto seed = loaded();
+            seed->setBasestationPassword(QStringLiteral("old"));
+            QVERIFY(seed->save());
+        }
+        auto one = loaded();
+        auto two = loaded();
+        QList<Game> games{Game{QStringLiteral("G"), {}, {}, {}, {}},
+                          Game{QStringLiteral("H"), {}, {}, {}, {}}};
+        const auto saveChange = [&] {
+            if (change == QLatin1String("password")) {
+                one->setBasestationPassword(QStringLiteral("new"));
+                QVERIFY(one->save());
+            } else if (change == QLatin1String("game edited")) {
+                const Game edited{QStringLiteral("G2"), QStringLiteral("join"), {}, {}, {}};
+                one->games().replace(0, edited);
+                games[0] = edited;
+                QVERIFY(one->save());
+            } else if (change == QLatin1String("game removed")) {
+                one->games().removeAt(0);
+                games.removeFirst();
+                QVERIFY(one->rewriteGameSections());
+            } else {
+                const Game added{QStringLiteral("I"), {}, {}, {}, {}};
+                one->games().append(added);
+                games.append(added);
+                QVERIFY(one->save());
+            }
+        };
+        const auto saveOther = [&] {
+            two->setBasestationAddress(QStringLiteral("by-two"));
+            QVERIFY(two->save());
+        };
+        if (changeSavedFirst) {
+            saveChange();
+            saveOther();
+        } else {
+            saveOther();
+            saveChange();
+        }
+        // Later saves keep it too, the other copy's last.
+        QVERIFY(one->save());
+        QVERIFY(two->save());
+
+        auto again = loaded();
+        QCOMPARE(again->basestationAddress(), QStringLiteral("by-two"));
+        QCOMPARE(again->basestationPassword(), change == QLatin1String("password")
+                                                   ? QStringLiteral("new")
+                                                   : QStringLiteral("old"));
+        QCOMPARE(again->games().games(), games);
+    }
+
     void settingsPathIsAFolder()
     {
         QVERIFY(QDir().mkpath(m_path));

@@ -368,6 +368,44 @@ private Q_SLOTS:
         }
     }
 
+    void otherCopysPasswordStays_data()
+    {
+        QTest::addColumn<bool>("keyringStopped");
+        QTest::newRow("keyring answers") << false;
+        QTest::newRow("keyring stopped when the other copy saves") << true;
+    }
+
+    // Two copies on one file: one enters a new password, the other saves a change of its own
+    // afterwards, also while the keyring does not answer. The new password stays in the file,
+    // and the other copy takes it.
+    void otherCopysPasswordStays()
+    {
+        QFETCH(bool, keyringStopped);
+        saveThroughKeyring(QStringLiteral("old"));
+        auto one = model();
+        auto two = model();
+        QSignalSpy twoRead(two.get(), &Settings::passwordRead);
+        one->load();
+        two->load();
+        QTRY_COMPARE(two->basestationPassword(), QStringLiteral("old"));
+        one->setBasestationPassword(QStringLiteral("new"));
+        QVERIFY(one->save());
+        QTRY_COMPARE(openedWithTheKeyring(m_path), QStringLiteral("new"));
+
+        if (keyringStopped)
+            QVERIFY(m_keyring->stop());
+        two->setBasestationAddress(QStringLiteral("by-two"));
+        QVERIFY(two->save());
+        QCOMPARE(IniFile(m_path).readString(QStringLiteral("host"), QStringLiteral("address"), {}),
+                 QStringLiteral("by-two"));
+        if (keyringStopped)
+            QVERIFY(m_keyring->resume());
+        QTRY_COMPARE(openedWithTheKeyring(m_path), QStringLiteral("new"));
+        QTRY_COMPARE(two->basestationPassword(), QStringLiteral("new"));
+        QVERIFY(two->save());
+        QCOMPARE(openedWithTheKeyring(m_path), QStringLiteral("new"));
+    }
+
     void stalledKeyringHandsOverToTheKeyFile_data()
     {
         QTest::addColumn<QString>("earlier");

@@ -101,8 +101,15 @@ void Settings::load()
     m_storedAddress = ini.readString(hostSection, QStringLiteral("address"), defaultAddress);
     m_address = m_sessionAddress.value_or(*m_storedAddress);
     m_recentBasestations = readRecentBasestations(ini);
-    m_password.read(ini.readString(hostSection, QStringLiteral("password"), {}), ini.path());
+    m_storedPassword = ini.readString(hostSection, QStringLiteral("password"), {});
+    m_password.read(*m_storedPassword, ini.path());
+    m_storedGames = readGames(ini);
+    m_gamesAsStored = *m_storedGames;
+    m_games.setGames(m_gamesAsStored);
+}
 
+QList<Game> Settings::readGames(const IniFile &ini)
+{
     // One game for each key of [programs], its values under the same key in the other sections.
     QList<Game> games;
     for (const QString &key : ini.readSection(programsSection)) {
@@ -113,7 +120,37 @@ void Settings::load()
                           value(joinOptionsSection), value(hostCommandsSection),
                           value(hostOptionsSection)});
     }
-    m_games.setGames(games);
+    return games;
+}
+
+void Settings::setBasestationPassword(const QString &password)
+{
+    m_password.setPassword(password);
+    m_passwordEntered = true;
+}
+
+bool Settings::takeOtherCopysChanges(const IniFile &ini)
+{
+    bool keepFilePassword = false;
+    const QString filePassword = ini.readString(hostSection, QStringLiteral("password"), {});
+    if (!m_passwordEntered && m_storedPassword && filePassword != *m_storedPassword) {
+        m_storedPassword = filePassword;
+        m_password.read(filePassword, ini.path());
+        keepFilePassword = true;
+    }
+    if (m_storedGames && m_games.games() == m_gamesAsStored) {
+        const QList<Game> fileGames = readGames(ini);
+        if (fileGames != *m_storedGames) {
+            // Row for row, so that a game chosen in a view stays chosen where its row stays.
+            QList<GameList::EditedGame> copy;
+            for (qsizetype row = 0; row < fileGames.size(); ++row)
+                copy.append({fileGames.at(row), row < m_games.size() ? int(row) : -1});
+            m_games.applyCopy(copy);
+            m_storedGames = fileGames;
+            m_gamesAsStored = fileGames;
+        }
+    }
+    return keepFilePassword;
 }
 
 Result<> Settings::writePassword(const QString &value)
@@ -132,10 +169,11 @@ void Settings::storePassword(const StoredPassword::ToStore &written)
         Q_EMIT passwordNotice(saved.error());
         return;
     }
+    m_storedPassword = written.value;
     m_password.stored(written);
 }
 
-Result<StoredPassword::ToStore> Settings::writeModel(IniFile &ini)
+Result<StoredPassword::ToStore> Settings::writeModel(IniFile &ini, bool keepFilePassword)
 {
     // The address as the file holds it now: another copy may have changed it since.
     const QString fileAddress =
@@ -144,7 +182,8 @@ Result<StoredPassword::ToStore> Settings::writeModel(IniFile &ini)
     if (addressChanged ||
         !ini.readSection(hostSection).contains(QStringLiteral("address"), Qt::CaseInsensitive))
         ini.writeString(hostSection, QStringLiteral("address"), addressToStore());
-    const Result<StoredPassword::ToStore> password = m_password.toStore();
+    const Result<StoredPassword::ToStore> password =
+        keepFilePassword ? StoredPassword::ToStore{*m_storedPassword, {}} : m_password.toStore();
     if (!password)
         return password;
     ini.writeString(hostSection, QStringLiteral("password"), password->value);
@@ -180,6 +219,10 @@ void Settings::noteSaved(const IniFile &saved)
 {
     m_recentBasestations = readRecentBasestations(saved);
     m_storedAddress = addressToStore();
+    m_storedPassword = saved.readString(hostSection, QStringLiteral("password"), {});
+    m_storedGames = readGames(saved);
+    m_gamesAsStored = m_games.games();
+    m_passwordEntered = false;
     if (m_sessionAddress && m_address != *m_sessionAddress)
         m_sessionAddress.reset();
 }
@@ -214,9 +257,9 @@ Result<IniFile> Settings::readForSave() const
     return ini;
 }
 
-Result<> Settings::saveModel(IniFile &ini)
+Result<> Settings::saveModel(IniFile &ini, bool keepFilePassword)
 {
-    const Result<StoredPassword::ToStore> password = writeModel(ini);
+    const Result<StoredPassword::ToStore> password = writeModel(ini, keepFilePassword);
     if (!password)
         return Result<>::from(password);
     if (const Result<> saved = m_files.write(ini); !saved)
@@ -232,7 +275,8 @@ Result<> Settings::save()
     if (!read)
         return Result<>::from(read);
     IniFile ini = *read;
-    return saveModel(ini);
+    const bool keepFilePassword = takeOtherCopysChanges(ini);
+    return saveModel(ini, keepFilePassword);
 }
 
 Result<> Settings::rewriteGameSections()
@@ -241,8 +285,9 @@ Result<> Settings::rewriteGameSections()
     if (!read)
         return Result<>::from(read);
     IniFile ini = *read;
+    const bool keepFilePassword = takeOtherCopysChanges(ini);
     for (const QString &section : {programsSection, joinCommandsSection, hostCommandsSection,
                                    joinOptionsSection, hostOptionsSection})
         ini.deleteKeys(section);
-    return saveModel(ini);
+    return saveModel(ini, keepFilePassword);
 }

@@ -77,7 +77,7 @@ public:
     QString basestationPassword() const { return m_password.password(); }
     // The password the user entered. It replaces a stored password that could not be read,
     // which every save keeps until then.
-    void setBasestationPassword(const QString &password) { m_password.setPassword(password); }
+    void setBasestationPassword(const QString &password);
     // Why the stored password could not be read at the last load, naming the file at fault;
     // empty when it was read, or while the keyring's answer is still to come.
     QString passwordProblem() const { return m_password.problem(); }
@@ -113,12 +113,18 @@ Q_SIGNALS:
     void passwordNotice(const QString &text);
 
 private:
-    Result<StoredPassword::ToStore> writeModel(IniFile &ini);
+    // keepFilePassword: the [host] password stays as the file holds it.
+    Result<StoredPassword::ToStore> writeModel(IniFile &ini, bool keepFilePassword);
+    // What another copy stored since this model last read or wrote the file, where this copy's
+    // user left it alone, becomes this model's, so that a save writes it back unchanged. True
+    // when the file's password is to stay.
+    bool takeOtherCopysChanges(const IniFile &ini);
+    static QList<Game> readGames(const IniFile &ini);
     QString addressToStore() const;
     void noteSaved(const IniFile &saved);
     static QString unsavedBecause(const QString &readError);
     Result<IniFile> readForSave() const;
-    Result<> saveModel(IniFile &ini);
+    Result<> saveModel(IniFile &ini, bool keepFilePassword);
     // Writes [host] password alone into the file as it is now.
     Result<> writePassword(const QString &value);
     void storePassword(const StoredPassword::ToStore &written);
@@ -133,4 +139,10 @@ private:
     // so a model that never read the file leaves the recent list alone.
     std::optional<QString> m_storedAddress;
     std::optional<QString> m_sessionAddress;
+    // The [host] password and the games as the file held them when this model last read or
+    // wrote it, this model's games then, and whether the user entered a password since.
+    std::optional<QString> m_storedPassword;
+    std::optional<QList<Game>> m_storedGames;
+    QList<Game> m_gamesAsStored;
+    bool m_passwordEntered = false;
 };
