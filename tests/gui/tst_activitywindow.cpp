@@ -12,6 +12,7 @@
 #include "gui/activity/ActivityWindow.h"
 #include "gui/activity/MemberCountChart.h"
 #include "gui/activity/WeekStripView.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -153,6 +154,9 @@ void TestActivityWindow::logIsCopiedAndSaved()
     QVERIFY(m_window->saveLog(file));
     QCOMPARE(readFileBytes(file), line.toUtf8());
     QVERIFY(!m_window->saveLog(m_dir->filePath(QStringLiteral("no/such/folder/log.txt"))));
+    // A disk that fills up during the save is told, not taken for a saved log.
+    const FileSizeLimit full(8);
+    QVERIFY(!m_window->saveLog(m_dir->filePath(QStringLiteral("full.txt"))));
 }
 
 void TestActivityWindow::chartLineRisesAndHoverTellsTheCount()

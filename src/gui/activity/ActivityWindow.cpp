@@ -317,9 +317,11 @@ void ActivityWindow::copyLog()
 
 Result<> ActivityWindow::saveLog(const QString &path) const
 {
+    const QByteArray bytes = m_log->text().toUtf8();
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) ||
-        file.write(m_log->text().toUtf8()) < 0 || !file.commit())
+    // commit() overlooks a failure of the last buffered write (a full disk), so flush first.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(bytes) != bytes.size() ||
+        !file.flush() || !file.commit())
         return Result<>::failure(tr("Unable to write to %1").arg(path));
     return {};
 }
