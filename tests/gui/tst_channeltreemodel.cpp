@@ -13,22 +13,14 @@
 #include "gui/channeltree/ChannelTreeModel.h"
 #include "gui/channeltree/TreeFill.h"
 #include "gui/channeltree/TreeMergeSteps.h"
+#include "tests/support/ChannelNotation.h"
 
 namespace {
 
 // "A:x,y;B:" is channel A with members x and y, then channel B without members.
 ChannelList treeOf(const QString &text)
 {
-    ChannelList tree;
-    for (const QString &channel : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const qsizetype colon = channel.indexOf(QLatin1Char(':'));
-        ChannelEntry entry{channel.left(colon).toUtf8(), {}};
-        for (const QString &member :
-             channel.mid(colon + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
-            entry.members.append(member.toUtf8());
-        tree.append(entry);
-    }
-    return tree;
+    return channels(text.split(QLatin1Char(';'), Qt::SkipEmptyParts));
 }
 
 // The same form, read from a model (or a proxy of one) as it shows its rows.
