@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up, builds and starts TarnbyTool together with the demo basestation on 127.0.0.1:18009,
 # so the tree fills without a basestation of your own.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Linked into a program to report its first painted window: once the first paint event has
 // been handled, prints "painted <resident KiB>" and ends the process at once.
 #include <cstdio>

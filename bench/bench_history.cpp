@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history's two costs: recording an automatic update of 1000 x 20 with 1% of the members
 // changed (the event loop's longest gap meanwhile, and the writer thread's CPU time), and opening
 // the Activity window on 90 days of a busy basestation's history (1,000,000 events).
@@ -17,10 +18,10 @@
 #include "bench/SimulatorThread.h"
 #include "core/history/History.h"
 #include "core/history/HistoryStore.h"
-#include "gui/ActivityPart.h"
-#include "gui/AutoRefresh.h"
 #include "gui/MainWindow.h"
+#include "gui/activity/ActivityPart.h"
 #include "gui/activity/ActivityWindow.h"
+#include "gui/live/AutoRefresh.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An automatic update of the main window: 1000 x 20 over loopback with 1% of the members changed
 // (200 leave, 200 come), merged into the tree in place. Its time beside a full refresh of the
 // same tree, and the longest gap between event-loop turns while it runs.
@@ -16,8 +17,8 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/SimulatorThread.h"
-#include "gui/AutoRefresh.h"
 #include "gui/MainWindow.h"
+#include "gui/live/AutoRefresh.h"
 #include "tools/BasestationSimulator.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Parse and member search against one PCRE2 pass over the same input.
 #include <cstdio>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A full refresh of the main window against the simulator over loopback, beside fetching the
 // same bytes and building the same tree nodes without processing events; the longest gap
 // between event-loop turns during a refresh, also of one channel of 20,000 members; resident
@@ -36,8 +37,8 @@
 #include "bench/SimulatorThread.h"
 #include "core/basestation/LiveReport.h"
 #include "gui/MainWindow.h"
-#include "gui/TreeIcons.h"
 #include "gui/channeltree/ChannelTreeModel.h"
+#include "gui/channeltree/TreeIcons.h"
 #include "tools/BasestationSimulator.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up to the first painted window: the program with an empty settings file and no
 // basestation, beside a minimal Qt Widgets program; time and resident memory.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The response reader on any bytes: the same result however the bytes are split, lines that
 // keep the limits, and nothing kept after a failure. Pieces of the input may be repeated, so
 // the 8192-byte line limit is reached with short inputs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The member detail search on any body and callsign: a result is the fallback or an address
 // of four octets that the body holds, and an entry planted after a text without quotes is
 // always found.

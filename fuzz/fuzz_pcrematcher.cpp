@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two properties of the matcher: an escaped text (up to its first NUL, where a subject ends)
 // always matches itself exactly, and an arbitrary pattern on an arbitrary subject either
 // raises PcreError or gives sub-expressions that lie inside the subject.

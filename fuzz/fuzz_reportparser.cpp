@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Report bytes in, cut into lines as the exchange cuts them; the deliveries must keep the
 // parser's invariants, and every parse must end.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings loader on any file bytes. A save over a damaged file keeps every loaded setting
 // (the games it adds back under their numbers are the loaded ones), and once the game sections
 // are rewritten the file is a fixed point: a load, a save and a second load give the same model.

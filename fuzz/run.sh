@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz targets with clang and runs each for a bounded time.
 # Usage: fuzz/run.sh [seconds per target, default 60] [extra libFuzzer options...]
 # FUZZ_TARGETS="settings pcrematcher" limits the run to those targets.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the built program into a temporary prefix, validates what a desktop reads from it
 # (desktop entry, icons, AppStream metadata, manual page). tools/package.sh checks the .deb.
 # Usage: validate-install.sh BUILD_DIR APP_ID

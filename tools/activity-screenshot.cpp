@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes docs/activity.png: the Activity window over a made-up day and month of history, with
 // Mira selected. Rendered on the offscreen platform.
 #include <cstdio>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes docs/activity.png: the Activity window over a month of made-up history. Rendered
 # offscreen, so it needs no display.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the benchmarks in Release (build-bench/) and prints one table of medians: each step
 # beside its floor, measured in the same run on the same input. Figures only; nothing fails
 # on a missed target.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A build folder configured without tests, as packaging once configured build/, must come back
 # with its tests when ./test.sh configures it: ctest must never run stale test programs.
 set -euo pipefail

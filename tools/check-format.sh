@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a C++ file of ours is not formatted as the project's .clang-format says, and names
 # each such file. Only tracked files count; `tools/check-format.sh --fix` formats them instead.
 set -euo pipefail

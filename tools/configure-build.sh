@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures a build folder (build/ at first) the one way run.sh, test.sh and demo.sh build:
 # every option set, so a folder configured otherwise before (without tests, say) is brought
 # back, and switching between the scripts never rebuilds anything.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes docs/live-view.png: the main window against a simulator whose report changes, after one
 // automatic update, every channel open. Rendered on the offscreen platform.
 #include <cstdio>
@@ -8,8 +9,8 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 
-#include "gui/AutoRefresh.h"
 #include "gui/MainWindow.h"
+#include "gui/live/AutoRefresh.h"
 #include "tools/BasestationSimulator.h"
 
 int main(int argc, char *argv[])

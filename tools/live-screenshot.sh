@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes docs/live-view.png: the tree after an automatic update, newcomers in bold, watched
 # members marked. Rendered offscreen, so it needs no display.
 set -euo pipefail

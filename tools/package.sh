@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package as Debian builds its own (dpkg-buildpackage with debhelper, from
 # debian/), in build-deb/ so that build/ keeps its tests, checks what the package holds, and runs
 # lintian on it: any error or warning fails. The package is left in build-deb/.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The tests and port 18009, the one port the program asks: tst_commandline, which listens there,
 # runs beside tst_smoke RUNS times in a row (20 at first) under `ctest -j2`, first with the port
 # free (its port tests must run and pass), then with the demo basestation holding the port (they

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes docs/screenshot.png: the program against the demo basestation under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."

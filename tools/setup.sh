@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs every Debian 12 package that building, testing and running TarnbyTool need.
 # Quick when everything is already there: apt-get runs only for what is missing.
 set -euo pipefail

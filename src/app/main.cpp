@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
 
 #include "app/CommandLine.h"
-#include "gui/DeferredIcon.h"
 #include "gui/MainWindow.h"
+#include "gui/desktop/DeferredIcon.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <atomic>
@@ -10,8 +11,8 @@
 #include "core/basestation/StatusReportWorker.h"
 #include "core/basestation/TreeMerge.h"
 #include "core/settings/Settings.h"
-#include "gui/MemberLookups.h"
-#include "gui/TreeSearch.h"
+#include "gui/channeltree/TreeSearch.h"
+#include "gui/live/MemberLookups.h"
 
 namespace Ui {
 class MainWindow;

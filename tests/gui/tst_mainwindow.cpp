@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -11,9 +12,9 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "gui/DeferredIcon.h"
 #include "gui/MainWindow.h"
-#include "gui/SettingsDialog.h"
+#include "gui/desktop/DeferredIcon.h"
+#include "gui/settings/SettingsDialog.h"
 #include "tests/gui/ShownTree.h"
 #include "tests/support/CannedReplies.h"
 #include "tests/support/LoopbackBasestation.h"

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <QtTest>
 
 #include "gui/MainWindow.h"
 #include "tests/support/CannedReplies.h"
 #include "tests/support/LoopbackBasestation.h"
+#include "tests/support/SignalWait.h"
 
 class TestSmoke : public QObject
 {
@@ -23,7 +25,7 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.windowTitle(), QStringLiteral("TarnbyTool"));
-        QVERIFY(finished.wait(10000));
+        QVERIFY(waitForSignals(finished));
         QCOMPARE(basestation.requests().size(), 1);
     }
 };

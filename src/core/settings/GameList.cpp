@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/settings/GameList.h"
 
 int GameList::rowCount(const QModelIndex &parent) const

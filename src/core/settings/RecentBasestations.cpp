@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/settings/RecentBasestations.h"
 
 #include "core/settings/IniFile.h"

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/channeltree/ChannelFilterProxy.h"
 
 #include <algorithm>
 
-#include "gui/EventLoopSlice.h"
 #include "gui/channeltree/ChannelTreeModel.h"
+#include "gui/channeltree/EventLoopSlice.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/channeltree/ChannelTree.h"
 
 #ifdef __GLIBC__
@@ -12,9 +13,9 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
-#include "gui/EventLoopSlice.h"
 #include "gui/channeltree/ChannelFilterField.h"
 #include "gui/channeltree/ChannelTreeView.h"
+#include "gui/channeltree/EventLoopSlice.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <memory>
@@ -14,10 +15,10 @@
 
 #include "core/basestation/StatusReportParser.h"
 #include "core/basestation/TreeMerge.h"
-#include "gui/TreeSearch.h"
 #include "gui/channeltree/ChannelTreeModel.h"
 #include "gui/channeltree/TreeFill.h"
 #include "gui/channeltree/TreeMergeSteps.h"
+#include "gui/channeltree/TreeSearch.h"
 
 class ChannelFilterField;
 class ChannelTreeView;

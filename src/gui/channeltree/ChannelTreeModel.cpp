@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/channeltree/ChannelTreeModel.h"
 
 #include <algorithm>
@@ -7,7 +8,7 @@
 #include <QHash>
 #include <QStringDecoder>
 
-#include "gui/TreeIcons.h"
+#include "gui/channeltree/TreeIcons.h"
 
 ChannelTreeModel::ChannelTreeModel(QObject *parent) : QAbstractItemModel(parent)
 {}

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/channeltree/TreeMergeSteps.h"
 
 #include <algorithm>
 
-#include "gui/EventLoopSlice.h"
+#include "gui/channeltree/EventLoopSlice.h"
 
 using Channel = ChannelTreeModel::Channel;
 

@@ -1,0 +1,253 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "gui/live/AutoRefresh.h"
+
+#include <QActionGroup>
+#include <QFutureWatcher>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTime>
+#include <QtConcurrent>
+
+#include "core/basestation/MemberLookup.h"
+#include "core/settings/Settings.h"
+#include "gui/channeltree/ChannelTree.h"
+#include "gui/panels/StatusMessages.h"
+
+namespace {
+
+constexpr int RetryMs = 100;
+
+struct Interval
+{
+    const char *label;
+    int seconds;
+};
+constexpr Interval Intervals[] = {{"15 s", 15}, {"30 s", 30}, {"1 min", 60}, {"5 min", 300}};
+
+QString now()
+{
+    return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+}
+
+} // namespace
+
+AutoRefresh::AutoRefresh(const Settings &settings, ChannelTree &tree, StatusMessages &messages,
+                         QWidget &window, QMenu &serverMenu)
+    : QObject(&window), m_basestation(settings), m_tree(tree), m_messages(messages),
+      m_window(window), m_settings(settings.files())
+{
+    m_settings.load();
+    buildMenus(serverMenu);
+    connect(&m_timer, &QTimer::timeout, this, &AutoRefresh::startFetch);
+    connect(&m_tree, &ChannelTree::mergeFinished, this, &AutoRefresh::mergeFinished);
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(RetryMs);
+    connect(&m_retry, &QTimer::timeout, this, &AutoRefresh::applyWhenFree);
+    updateTimer();
+}
+
+AutoRefresh::~AutoRefresh()
+{
+    m_stopFetch->store(true);
+    m_fetch.waitForFinished();
+}
+
+void AutoRefresh::buildMenus(QMenu &serverMenu)
+{
+    // Beside Refresh, ahead of whatever else the menu holds.
+    QAction *afterRefresh = serverMenu.actions().value(1);
+    m_autoRefreshAction = new QAction(tr("Refresh Automatically"), &serverMenu);
+    serverMenu.insertAction(afterRefresh, m_autoRefreshAction);
+    m_autoRefreshAction->setObjectName(QStringLiteral("RefreshAutomatically"));
+    m_autoRefreshAction->setStatusTip(
+        tr("Refresh the Channel/Callsign list at the chosen interval"));
+    m_autoRefreshAction->setCheckable(true);
+    m_autoRefreshAction->setChecked(m_settings.autoRefresh);
+    connect(m_autoRefreshAction, &QAction::toggled, this, &AutoRefresh::setAutoRefresh);
+
+    auto *intervalMenu = new QMenu(tr("Refresh Interval"), &serverMenu);
+    serverMenu.insertMenu(afterRefresh, intervalMenu);
+    intervalMenu->setObjectName(QStringLiteral("RefreshInterval"));
+    m_intervals = new QActionGroup(this);
+    for (const Interval &interval : Intervals) {
+        QAction *action = intervalMenu->addAction(tr(interval.label));
+        action->setObjectName(QStringLiteral("interval%1").arg(interval.seconds));
+        action->setCheckable(true);
+        action->setData(interval.seconds);
+        action->setChecked(interval.seconds == m_settings.intervalSeconds);
+        m_intervals->addAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, seconds = interval.seconds] { setInterval(seconds); });
+    }
+}
+
+void AutoRefresh::setAutoRefresh(bool on)
+{
+    m_settings.autoRefresh = on;
+    save();
+    updateTimer();
+}
+
+void AutoRefresh::setInterval(int seconds)
+{
+    m_settings.intervalSeconds = seconds;
+    save();
+    updateTimer();
+}
+
+void AutoRefresh::save()
+{
+    if (const Result<> saved = m_settings.saveAutoRefresh(); !saved)
+        QMessageBox::critical(&m_window, QStringLiteral("TarnbyTool"), saved.error());
+}
+
+void AutoRefresh::updateTimer()
+{
+    if (!m_settings.autoRefresh) {
+        m_timer.stop();
+        return;
+    }
+    m_timer.start(m_settings.intervalSeconds * 1000);
+}
+
+void AutoRefresh::abandonUpdate()
+{
+    // What a merge changed so far is no whole report: the next one is read from the tree anew.
+    if (m_tree.isMerging())
+        m_mirrorValid = false;
+    m_tree.abandonMerge();
+    m_merged.reset();
+    ++m_generation;
+    m_stopFetch->store(true);
+    m_stopFetch = std::make_shared<std::atomic<bool>>(false);
+    m_waiting.reset();
+    m_retry.stop();
+}
+
+void AutoRefresh::refreshStarted()
+{
+    abandonUpdate();
+    m_refreshing = true;
+}
+
+void AutoRefresh::refreshFinished(bool reportComplete)
+{
+    // The ordinary refresh rebuilt the tree: whatever an automatic one brought is older.
+    m_refreshing = false;
+    ++m_generation;
+    m_waiting.reset();
+    m_retry.stop();
+    m_mirrorValid = false;
+    m_tree.setStale(false);
+    if (reportComplete)
+        m_lastGoodTime = now();
+}
+
+void AutoRefresh::startFetch()
+{
+    if (m_fetching || m_waiting || m_tree.isMerging() || m_refreshing ||
+        (!m_window.isVisible() && !(m_runningHidden && m_runningHidden())))
+        return;
+    if (!m_mirrorValid) {
+        m_mirror = m_tree.channels();
+        m_mirrorValid = true;
+    }
+    m_fetching = true;
+    const quint64 generation = m_generation;
+    const QString address = m_basestation.basestationAddress();
+    const quint16 port = m_port;
+    const ChannelList mirror = m_mirror;
+    const std::shared_ptr<std::atomic<bool>> stop = m_stopFetch;
+    auto *watcher = new QFutureWatcher<Outcome>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        m_fetching = false;
+        fetched(generation, watcher->result());
+    });
+    // On the lookups' pool, which grows, so that a lookup never waits behind it.
+    m_fetch = QtConcurrent::run(lookupThreadPool(), [=] {
+        Outcome outcome;
+        outcome.address = address;
+        outcome.report =
+            fetchLiveReport(address, Protocol::TimeLimitMs, port, [stop] { return stop->load(); });
+        outcome.tree = mergeReport(mirror, outcome.report.channels, outcome.report.ok);
+        return outcome;
+    });
+    watcher->setFuture(m_fetch);
+}
+
+void AutoRefresh::fetched(quint64 generation, Outcome outcome)
+{
+    if (generation != m_generation || m_refreshing)
+        return;
+    m_waiting = std::move(outcome);
+    m_waitingSince.start();
+    Q_EMIT updateArrived();
+    applyWhenFree();
+}
+
+void AutoRefresh::applyWhenFree()
+{
+    if (!m_waiting)
+        return;
+    if (m_refreshing) {
+        m_waiting.reset();
+        return;
+    }
+    // Rows never move under the user, but an update waits only so long.
+    if (m_tree.isUserAtTree() && m_waitingSince.elapsed() < m_holdLimitMs) {
+        m_retry.start();
+        return;
+    }
+    Outcome outcome = std::move(*m_waiting);
+    m_waiting.reset();
+    apply(std::move(outcome));
+}
+
+void AutoRefresh::apply(Outcome outcome)
+{
+    if (!outcome.report.ok) {
+        m_tree.setStale(true);
+        const QString failure = noAnswerText(outcome.address, m_port,
+                                             outcome.report.summary.failure.isEmpty()
+                                                 ? tr("the report could not be read")
+                                                 : outcome.report.summary.failure);
+        m_messages.show(m_lastGoodTime.isEmpty()
+                            ? failure
+                            : tr("%1; last report %2").arg(failure, m_lastGoodTime));
+        Q_EMIT updateApplied();
+        return;
+    }
+    const bool sameTree = m_tree.channelCount() == m_mirror.size();
+    const TreeMerge merge = outcome.tree;
+    m_merged = std::move(outcome);
+    // Not the tree the merge was made for, the next ordinary refresh mends it.
+    if (!sameTree)
+        finishApply();
+    else
+        m_tree.startMerge(merge);
+}
+
+void AutoRefresh::mergeFinished()
+{
+    if (!m_merged)
+        return;
+    m_mirror = m_tree.channels();
+    finishApply();
+}
+
+void AutoRefresh::finishApply()
+{
+    const Outcome outcome = std::move(*m_merged);
+    m_merged.reset();
+    m_tree.setStale(false);
+    m_lastGoodTime = now();
+    Q_EMIT summaryArrived(summaryOf(outcome.report.summary));
+    QString text =
+        tr("%1 came, %2 left").arg(outcome.tree.came.size()).arg(outcome.tree.left.size());
+    if (!outcome.tree.moved.isEmpty())
+        text += tr(", %1 moved").arg(outcome.tree.moved.size());
+    m_messages.show(text + QStringLiteral(", ") + m_lastGoodTime);
+    Q_EMIT reportApplied(outcome.address, outcome.report.channels);
+    Q_EMIT updateApplied();
+}
