@@ -137,31 +137,31 @@ private Q_SLOTS:
         QCOMPARE(model->basestationAddress(), QStringLiteral("127.0.0.1"));
     }
 
-    void saveAfterNumberingGapAddsKeyBehind()
+    void saveAfterNumberingGapRenumbersTheGames()
     {
         writeFile("[programs]\n0=A\n2=B\n5=C\n");
         auto model = loaded();
         QVERIFY(model->save());
-        QVERIFY(readFile().startsWith("[programs]\n0=A\n2=C\n5=C\n1=B\n[host]\n"));
+        QVERIFY(readFile().startsWith("[programs]\n0=A\n1=B\n2=C\n[host]\n"));
         auto again = loaded();
-        QCOMPARE(again->games().column(&Game::name), QStringList({"A", "C", "C", "B"}));
+        QCOMPARE(again->games().column(&Game::name), QStringList({"A", "B", "C"}));
     }
 
-    void namesThatAreNotNumbersDoubleThenRemovalCleansUp()
+    void namesThatAreNotNumbersBecomeNumbers()
     {
         writeFile("[programs]\na=Foo\nb=Bar\n[join-commands]\na=foo.sh\nb=bar.sh\n");
         auto model = loaded();
         QVERIFY(model->save());
-        auto doubled = loaded();
-        QCOMPARE(doubled->games().column(&Game::name), QStringList({"Foo", "Bar", "Foo", "Bar"}));
-        QCOMPARE(doubled->games().column(&Game::joinCommand),
-                 QStringList({"foo.sh", "bar.sh", "foo.sh", "bar.sh"}));
+        QVERIFY(readFile().startsWith("[programs]\n0=Foo\n1=Bar\n"
+                                      "[join-commands]\n0=foo.sh\n1=bar.sh\n"));
+        auto again = loaded();
+        QCOMPARE(again->games().column(&Game::name), QStringList({"Foo", "Bar"}));
+        QCOMPARE(again->games().column(&Game::joinCommand), QStringList({"foo.sh", "bar.sh"}));
 
-        doubled->games().removeAt(1);
-        QVERIFY(doubled->rewriteGameSections());
-        QVERIFY(readFile().startsWith("[programs]\n0=Foo\n1=Foo\n2=Bar\n"
-                                      "[join-commands]\n0=foo.sh\n1=foo.sh\n2=bar.sh\n"));
-        QCOMPARE(loaded()->games().column(&Game::name), QStringList({"Foo", "Foo", "Bar"}));
+        again->games().removeAt(0);
+        QVERIFY(again->save());
+        QVERIFY(readFile().startsWith("[programs]\n0=Bar\n[join-commands]\n0=bar.sh\n"));
+        QCOMPARE(loaded()->games().column(&Game::name), QStringList({"Bar"}));
     }
 
     void roundTripOfTheFiveLists()
@@ -248,7 +248,7 @@ private Q_SLOTS:
         auto model = loaded();
         QCOMPARE(model->games().column(&Game::name), QStringList({"A", "B", "A"}));
         model->games().removeAt(0);
-        QVERIFY(model->rewriteGameSections());
+        QVERIFY(model->save());
         QCOMPARE(model->games().column(&Game::name), QStringList({"B", "A"}));
         QCOMPARE(readFile(), QByteArray("[host]\naddress=h\npassword=\n"
                                         "[programs]\n0=B\n1=A\n; games\n"
@@ -267,7 +267,7 @@ private Q_SLOTS:
                                   QStringLiteral("h"), QStringLiteral("ho")});
         QVERIFY(model.save());
         model.games().removeAt(0);
-        QVERIFY(model.rewriteGameSections());
+        QVERIFY(model.save());
         QCOMPARE(model.gameCount(), 0);
         QVERIFY(model.games().column(&Game::joinCommand).isEmpty() &&
                 model.games().column(&Game::hostOptions).isEmpty());
@@ -421,7 +421,7 @@ private Q_SLOTS:
         QVERIFY(again->save());
         QCOMPARE(passwordLine(readFile()), stored);
         again->games().removeAt(0);
-        QVERIFY(again->rewriteGameSections());
+        QVERIFY(again->save());
         QCOMPARE(passwordLine(readFile()), stored);
         QCOMPARE(loaded()->basestationAddress(), QStringLiteral("changed"));
 
@@ -540,7 +540,7 @@ private Q_SLOTS:
             const FileSizeLimit limit(16);
             if (remove)
                 model->games().removeAt(0);
-            error = (remove ? model->rewriteGameSections() : model->save()).error();
+            error = model->save().error();
         }
         QCOMPARE(error, QStringLiteral("Unable to write to ") + m_path);
         QCOMPARE(readFile(), before);
@@ -576,7 +576,7 @@ private Q_SLOTS:
             model->games().append(Game{QStringLiteral("H"), {}, {}, {}, {}});
             if (remove)
                 model->games().removeAt(0);
-            const Result<> saved = remove ? model->rewriteGameSections() : model->save();
+            const Result<> saved = remove ? model->save() : model->save();
             QCOMPARE(saved.error(), model->fileProblem());
         }
         QCOMPARE(readFile(), before);
@@ -653,7 +653,7 @@ private Q_SLOTS:
             } else if (change == QLatin1String("game removed")) {
                 one->games().removeAt(0);
                 games.removeFirst();
-                QVERIFY(one->rewriteGameSections());
+                QVERIFY(one->save());
             } else {
                 const Game added{QStringLiteral("I"), {}, {}, {}, {}};
                 one->games().append(added);
@@ -834,7 +834,7 @@ private Q_SLOTS:
                  model.games().column(&Game::hostOptions));
 
         again->games().removeAt(0);
-        QVERIFY(again->rewriteGameSections());
+        QVERIFY(again->save());
         auto afterRemoval = loaded();
         QCOMPARE(afterRemoval->gameCount(), count - 1);
         QCOMPARE(afterRemoval->gameName(0), QStringLiteral("Game 1"));

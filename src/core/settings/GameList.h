@@ -9,12 +9,16 @@
 
 // The user's games in their order, shown by name: the model behind the main window's game box
 // and the settings dialog's list. An editor works on a copy and applies it whole.
+//
+// Every row remembers the row it held when the list was last set whole (setGames, or rebase()),
+// so that what changed since is known game by game, not guessed from the values.
 class GameList final : public QAbstractListModel
 {
     Q_OBJECT
 
 public:
-    // A game of an edited copy, with the row of this list it came from; -1 for one added.
+    // A game with the row it came from: of this list for an edited copy (editableCopy), of the
+    // list as last set for changes (sinceSet); -1 for one added.
     struct EditedGame
     {
         Game game;
@@ -28,10 +32,10 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
-    const QList<Game> &games() const { return m_games; }
-    int size() const { return int(m_games.size()); }
+    QList<Game> games() const;
+    int size() const { return int(m_rows.size()); }
     // An empty game for a row that holds none.
-    Game at(int row) const { return m_games.value(row); }
+    Game at(int row) const { return m_rows.value(row).game; }
     // One value of every game, in order: column(&Game::joinCommand).
     QStringList column(QString Game::*field) const;
 
@@ -48,8 +52,13 @@ public:
     // Rows given out of their order, or not of this list, replace the whole list.
     void applyCopy(const QList<EditedGame> &copy);
 
-private:
-    void insert(int row, const Game &game);
+    // The games with the rows they held when the list was last set whole.
+    QList<EditedGame> sinceSet() const { return m_rows; }
+    // The list as it is now is the one later changes are counted from.
+    void rebase();
 
-    QList<Game> m_games;
+private:
+    void insert(int row, const EditedGame &game);
+
+    QList<EditedGame> m_rows;
 };

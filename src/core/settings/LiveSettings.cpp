@@ -115,14 +115,12 @@ void LiveSettings::load()
 
 Result<> LiveSettings::saveAutoRefresh() const
 {
-    Result<IniFile> read = m_files.read();
-    if (!read)
-        return Result<>::from(read);
-    IniFile ini = *read;
-    ini.writeString(autoRefreshSection, enabledKey,
-                    autoRefresh ? QStringLiteral("1") : QStringLiteral("0"));
-    ini.writeString(autoRefreshSection, intervalKey, QString::number(intervalSeconds));
-    return m_files.write(ini);
+    return Result<>::from(m_files.change([this](IniFile &ini) {
+        ini.writeString(autoRefreshSection, enabledKey,
+                        autoRefresh ? QStringLiteral("1") : QStringLiteral("0"));
+        ini.writeString(autoRefreshSection, intervalKey, QString::number(intervalSeconds));
+        return Result<>();
+    }));
 }
 
 Result<> LiveSettings::setWatched(const QString &callsign, bool watch)
@@ -135,18 +133,16 @@ Result<> LiveSettings::setWatched(const QString &callsign, bool watch)
         else if (!watch)
             list.removeAll(callsign);
     };
-    Result<IniFile> read = m_files.read();
-    if (!read) {
+    QStringList inFile;
+    const Result<IniFile> saved = m_files.change([&](IniFile &ini) {
+        inFile = readWatched(ini);
+        change(inFile);
+        writeWatched(ini, inFile);
+        return Result<>();
+    });
+    if (!saved) {
         change(watched);
-        return Result<>::from(read);
-    }
-    IniFile ini = *read;
-    QStringList inFile = readWatched(ini);
-    change(inFile);
-    writeWatched(ini, inFile);
-    if (const Result<> saved = m_files.write(ini); !saved) {
-        change(watched);
-        return saved;
+        return Result<>::from(saved);
     }
     watched = inFile;
     return {};
@@ -154,12 +150,10 @@ Result<> LiveSettings::setWatched(const QString &callsign, bool watch)
 
 Result<> LiveSettings::saveSwitch(const QString &section, bool on) const
 {
-    Result<IniFile> read = m_files.read();
-    if (!read)
-        return Result<>::from(read);
-    IniFile ini = *read;
-    ini.writeString(section, enabledKey, on ? QStringLiteral("1") : QStringLiteral("0"));
-    return m_files.write(ini);
+    return Result<>::from(m_files.change([&](IniFile &ini) {
+        ini.writeString(section, enabledKey, on ? QStringLiteral("1") : QStringLiteral("0"));
+        return Result<>();
+    }));
 }
 
 Result<> LiveSettings::saveKeepHistory() const

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "core/settings/GameMerge.h"
 #include "core/settings/RecentBasestations.h"
 
 namespace {
@@ -96,7 +97,7 @@ SettingsFiles Settings::settingsFilesFor(const QString &executablePath, bool tak
 void Settings::load()
 {
     const Result<IniFile> read = m_files.read();
-    m_fileProblem = read ? QString() : unsavedBecause(read.error());
+    m_fileProblem = read ? QString() : SettingsFiles::unsavedBecause(read.error());
     // A file that cannot be read leaves the defaults, and no save writes over it.
     const IniFile ini = read ? *read : IniFile(QString());
     m_storedAddress = ini.readString(hostSection, QStringLiteral("address"), defaultAddress);
@@ -105,8 +106,7 @@ void Settings::load()
     m_storedPassword = ini.readString(hostSection, QStringLiteral("password"), {});
     m_password.read(*m_storedPassword, ini.path());
     m_storedGames = readGames(ini);
-    m_gamesAsStored = *m_storedGames;
-    m_games.setGames(m_gamesAsStored);
+    m_games.setGames(*m_storedGames);
 }
 
 QList<Game> Settings::readGames(const IniFile &ini)
@@ -130,38 +130,24 @@ void Settings::setBasestationPassword(const QString &password)
     m_passwordEntered = true;
 }
 
-bool Settings::takeOtherCopysChanges(const IniFile &ini)
+bool Settings::takeOtherCopysPassword(const IniFile &ini)
 {
-    bool keepFilePassword = false;
     const QString filePassword = ini.readString(hostSection, QStringLiteral("password"), {});
-    if (!m_passwordEntered && m_storedPassword && filePassword != *m_storedPassword) {
-        m_storedPassword = filePassword;
-        m_password.read(filePassword, ini.path());
-        keepFilePassword = true;
-    }
-    if (m_storedGames && m_games.games() == m_gamesAsStored) {
-        const QList<Game> fileGames = readGames(ini);
-        if (fileGames != *m_storedGames) {
-            // Row for row, so that a game chosen in a view stays chosen where its row stays.
-            QList<GameList::EditedGame> copy;
-            for (qsizetype row = 0; row < fileGames.size(); ++row)
-                copy.append({fileGames.at(row), row < m_games.size() ? int(row) : -1});
-            m_games.applyCopy(copy);
-            m_storedGames = fileGames;
-            m_gamesAsStored = fileGames;
-        }
-    }
-    return keepFilePassword;
+    if (m_passwordEntered || !m_storedPassword || filePassword == *m_storedPassword)
+        return false;
+    m_storedPassword = filePassword;
+    m_password.read(filePassword, ini.path());
+    return true;
 }
 
 Result<> Settings::writePassword(const QString &value)
 {
-    Result<IniFile> read = readForSave();
-    if (!read)
-        return Result<>::from(read);
-    IniFile ini = *read;
-    ini.writeString(hostSection, QStringLiteral("password"), value);
-    return m_files.write(ini);
+    if (!m_fileProblem.isEmpty())
+        return Result<>::failure(m_fileProblem);
+    return Result<>::from(m_files.change([&](IniFile &ini) {
+        ini.writeString(hostSection, QStringLiteral("password"), value);
+        return Result<>();
+    }));
 }
 
 void Settings::storePassword(const StoredPassword::ToStore &written)
@@ -174,7 +160,8 @@ void Settings::storePassword(const StoredPassword::ToStore &written)
     m_password.stored(written);
 }
 
-Result<StoredPassword::ToStore> Settings::writeModel(IniFile &ini, bool keepFilePassword)
+Result<StoredPassword::ToStore> Settings::writeModel(IniFile &ini, bool keepFilePassword,
+                                                     QList<GameList::EditedGame> &games)
 {
     // The address as the file holds it now: another copy may have changed it since.
     const QString fileAddress =
@@ -189,15 +176,15 @@ Result<StoredPassword::ToStore> Settings::writeModel(IniFile &ini, bool keepFile
         return password;
     ini.writeString(hostSection, QStringLiteral("password"), password->value);
 
-    const auto writeAll = [&](const QString &section, QString Game::*field) {
-        for (int i = 0; i < m_games.size(); ++i)
-            ini.writeString(section, QString::number(i), m_games.at(i).*field);
-    };
-    writeAll(programsSection, &Game::name);
-    writeAll(joinCommandsSection, &Game::joinCommand);
-    writeAll(hostCommandsSection, &Game::hostCommand);
-    writeAll(joinOptionsSection, &Game::joinOptions);
-    writeAll(hostOptionsSection, &Game::hostOptions);
+    // Only what this copy's user changed since the last read or write goes onto the games the
+    // file holds now. A model that never read the file has nothing to go by: its games are all
+    // its user's.
+    games = m_storedGames ? mergeGames(*m_storedGames, m_games.sinceSet(), readGames(ini))
+                          : m_games.editableCopy();
+    QList<Game> values;
+    for (const GameList::EditedGame &game : games)
+        values.append(game.game);
+    writeGames(ini, values);
 
     // A file that never had the list gets none until an address change starts it. The change
     // goes into the list as the file holds it, which other copies may have changed.
@@ -207,6 +194,26 @@ Result<StoredPassword::ToStore> Settings::writeModel(IniFile &ini, bool keepFile
             withRecentBasestation(withRecentBasestation(readRecentBasestations(ini), fileAddress),
                                   addressToStore()));
     return password;
+}
+
+void Settings::writeGames(IniFile &ini, const QList<Game> &games)
+{
+    QStringList keys;
+    for (int i = 0; i < games.size(); ++i)
+        keys.append(QString::number(i));
+    const auto writeAll = [&](const QString &section, QString Game::*field) {
+        // Keys 0 to n-1 and nothing else: a key left above them, or a stray one, would bring a
+        // removed game back. A section that has just those keys is changed in place.
+        if (ini.readSection(section) != keys)
+            ini.deleteKeys(section);
+        for (int i = 0; i < games.size(); ++i)
+            ini.writeString(section, keys.at(i), games.at(i).*field);
+    };
+    writeAll(programsSection, &Game::name);
+    writeAll(joinCommandsSection, &Game::joinCommand);
+    writeAll(hostCommandsSection, &Game::hostCommand);
+    writeAll(joinOptionsSection, &Game::joinOptions);
+    writeAll(hostOptionsSection, &Game::hostOptions);
 }
 
 QString Settings::addressToStore() const
@@ -221,8 +228,8 @@ void Settings::noteSaved(const IniFile &saved)
     m_recentBasestations = readRecentBasestations(saved);
     m_storedAddress = addressToStore();
     m_storedPassword = saved.readString(hostSection, QStringLiteral("password"), {});
-    m_storedGames = readGames(saved);
-    m_gamesAsStored = m_games.games();
+    m_storedGames = m_games.games();
+    m_games.rebase();
     m_passwordEntered = false;
     if (m_sessionAddress && m_address != *m_sessionAddress)
         m_sessionAddress.reset();
@@ -243,52 +250,24 @@ void Settings::chooseBasestationAddress(const QString &address)
     m_address = address;
 }
 
-QString Settings::unsavedBecause(const QString &readError)
-{
-    return tr("%1. Settings are not saved to it, so that nothing it holds is lost.").arg(readError);
-}
-
-Result<IniFile> Settings::readForSave() const
-{
-    if (!m_fileProblem.isEmpty())
-        return Result<IniFile>::failure(m_fileProblem);
-    Result<IniFile> ini = m_files.read();
-    if (!ini)
-        return Result<IniFile>::failure(unsavedBecause(ini.error()));
-    return ini;
-}
-
-Result<> Settings::saveModel(IniFile &ini, bool keepFilePassword)
-{
-    const Result<StoredPassword::ToStore> password = writeModel(ini, keepFilePassword);
-    if (!password)
-        return Result<>::from(password);
-    if (const Result<> saved = m_files.write(ini); !saved)
-        return saved;
-    noteSaved(ini);
-    m_password.stored(*password);
-    return {};
-}
-
 Result<> Settings::save()
 {
-    Result<IniFile> read = readForSave();
-    if (!read)
-        return Result<>::from(read);
-    IniFile ini = *read;
-    const bool keepFilePassword = takeOtherCopysChanges(ini);
-    return saveModel(ini, keepFilePassword);
-}
-
-Result<> Settings::rewriteGameSections()
-{
-    Result<IniFile> read = readForSave();
-    if (!read)
-        return Result<>::from(read);
-    IniFile ini = *read;
-    const bool keepFilePassword = takeOtherCopysChanges(ini);
-    for (const QString &section : {programsSection, joinCommandsSection, hostCommandsSection,
-                                   joinOptionsSection, hostOptionsSection})
-        ini.deleteKeys(section);
-    return saveModel(ini, keepFilePassword);
+    if (!m_fileProblem.isEmpty())
+        return Result<>::failure(m_fileProblem);
+    std::optional<StoredPassword::ToStore> password;
+    QList<GameList::EditedGame> games;
+    const Result<IniFile> saved = m_files.change([&](IniFile &ini) -> Result<> {
+        const bool keepFilePassword = takeOtherCopysPassword(ini);
+        const Result<StoredPassword::ToStore> written = writeModel(ini, keepFilePassword, games);
+        if (!written)
+            return Result<>::from(written);
+        password = *written;
+        return {};
+    });
+    if (!saved)
+        return Result<>::from(saved);
+    m_games.applyCopy(games);
+    noteSaved(*saved);
+    m_password.stored(*password);
+    return {};
 }

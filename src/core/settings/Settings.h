@@ -90,12 +90,12 @@ public:
     void setKeyringAnswerTime(int ms) { m_password.setKeyringAnswerTime(ms); }
 
     void load();
-    // These fail with the message for the user ("Unable to write to <path>", or why the
-    // password could not be protected), leaving the file as it was.
+    // Saves what this copy's user changed since the last load or save onto the file as it is
+    // now, so that what another copy saved meanwhile stays: the games as mergeGames() has it
+    // (the model then shows the merged games), the address, the password. Fails with the
+    // message for the user ("Unable to write to <path>", or why the password could not be
+    // protected), leaving the file as it was.
     Result<> save();
-    // A save after games were removed: empties the five game sections and writes the model, in
-    // one atomic write, so a failure leaves the file as it was.
-    Result<> rewriteGameSections();
 
     // For this run only (the command line's --basestation): the address in use is address,
     // while saves keep the file's own until the user sets another one. Survives load().
@@ -114,18 +114,17 @@ Q_SIGNALS:
     void passwordNotice(const QString &text);
 
 private:
-    // keepFilePassword: the [host] password stays as the file holds it.
-    Result<StoredPassword::ToStore> writeModel(IniFile &ini, bool keepFilePassword);
-    // What another copy stored since this model last read or wrote the file, where this copy's
-    // user left it alone, becomes this model's, so that a save writes it back unchanged. True
-    // when the file's password is to stay.
-    bool takeOtherCopysChanges(const IniFile &ini);
+    // keepFilePassword: the [host] password stays as the file holds it. games: what was
+    // written, each game with its row in the model (-1 for one another copy stored).
+    Result<StoredPassword::ToStore> writeModel(IniFile &ini, bool keepFilePassword,
+                                               QList<GameList::EditedGame> &games);
+    // A password another copy stored since this model last read or wrote the file, where this
+    // copy's user left it alone, becomes this model's. True when the file's password is to stay.
+    bool takeOtherCopysPassword(const IniFile &ini);
     static QList<Game> readGames(const IniFile &ini);
+    static void writeGames(IniFile &ini, const QList<Game> &games);
     QString addressToStore() const;
     void noteSaved(const IniFile &saved);
-    static QString unsavedBecause(const QString &readError);
-    Result<IniFile> readForSave() const;
-    Result<> saveModel(IniFile &ini, bool keepFilePassword);
     // Writes [host] password alone into the file as it is now.
     Result<> writePassword(const QString &value);
     void storePassword(const StoredPassword::ToStore &written);
@@ -141,9 +140,8 @@ private:
     std::optional<QString> m_storedAddress;
     std::optional<QString> m_sessionAddress;
     // The [host] password and the games as the file held them when this model last read or
-    // wrote it, this model's games then, and whether the user entered a password since.
+    // wrote it, and whether the user entered a password since.
     std::optional<QString> m_storedPassword;
     std::optional<QList<Game>> m_storedGames;
-    QList<Game> m_gamesAsStored;
     bool m_passwordEntered = false;
 };

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +24,27 @@ Result<> SettingsFiles::write(const IniFile &ini) const
     if (!fallbackPath.isEmpty())
         makePrivateFolder(QFileInfo(savePath).absolutePath());
     return ini.save(savePath);
+}
+
+Result<IniFile> SettingsFiles::change(const std::function<Result<>(IniFile &)> &edit) const
+{
+    Result<IniFile> read = this->read();
+    if (!read)
+        return Result<IniFile>::failure(unsavedBecause(read.error()));
+    IniFile ini = *read;
+    if (const Result<> edited = edit(ini); !edited)
+        return Result<IniFile>::failure(edited.error());
+    if (const Result<> written = write(ini); !written)
+        return Result<IniFile>::failure(written.error());
+    return ini;
+}
+
+QString SettingsFiles::unsavedBecause(const QString &readError)
+{
+    return QCoreApplication::translate("Settings",
+                                       "%1. Settings are not saved to it, so that nothing it "
+                                       "holds is lost.")
+        .arg(readError);
 }
 
 bool makePrivateFolder(const QString &folder)

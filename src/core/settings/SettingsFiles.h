@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 #include "core/Result.h"
@@ -22,6 +24,15 @@ struct SettingsFiles
     // Saves ini to savePath atomically; the per-user folder is made first where it is missing.
     // The first save of a read-only copy's settings carries the whole file over.
     Result<> write(const IniFile &ini) const;
+
+    // The one way a part of the settings is saved: the file as it is now, changed by edit, then
+    // written atomically, so that what other copies of the program saved meanwhile stays. An
+    // edit that fails leaves the file alone. Gives the file as written, or the message for the
+    // user: "Unable to read <path>: ... Settings are not saved to it, ...", or why edit or the
+    // write failed.
+    Result<IniFile> change(const std::function<Result<>(IniFile &)> &edit) const;
+    // The message for a file that is there but could not be read.
+    static QString unsavedBecause(const QString &readError);
 };
 
 // Makes folder, its parents as needed, the folder itself open to this user alone (0700). A folder

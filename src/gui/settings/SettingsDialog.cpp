@@ -330,11 +330,9 @@ void SettingsDialog::apply()
     ui->applyButton->setEnabled(false);
     rebuildGameIcons();
     m_model.games().applyCopy(m_games);
-    // The shared list now holds these games at these rows.
+    const Result<> saved = m_model.save();
+    // The shared list now holds these games, merged with what another copy saved meanwhile.
     m_games = m_model.games().editableCopy();
-    const Result<> saved = m_gameRemovalUnsaved ? m_model.rewriteGameSections() : m_model.save();
-    if (saved)
-        m_gameRemovalUnsaved = false;
     showFailure(saved);
 }
 
@@ -401,7 +399,6 @@ void SettingsDialog::removeGameAt(int index)
     selectNode(topVisibleNode());
     m_changingTree = false;
     m_games.removeAt(index);
-    m_gameRemovalUnsaved = true;
     QTreeWidgetItem *node = selectedNode();
     m_currentGame = node ? ui->gameList->indexOfTopLevelItem(node) : -1;
     loadGameFields(m_currentGame);

@@ -66,10 +66,6 @@ private:
     Ui::SettingsDialog *ui;
     Settings &m_model;
     QList<GameList::EditedGame> m_games;
-    // A game was removed here and no save has taken it out of the file yet (also after a Cancel
-    // or a failed save): the next save empties the game sections before writing the games, so
-    // that no key past the last game brings a removed one back.
-    bool m_gameRemovalUnsaved = false;
     QFileDialog *m_fileChooser = nullptr;
     QList<QIcon> m_gameIcons;
     int m_currentGame = -1;

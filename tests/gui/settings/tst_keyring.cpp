@@ -268,7 +268,7 @@ private Q_SLOTS:
         QVERIFY(locked->save());
         QCOMPARE(stored(), before);
         locked->games().removeAt(0);
-        QVERIFY(locked->rewriteGameSections());
+        QVERIFY(locked->save());
         QCOMPARE(stored(), before);
         QVERIFY(!QFile::exists(m_keyPath));
 

@@ -178,7 +178,7 @@ void TestRecentBasestations::fileWithoutTheListKeepsHavingNone()
     QCOMPARE(readFileBytes(m_path), expected);
     model->games().append(Game{QStringLiteral("H"), {}, {}, {}, {}});
     model->games().removeAt(1);
-    QVERIFY(model->rewriteGameSections());
+    QVERIFY(model->save());
     QCOMPARE(readFileBytes(m_path), expected);
 }
 
