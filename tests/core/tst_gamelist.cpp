@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "core/settings/GameList.h"
+#include "core/settings/GameMerge.h"
 
 namespace {
 
@@ -18,6 +19,24 @@ QStringList namesOf(const GameList &games)
     return games.column(&Game::name);
 }
 
+// "A" is gameNamed("A"); "A:x" the same game with the join command x.
+Game parsedGame(const QString &text)
+{
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    Game game = gameNamed(text.left(colon));
+    if (colon >= 0)
+        game.joinCommand = text.mid(colon + 1);
+    return game;
+}
+
+QList<Game> parsedGames(const QStringList &texts)
+{
+    QList<Game> games;
+    for (const QString &text : texts)
+        games.append(parsedGame(text));
+    return games;
+}
+
 } // namespace
 
 class TestGameList : public QObject
@@ -28,6 +47,9 @@ private Q_SLOTS:
     void copyAppliedWhole_data();
     void copyAppliedWhole();
     void copyIsTheListWithItsRows();
+    void changesAreCountedFromTheListAsSet();
+    void mergeWithTheFile_data();
+    void mergeWithTheFile();
 };
 
 void TestGameList::copyAppliedWhole_data()
@@ -129,3 +151,122 @@ void TestGameList::copyIsTheListWithItsRows()
 
 QTEST_GUILESS_MAIN(TestGameList)
 #include "tst_gamelist.moc"
+
+void TestGameList::changesAreCountedFromTheListAsSet()
+{
+    GameList games;
+    games.setGames(parsedGames({"A", "B", "C"}));
+    games.removeAt(0);
+    games.replace(0, parsedGame("B:x"));
+    games.append(parsedGame("N"));
+    using Edited = GameList::EditedGame;
+    QCOMPARE(games.sinceSet(),
+             QList<Edited>({{parsedGame("B:x"), 1}, {parsedGame("C"), 2}, {parsedGame("N"), -1}}));
+
+    // An edited copy applied keeps each game's row as set, also when its rows come out of order.
+    QList<Edited> copy = games.editableCopy();
+    copy.swapItemsAt(0, 1);
+    games.applyCopy(copy);
+    QCOMPARE(games.sinceSet(),
+             QList<Edited>({{parsedGame("C"), 2}, {parsedGame("B:x"), 1}, {parsedGame("N"), -1}}));
+
+    games.rebase();
+    QCOMPARE(games.sinceSet(),
+             QList<Edited>({{parsedGame("C"), 0}, {parsedGame("B:x"), 1}, {parsedGame("N"), 2}}));
+}
+
+void TestGameList::mergeWithTheFile_data()
+{
+    QTest::addColumn<QStringList>("stored"); // as this copy last read or wrote the file
+    // This copy's games: "B" the stored B left alone, "B=B:y" the stored B edited, "+N" added.
+    QTest::addColumn<QStringList>("mine");
+    QTest::addColumn<QStringList>("file"); // as another copy left the file
+    QTest::addColumn<QStringList>("merged");
+
+    const QStringList abc = {"A", "B", "C"};
+    QTest::newRow("nothing changed") << abc << abc << abc << abc;
+    QTest::newRow("edited there") << abc << abc << QStringList{"A", "B:x", "C"}
+                                  << QStringList{"A", "B:x", "C"};
+    QTest::newRow("removed there") << abc << abc << QStringList{"A", "C"} << QStringList{"A", "C"};
+    QTest::newRow("added there") << abc << abc << QStringList{"A", "B", "C", "N"}
+                                 << QStringList{"A", "B", "C", "N"};
+    QTest::newRow("edited here") << abc << QStringList{"A", "B=B:y", "C"} << abc
+                                 << QStringList{"A", "B:y", "C"};
+    QTest::newRow("different games edited on both sides")
+        << abc << QStringList{"A=A:y", "B", "C"} << QStringList{"A", "B", "C:x"}
+        << QStringList{"A:y", "B", "C:x"};
+    QTest::newRow("one game edited on both sides: this later save wins")
+        << abc << QStringList{"A", "B=B:y", "C"} << QStringList{"A", "B:x", "C"}
+        << QStringList{"A", "B:y", "C"};
+    QTest::newRow("one game renamed on both sides")
+        << abc << QStringList{"A", "B=Y", "C"} << QStringList{"A", "X", "C"}
+        << QStringList{"A", "Y", "C"};
+    QTest::newRow("renamed there, another edited here")
+        << abc << QStringList{"A=A:y", "B", "C"} << QStringList{"A", "X", "C"}
+        << QStringList{"A:y", "X", "C"};
+    QTest::newRow("removed here, edited there")
+        << abc << QStringList{"A", "C"} << QStringList{"A", "B:x", "C"} << QStringList{"A", "C"};
+    QTest::newRow("edited here, removed there")
+        << abc << QStringList{"A", "B=B:y", "C"} << QStringList{"A", "C"}
+        << QStringList{"A", "B:y", "C"};
+    QTest::newRow("removed on both sides")
+        << abc << QStringList{"A", "C"} << QStringList{"A", "C"} << QStringList{"A", "C"};
+    QTest::newRow("different games removed on both sides")
+        << abc << QStringList{"B", "C"} << QStringList{"A", "B"} << QStringList{"B"};
+    QTest::newRow("added on both sides: in the order saved")
+        << abc << QStringList{"A", "B", "C", "+M"} << QStringList{"A", "B", "C", "N"}
+        << QStringList{"A", "B", "C", "N", "M"};
+    QTest::newRow("added here, another removed there")
+        << abc << QStringList{"A", "B", "C", "+N"} << QStringList{"A", "C"}
+        << QStringList{"A", "C", "N"};
+    QTest::newRow("removed here, another added there")
+        << abc << QStringList{"A", "C"} << QStringList{"A", "B", "C", "N"}
+        << QStringList{"A", "C", "N"};
+    QTest::newRow("added here in the middle")
+        << abc << QStringList{"A", "+M", "B", "C"} << QStringList{"A", "B:x", "C"}
+        << QStringList{"A", "M", "B:x", "C"};
+    QTest::newRow("file emptied there") << abc << abc << QStringList{} << QStringList{};
+    QTest::newRow("file emptied there, one edited here")
+        << abc << QStringList{"A", "B=B:y", "C"} << QStringList{} << QStringList{"B:y"};
+    QTest::newRow("two games of one name") << QStringList{"A", "A"} << QStringList{"A", "A=A:y"}
+                                           << QStringList{"A:x", "A"} << QStringList{"A:x", "A:y"};
+    QTest::newRow("nothing stored, added here")
+        << QStringList{} << QStringList{"+N"} << QStringList{"A"} << QStringList{"A", "N"};
+}
+
+void TestGameList::mergeWithTheFile()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, mine);
+    QFETCH(QStringList, file);
+    QFETCH(QStringList, merged);
+
+    const QList<Game> storedGames = parsedGames(stored);
+    QList<GameList::EditedGame> mineGames;
+    QStringList storedLeft = stored;
+    for (const QString &text : mine) {
+        if (text.startsWith(QLatin1Char('+'))) {
+            mineGames.append({parsedGame(text.mid(1)), -1});
+            continue;
+        }
+        const QString name = text.section(QLatin1Char('='), 0, 0);
+        const qsizetype row = storedLeft.indexOf(name);
+        QVERIFY2(row >= 0, qPrintable(name));
+        storedLeft[row].clear();
+        mineGames.append(
+            {parsedGame(text.contains(QLatin1Char('=')) ? text.section('=', 1) : name), int(row)});
+    }
+
+    const QList<GameList::EditedGame> result =
+        mergeGames(storedGames, mineGames, parsedGames(file));
+    QList<Game> games;
+    QSet<int> rows;
+    for (const GameList::EditedGame &game : result) {
+        games.append(game.game);
+        // Each of mine stands for one game at most, so that a view's choice follows it.
+        QVERIFY(game.row < mineGames.size());
+        QVERIFY(game.row < 0 || !rows.contains(game.row));
+        rows.insert(game.row);
+    }
+    QCOMPARE(games, parsedGames(merged));
+}

@@ -108,12 +108,23 @@ QList<GameList::EditedGame> mergeGames(const QList<Game> &stored,
             fate[k] = Fate::Dropped;
         }
     }
-    // Mine's own games go after the file's game that the game before them here became.
+    // Mine's own games go after the file's game that the game before them here became, and
+    // after the games the other copy added there, which were saved first.
+    QList<bool> addedThere(file.size(), true);
+    for (const int j : fileRowOf) {
+        if (j >= 0)
+            addedThere[j] = false;
+    }
+    const auto after = [&](qsizetype j) {
+        while (j < file.size() && addedThere.at(j))
+            ++j;
+        return j;
+    };
     QList<QList<GameList::EditedGame>> before(file.size() + 1);
-    qsizetype slot = 0;
+    qsizetype slot = after(0);
     for (int k = 0; k < mine.size(); ++k) {
         if (fate.at(k) == Fate::Placed)
-            slot = fileRowOf.at(mine.at(k).row) + 1;
+            slot = after(fileRowOf.at(mine.at(k).row) + 1);
         else if (fate.at(k) == Fate::Inserted)
             before[slot].append({mine.at(k).game, k});
     }
