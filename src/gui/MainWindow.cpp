@@ -10,7 +10,6 @@
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QShowEvent>
 #include <QStatusTipEvent>
@@ -39,6 +38,7 @@
 #include "gui/panels/CreateChannelDialog.h"
 #include "gui/panels/GamePanel.h"
 #include "gui/panels/MemberPanel.h"
+#include "gui/panels/SaveFailure.h"
 #include "gui/panels/ServerInfoPanel.h"
 #include "gui/panels/StatusMessages.h"
 #include "gui/settings/SettingsDialog.h"
@@ -287,8 +287,12 @@ void MainWindow::refresh()
 
 void MainWindow::editOptions()
 {
-    if (settingsDialog()->exec() == QDialog::Accepted)
-        loadSettings();
+    // Each Apply saved and took what other copies saved: the settings are the file's already,
+    // and OK starts afresh with no game chosen, as a load does.
+    if (settingsDialog()->exec() == QDialog::Accepted) {
+        m_gamePanel->chooseNoGame();
+        tellPasswordProblem();
+    }
     // Apply may have changed the shown game's commands, which the list does not signal.
     m_gamePanel->updateButtons();
 }
@@ -489,8 +493,7 @@ void MainWindow::useRecentBasestation(const QString &address)
     if (isRefreshing())
         return;
     m_settings.chooseBasestationAddress(address);
-    if (const Result<> saved = m_settings.save(); !saved)
-        QMessageBox::critical(this, QStringLiteral("TarnbyTool"), saved.error());
+    tellSaveFailure(this, m_settings.save());
     startRefresh(address);
 }
 

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/launch/GameLauncher.h"
 
-#include <QFileInfo>
-#include <QProcess>
-
+#include "core/launch/ProgramCheck.h"
 #include "core/launch/WindowsCommandLine.h"
 
 namespace {
@@ -57,12 +55,6 @@ std::optional<GameButtonStates> gameButtonStatesFor(const Game &game, const QStr
 }
 
 namespace {
-
-bool isExecutableFile(const QString &path)
-{
-    const QFileInfo file(path);
-    return file.isFile() && file.isExecutable();
-}
 
 struct ProgramWord
 {

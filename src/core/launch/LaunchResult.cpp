@@ -1,30 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/launch/LaunchResult.h"
 
-#include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
+
+#include "core/launch/ProgramCheck.h"
 
 namespace {
-
-// Why program cannot be started, judged from its file; empty when the file looks runnable.
-QString fileProblem(const QString &program)
-{
-    if (program.isEmpty())
-        return QStringLiteral("empty command line");
-    if (!program.contains(QLatin1Char('/')))
-        return QStandardPaths::findExecutable(program).isEmpty()
-                   ? QStringLiteral("no such program on the path")
-                   : QString();
-    const QFileInfo file(program);
-    if (!file.exists())
-        return QStringLiteral("no such file");
-    if (file.isDir())
-        return QStringLiteral("is a folder");
-    if (!file.isExecutable())
-        return QStringLiteral("not executable");
-    return {};
-}
 
 // For a file that looks runnable (a script whose interpreter is missing, say). QProcess says
 // "execv: No such file or directory"; the user needs only the system's words.
@@ -55,14 +36,14 @@ QString LaunchResult::message() const
 LaunchResult startDetachedProgram(const QString &program, const QStringList &arguments)
 {
     if (program.isEmpty())
-        return LaunchResult::failure(program, fileProblem(program));
+        return LaunchResult::failure(program, programProblem(program));
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
     // The child reports a failed exec to the parent before startDetached returns.
     if (process.startDetached())
         return LaunchResult::success(program);
-    const QString problem = fileProblem(program);
+    const QString problem = programProblem(program);
     return LaunchResult::failure(program,
                                  problem.isEmpty() ? systemAnswer(process.errorString()) : problem);
 }

@@ -8,6 +8,7 @@
 
 #include "core/history/History.h"
 #include "gui/activity/ActivityWindow.h"
+#include "gui/panels/SaveFailure.h"
 
 ActivityPart::ActivityPart(QWidget &window, const SettingsFiles &files, QMenu &serverMenu,
                            QStatusBar &statusBar, std::function<QString()> basestation)
@@ -56,8 +57,7 @@ void ActivityPart::setKeepHistory(bool on)
     if (m_settings.keepHistory == on)
         return;
     m_settings.keepHistory = on;
-    if (const Result<> saved = m_settings.saveKeepHistory(); !saved)
-        m_statusBar.showMessage(saved.error());
+    tellSaveFailure(&m_window, m_settings.saveKeepHistory());
 }
 
 void ActivityPart::record(const QString &basestation, const ChannelList &report)

@@ -4,13 +4,13 @@
 #include <QActionGroup>
 #include <QFutureWatcher>
 #include <QMenu>
-#include <QMessageBox>
 #include <QTime>
 #include <QtConcurrent>
 
 #include "core/basestation/MemberLookup.h"
 #include "core/settings/Settings.h"
 #include "gui/channeltree/ChannelTree.h"
+#include "gui/panels/SaveFailure.h"
 #include "gui/panels/StatusMessages.h"
 
 namespace {
@@ -97,8 +97,7 @@ void AutoRefresh::setInterval(int seconds)
 
 void AutoRefresh::save()
 {
-    if (const Result<> saved = m_settings.saveAutoRefresh(); !saved)
-        QMessageBox::critical(&m_window, QStringLiteral("TarnbyTool"), saved.error());
+    tellSaveFailure(&m_window, m_settings.saveAutoRefresh());
 }
 
 void AutoRefresh::updateTimer()

@@ -2,11 +2,11 @@
 #include "gui/live/WatchList.h"
 
 #include <QMenu>
-#include <QMessageBox>
 #include <QSet>
 
 #include "gui/channeltree/ChannelTree.h"
 #include "gui/desktop/DesktopNotifier.h"
+#include "gui/panels/SaveFailure.h"
 #include "gui/panels/StatusMessages.h"
 
 namespace {
@@ -72,9 +72,8 @@ void WatchList::toggleWatch()
     const std::optional<TreeNodeValue> node = m_tree.currentNode();
     if (!node || !node->isMember)
         return;
-    if (const Result<> saved = m_settings.setWatched(node->text, !m_settings.isWatched(node->text));
-        !saved)
-        QMessageBox::critical(&m_window, QStringLiteral("TarnbyTool"), saved.error());
+    tellSaveFailure(&m_window,
+                    m_settings.setWatched(node->text, !m_settings.isWatched(node->text)));
     m_tree.setWatched(m_settings.watched);
 }
 

@@ -6,21 +6,20 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QKeyEvent>
-#include <QMessageBox>
+#include <QPersistentModelIndex>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
-#include <QStandardPaths>
 #include <QStatusTipEvent>
-#include <QStyle>
 
-#include "core/launch/GameLauncher.h"
+#include "core/launch/ProgramCheck.h"
 #include "core/settings/Settings.h"
+#include "gui/panels/SaveFailure.h"
+#include "gui/settings/GameIconModel.h"
 #include "ui_SettingsDialog.h"
 
 namespace {
@@ -29,11 +28,6 @@ const QString programsName = QStringLiteral("Programs and Scripts");
 const QString programsFilter = programsName + QStringLiteral(" (*)");
 const QString allFilesFilter = QStringLiteral("All Files (*)");
 
-bool isExecutableFile(const QFileInfo &file)
-{
-    return file.isFile() && file.isExecutable();
-}
-
 // Scripts are offered also without the execute bit; the icon then warns that they cannot run.
 bool isProgramFile(const QFileInfo &file)
 {
@@ -41,7 +35,7 @@ bool isProgramFile(const QFileInfo &file)
         QStringLiteral("sh"),  QStringLiteral("bash"), QStringLiteral("py"),
         QStringLiteral("pl"),  QStringLiteral("rb"),   QStringLiteral("exe"),
         QStringLiteral("com"), QStringLiteral("bat"),  QStringLiteral("cmd")};
-    return isExecutableFile(file) ||
+    return isExecutableFile(file.filePath()) ||
            (file.isFile() && scriptSuffixes.contains(file.suffix(), Qt::CaseInsensitive));
 }
 
@@ -73,18 +67,6 @@ protected:
 private:
     bool m_programsOnly = true;
 };
-
-// Whether the launcher finds a program to start in a command: an executable file, or a name
-// on the search path.
-bool commandRuns(const QString &command)
-{
-    const QString program = gameProgram(command);
-    if (program.isEmpty())
-        return false;
-    if (program.contains(QLatin1Char('/')))
-        return isExecutableFile(QFileInfo(program));
-    return !QStandardPaths::findExecutable(program).isEmpty();
-}
 
 } // namespace
 
@@ -131,19 +113,21 @@ SettingsDialog::SettingsDialog(Settings &model, QWidget *parent)
         edit->setMaxLength(std::numeric_limits<int>::max());
         connect(edit, &QLineEdit::textChanged, this, &SettingsDialog::markChanged);
     }
-    // A selection moved by keyboard or mouse loads the fields just as a click does.
-    connect(ui->gameList, &QTreeWidget::itemSelectionChanged, this, [this] {
-        if (!m_changingTree)
-            showSelectedGame();
-    });
-    connect(ui->gameList, &QTreeWidget::itemClicked, this, &SettingsDialog::showSelectedGame);
+    m_shownGames = new GameIconModel(*style(), this);
+    m_shownGames->setSourceModel(&m_games);
+    ui->gameList->setModel(m_shownGames);
+    // A selection moved by keyboard or mouse, or by the dialog itself, loads the fields of the
+    // game it lands on.
+    connect(ui->gameList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &SettingsDialog::showSelectedGame);
+    connect(ui->gameList, &QAbstractItemView::clicked, this, &SettingsDialog::showSelectedGame);
     connect(ui->okButton, &QPushButton::clicked, this, &SettingsDialog::applyAndClose);
     connect(ui->cancelButton, &QPushButton::clicked, this, &SettingsDialog::reject);
     connect(ui->applyButton, &QPushButton::clicked, this, &SettingsDialog::apply);
     connect(ui->chooseJoinCommandButton, &QPushButton::clicked, this,
-            &SettingsDialog::chooseJoinCommand);
+            [this] { chooseFileInto(ui->joinCommandEdit); });
     connect(ui->chooseHostCommandButton, &QPushButton::clicked, this,
-            &SettingsDialog::chooseHostCommand);
+            [this] { chooseFileInto(ui->hostCommandEdit); });
     connect(ui->addGameButton, &QPushButton::clicked, this, &SettingsDialog::addGame);
     connect(ui->removeGameButton, &QPushButton::clicked, this, &SettingsDialog::removeSelectedGame);
     // The keyring may give the stored password's key after the dialog opened; a password the
@@ -219,72 +203,47 @@ void SettingsDialog::showEvent(QShowEvent *event)
         resetFields();
 }
 
-QTreeWidgetItem *SettingsDialog::selectedNode() const
+int SettingsDialog::selectedRow() const
 {
-    const QList<QTreeWidgetItem *> selected = ui->gameList->selectedItems();
-    return selected.isEmpty() ? nullptr : selected.first();
+    const QModelIndexList selected = ui->gameList->selectionModel()->selectedRows();
+    return selected.isEmpty() ? -1 : selected.first().row();
 }
 
-QTreeWidgetItem *SettingsDialog::topVisibleNode() const
+int SettingsDialog::topVisibleRow() const
 {
-    if (ui->gameList->topLevelItemCount() == 0)
-        return nullptr;
+    if (m_games.size() == 0)
+        return -1;
     // A removal only schedules the new layout; until it runs, the scroll position and the rows
     // under the top of the viewport are those of the old list.
     ui->gameList->doItemsLayout();
-    if (QTreeWidgetItem *top = ui->gameList->itemAt(QPoint(0, 0)))
-        return top;
-    return ui->gameList->topLevelItem(0);
+    const QModelIndex top = ui->gameList->indexAt(QPoint(0, 0));
+    return top.isValid() ? top.row() : 0;
 }
 
-void SettingsDialog::selectNode(QTreeWidgetItem *node)
+void SettingsDialog::selectRow(int row)
 {
-    const bool wasChanging = m_changingTree;
-    m_changingTree = true;
-    if (node) {
-        ui->gameList->setCurrentItem(node);
+    const QModelIndex index = m_shownGames->index(row, 0);
+    if (index.isValid()) {
+        ui->gameList->setCurrentIndex(index);
     } else {
-        ui->gameList->setCurrentItem(nullptr);
+        ui->gameList->setCurrentIndex({});
         ui->gameList->clearSelection();
     }
-    m_changingTree = wasChanging;
+    showSelectedGame();
 }
 
 void SettingsDialog::resetFields()
 {
-    m_changingTree = true;
-    ui->gameList->clear();
-    m_games = m_model.games().editableCopy();
-    fillGameList(m_model.games().column(&Game::name));
+    m_games.setGames(m_model.games().games());
     ui->gameList->scrollToTop();
-    selectNode(topVisibleNode());
-    m_changingTree = false;
-
-    QTreeWidgetItem *node = selectedNode();
-    m_currentGame = node ? ui->gameList->indexOfTopLevelItem(node) : -1;
-    loadGameFields(m_games.isEmpty() ? -1 : 0);
+    selectRow(topVisibleRow());
     ui->gameList->setFocus();
 }
 
 void SettingsDialog::showSelectedGame()
 {
-    QTreeWidgetItem *node = selectedNode();
-    m_currentGame = node ? ui->gameList->indexOfTopLevelItem(node) : -1;
+    m_currentGame = selectedRow();
     loadGameFields(m_currentGame);
-}
-
-void SettingsDialog::fillGameList(const QStringList &names)
-{
-    const bool wasChanging = m_changingTree;
-    m_changingTree = true;
-    ui->gameList->setUpdatesEnabled(false);
-    for (const QString &name : names) {
-        auto *node = new QTreeWidgetItem(ui->gameList, {name});
-        node->setSizeHint(0, QSize(0, 16));
-    }
-    rebuildGameIcons();
-    ui->gameList->setUpdatesEnabled(true);
-    m_changingTree = wasChanging;
 }
 
 void SettingsDialog::loadGameFields(int index)
@@ -296,7 +255,7 @@ void SettingsDialog::loadGameFields(int index)
              ui->hostOptionsEdit, ui->chooseJoinCommandButton, ui->chooseHostCommandButton})
         field->setEnabled(valid);
     // A row that holds no game gives empty fields.
-    const Game game = m_games.value(index).game;
+    const Game game = m_games.at(index);
     ui->gameNameEdit->setText(game.name);
     ui->joinCommandEdit->setText(game.joinCommand);
     ui->joinOptionsEdit->setText(game.joinOptions);
@@ -314,26 +273,35 @@ void SettingsDialog::markChanged()
 void SettingsDialog::apply()
 {
     if (m_currentGame >= 0 && m_currentGame < m_games.size()) {
-        m_games[m_currentGame].game =
-            Game{ui->gameNameEdit->text(), ui->joinCommandEdit->text(), ui->joinOptionsEdit->text(),
-                 ui->hostCommandEdit->text(), ui->hostOptionsEdit->text()};
+        m_games.replace(m_currentGame,
+                        Game{ui->gameNameEdit->text(), ui->joinCommandEdit->text(),
+                             ui->joinOptionsEdit->text(), ui->hostCommandEdit->text(),
+                             ui->hostOptionsEdit->text()});
     }
     m_model.setBasestationAddress(ui->addressEdit->text());
     // Unless the user typed in it, the field holds the model's password, which may stand for a
     // stored one that could not be read and must be kept.
     if (ui->passwordEdit->isModified())
         m_model.setBasestationPassword(ui->passwordEdit->text());
-    if (!m_games.isEmpty()) {
-        if (QTreeWidgetItem *node = selectedNode())
-            node->setText(0, ui->gameNameEdit->text());
-    }
     ui->applyButton->setEnabled(false);
-    rebuildGameIcons();
-    m_model.games().applyCopy(m_games);
+    m_model.games().applyCopy(m_games.sinceSet());
+    // The shown game, followed through the save's merge with what another copy saved.
+    const QPersistentModelIndex current = m_model.games().index(m_currentGame);
     const Result<> saved = m_model.save();
-    // The shared list now holds these games, merged with what another copy saved meanwhile.
-    m_games = m_model.games().editableCopy();
-    showFailure(saved);
+    const int row = current.isValid() ? current.row() : -1;
+    m_games.setGames(m_model.games().games());
+    {
+        // The fields keep what they show: only the selection follows the game.
+        const QSignalBlocker quiet(ui->gameList->selectionModel());
+        const QModelIndex index = m_shownGames->index(row, 0);
+        ui->gameList->setCurrentIndex(index);
+        m_currentGame = index.isValid() ? row : -1;
+    }
+    if (m_games.at(m_currentGame) != Game{ui->gameNameEdit->text(), ui->joinCommandEdit->text(),
+                                          ui->joinOptionsEdit->text(), ui->hostCommandEdit->text(),
+                                          ui->hostOptionsEdit->text()})
+        loadGameFields(m_currentGame);
+    tellSaveFailure(this, saved);
 }
 
 void SettingsDialog::applyAndClose()
@@ -341,16 +309,6 @@ void SettingsDialog::applyAndClose()
     setResult(QDialog::Accepted);
     apply();
     accept();
-}
-
-void SettingsDialog::chooseJoinCommand()
-{
-    chooseFileInto(ui->joinCommandEdit);
-}
-
-void SettingsDialog::chooseHostCommand()
-{
-    chooseFileInto(ui->hostCommandEdit);
 }
 
 void SettingsDialog::chooseFileInto(QLineEdit *edit)
@@ -367,84 +325,19 @@ void SettingsDialog::chooseFileInto(QLineEdit *edit)
 
 void SettingsDialog::addGame()
 {
-    appendGameNamed(QStringLiteral("NewCommand"));
+    m_games.append(Game{QStringLiteral("NewCommand"), {}, {}, {}, {}});
+    selectRow(m_games.size() - 1);
 }
 
 void SettingsDialog::removeSelectedGame()
 {
-    removeGameAt(m_currentGame);
-}
-
-void SettingsDialog::appendGameNamed(const QString &name)
-{
-    m_changingTree = true;
-    ui->gameList->setUpdatesEnabled(false);
-    auto *node = new QTreeWidgetItem(ui->gameList, {name});
-    node->setSizeHint(0, QSize(0, 16));
-    m_games.append(GameList::EditedGame{Game{name, {}, {}, {}, {}}, -1});
-    rebuildGameIcons();
-    selectNode(node);
-    ui->gameList->setUpdatesEnabled(true);
-    m_changingTree = false;
-    showSelectedGame();
-}
-
-void SettingsDialog::removeGameAt(int index)
-{
-    if (index < 0 || index >= m_games.size())
+    if (m_currentGame < 0 || m_currentGame >= m_games.size())
         return;
-
-    m_changingTree = true;
-    delete ui->gameList->topLevelItem(index);
-    selectNode(topVisibleNode());
-    m_changingTree = false;
-    m_games.removeAt(index);
-    QTreeWidgetItem *node = selectedNode();
-    m_currentGame = node ? ui->gameList->indexOfTopLevelItem(node) : -1;
-    loadGameFields(m_currentGame);
-    rebuildGameIcons();
-}
-
-void SettingsDialog::showFailure(const Result<> &saved)
-{
-    if (!saved)
-        QMessageBox::critical(this, QStringLiteral("TarnbyTool"), saved.error());
-}
-
-void SettingsDialog::rebuildGameIcons()
-{
-    m_gameIcons.clear();
-    for (int i = 0; i < m_games.size(); ++i) {
-        QTreeWidgetItem *node = ui->gameList->topLevelItem(i);
-        // A tree out of step with the list ends the rebuild; later nodes keep their icons.
-        if (!node)
-            break;
-        const int image = addGameIcon(gameIcon(m_games.at(i).game.joinCommand));
-        node->setIcon(0, m_gameIcons.at(image));
-    }
+    m_games.removeAt(m_currentGame);
+    selectRow(topVisibleRow());
 }
 
 QIcon SettingsDialog::gameIcon(const QString &command) const
 {
-    const QIcon generic = QIcon::fromTheme(QStringLiteral("application-x-executable"),
-                                           style()->standardIcon(QStyle::SP_FileIcon));
-    if (!isGameCommandUsable(command))
-        return generic;
-    // The whole command naming a program: that file's own icon.
-    const QFileInfo file(command);
-    if (isExecutableFile(file)) {
-        const QIcon icon = QFileIconProvider().icon(file);
-        return icon.isNull() ? generic : icon;
-    }
-    if (commandRuns(command))
-        return generic;
-    // Nothing this command names can run: it must not look like a working program.
-    return QIcon::fromTheme(QStringLiteral("dialog-warning"),
-                            style()->standardIcon(QStyle::SP_MessageBoxWarning));
-}
-
-int SettingsDialog::addGameIcon(const QIcon &icon)
-{
-    m_gameIcons.append(QIcon(icon.pixmap(16, 16)));
-    return int(m_gameIcons.size() - 1);
+    return m_shownGames->iconFor(command);
 }

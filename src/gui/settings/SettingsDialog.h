@@ -8,9 +8,9 @@
 #include "core/Result.h"
 #include "core/settings/GameList.h"
 
+class GameIconModel;
 class QFileDialog;
 class QLineEdit;
-class QTreeWidgetItem;
 class Settings;
 
 namespace Ui {
@@ -18,8 +18,9 @@ class SettingsDialog;
 }
 
 // Edits a copy of the main window's games, taken at each showing: "+", "-" and the game fields
-// change the copy, and Apply (also under OK) applies it whole to the shared games, with the
-// address and password, and saves. Cancel leaves what was not applied; what Apply did stays.
+// change the copy, and Apply (also under OK) applies it to the shared games, with the address
+// and password, and saves; the list then shows the games as saved, with what another copy of
+// the program saved meanwhile. Cancel leaves what was not applied; what Apply did stays.
 class SettingsDialog final : public QDialog
 {
     Q_OBJECT
@@ -30,24 +31,14 @@ public:
 
     // The game whose values the five game fields show and into which Apply writes; -1 for none.
     int currentGame() const { return m_currentGame; }
+    // The icon the list shows for a game with this join command.
+    QIcon gameIcon(const QString &command) const;
 
     void resetFields();
-    void showSelectedGame();
-    void markChanged();
     void apply();
     void applyAndClose();
-    void chooseJoinCommand();
-    void chooseHostCommand();
     void addGame();
     void removeSelectedGame();
-
-    void fillGameList(const QStringList &names);
-    void loadGameFields(int index);
-    void appendGameNamed(const QString &name);
-    void removeGameAt(int index);
-    void rebuildGameIcons();
-    QIcon gameIcon(const QString &command) const;
-    int addGameIcon(const QIcon &icon);
 
 protected:
     bool event(QEvent *event) override;
@@ -55,20 +46,20 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QTreeWidgetItem *selectedNode() const;
-    QTreeWidgetItem *topVisibleNode() const;
-    void selectNode(QTreeWidgetItem *node);
+    void showSelectedGame();
+    void markChanged();
+    void loadGameFields(int index);
+    int selectedRow() const;
+    int topVisibleRow() const;
+    void selectRow(int row);
     void chooseFileInto(QLineEdit *edit);
     QFileDialog *fileChooser();
-    // Runs a save; a failure is shown in a message box and the dialog goes on.
-    void showFailure(const Result<> &saved);
 
     Ui::SettingsDialog *ui;
     Settings &m_model;
-    QList<GameList::EditedGame> m_games;
+    // The games as edited here; each row knows the shared list's row it came from.
+    GameList m_games;
+    GameIconModel *m_shownGames = nullptr;
     QFileDialog *m_fileChooser = nullptr;
-    QList<QIcon> m_gameIcons;
     int m_currentGame = -1;
-    // Set while the dialog itself changes the tree, whose selection signals are then no click.
-    bool m_changingTree = false;
 };

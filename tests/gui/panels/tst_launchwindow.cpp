@@ -2,7 +2,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QtTest>
 
 #include "gui/MainWindow.h"
@@ -167,12 +167,12 @@ void TestLaunchWindow::inSettingsDialog(const QStringList &steps)
     SettingsDialog *dialog = m_window->settingsDialog();
     QTimer::singleShot(0, dialog, [dialog, steps] {
         QTRY_VERIFY(dialog->isVisible());
-        auto *list = dialog->findChild<QTreeWidget *>(QStringLiteral("gameList"));
+        auto *list = dialog->findChild<QTreeView *>(QStringLiteral("gameList"));
         for (const QString &step : steps) {
             if (step.startsWith(QLatin1String("select "))) {
                 QTest::mouseClick(
                     list->viewport(), Qt::LeftButton, {},
-                    list->visualItemRect(list->topLevelItem(step.mid(7).toInt())).center());
+                    list->visualRect(list->model()->index(step.mid(7).toInt(), 0)).center());
             } else if (step.startsWith(QLatin1String("name "))) {
                 auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("gameNameEdit"));
                 name->selectAll();
@@ -216,7 +216,7 @@ void TestLaunchWindow::gameBoxFollowsTheChosenGame_data()
         << "dialog: addGameButton, select 0, removeGameButton, addGameButton, applyButton, "
            "cancelButton"
         << "Chosen" << true << false;
-    QTest::newRow("game before it removed with -, then OK: the settings are read again")
+    QTest::newRow("game before it removed with -, then OK: no game is chosen")
         << "dialog: select 0, removeGameButton, okButton"
         << "" << false << false;
     QTest::newRow("chosen game removed") << "remove 1"

@@ -10,11 +10,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QtTest>
 
 #include "core/settings/Settings.h"
@@ -76,6 +77,7 @@ private:
     QComboBox *m_gameBox = nullptr;
     std::unique_ptr<Settings> m_model;
     std::unique_ptr<SettingsDialog> m_dlg;
+    SettingsDialog *m_acting = nullptr;
 
     void writeFile(const QByteArray &bytes) { QVERIFY(writeFileBytes(m_path, bytes)); }
 
@@ -88,12 +90,25 @@ private:
         return model;
     }
 
+    // The dialog the helpers act in: m_dlg, or another copy's.
+    SettingsDialog *dialog() const { return m_acting ? m_acting : m_dlg.get(); }
+
     template <typename T = QWidget> T *control(const char *name) const
     {
-        return m_dlg->findChild<T *>(QLatin1String(name));
+        return dialog()->findChild<T *>(QLatin1String(name));
     }
     QLineEdit *edit(const char *name) const { return control<QLineEdit>(name); }
-    QTreeWidget *tree() const { return control<QTreeWidget>("gameList"); }
+    QTreeView *tree() const { return control<QTreeView>("gameList"); }
+    int rowCount() const { return tree()->model()->rowCount(); }
+    QModelIndex row(int index) const { return tree()->model()->index(index, 0); }
+    QIcon iconOf(int index) const { return row(index).data(Qt::DecorationRole).value<QIcon>(); }
+    QList<int> selectedRows() const
+    {
+        QList<int> rows;
+        for (const QModelIndex &index : tree()->selectionModel()->selectedRows())
+            rows.append(index.row());
+        return rows;
+    }
 
     void click(const char *button)
     {
@@ -102,9 +117,8 @@ private:
 
     void clickNode(int index)
     {
-        QTreeWidgetItem *item = tree()->topLevelItem(index);
         QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {},
-                          tree()->visualItemRect(item).center());
+                          tree()->visualRect(row(index)).center());
     }
 
     void typeInto(const char *name, const QString &text)
@@ -146,8 +160,8 @@ private:
     QStringList nodeTexts() const
     {
         QStringList texts;
-        for (int i = 0; i < tree()->topLevelItemCount(); ++i)
-            texts.append(tree()->topLevelItem(i)->text(0));
+        for (int i = 0; i < rowCount(); ++i)
+            texts.append(row(i).data().toString());
         return texts;
     }
 
@@ -203,28 +217,27 @@ private:
     int bottomVisibleRow() const
     {
         const QModelIndex bottom = tree()->indexAt(QPoint(1, tree()->viewport()->height() - 1));
-        return bottom.isValid() ? bottom.row() : tree()->topLevelItemCount() - 1;
+        return bottom.isValid() ? bottom.row() : rowCount() - 1;
     }
 
     // The highlighted node, the game fields and the current game are one game, and the user
     // can see it.
     void verifyOneGameShown() const
     {
-        const QList<QTreeWidgetItem *> selected = tree()->selectedItems();
+        const QList<int> selected = selectedRows();
         QCOMPARE(selected.size(), 1);
-        QCOMPARE(tree()->currentItem(), selected.first());
-        const int row = tree()->indexOfTopLevelItem(selected.first());
-        QCOMPARE(m_dlg->currentGame(), row);
-        QCOMPARE(gameFields(), valuesOf(selected.first()->text(0)));
-        QVERIFY(
-            tree()->viewport()->rect().contains(tree()->visualItemRect(selected.first()).center()));
+        QCOMPARE(tree()->currentIndex().row(), selected.first());
+        QCOMPARE(m_dlg->currentGame(), selected.first());
+        QCOMPARE(gameFields(), valuesOf(row(selected.first()).data().toString()));
+        QVERIFY(tree()->viewport()->rect().contains(
+            tree()->visualRect(row(selected.first())).center()));
     }
 
     // Clicks "-" and checks that it took exactly the highlighted game from the dialog's list,
     // and nothing yet from the main window or the file.
     void removeHighlighted()
     {
-        const QString highlighted = tree()->selectedItems().value(0)->text(0);
+        const QString highlighted = row(selectedRows().value(0, -1)).data().toString();
         QStringList expected = nodeTexts();
         expected.removeOne(highlighted);
         const QStringList inWindow = boxTexts();
@@ -250,6 +263,10 @@ private:
                 click("removeGameButton");
             else if (step.startsWith(QLatin1String("name ")))
                 typeInto("gameNameEdit", step.mid(5));
+            else if (step.startsWith(QLatin1String("join ")))
+                typeInto("joinCommandEdit", step.mid(5));
+            else if (step.startsWith(QLatin1String("password ")))
+                typeInto("passwordEdit", step.mid(9));
             else
                 click(step.toLatin1().constData());
         }
@@ -438,7 +455,7 @@ private Q_SLOTS:
     void noGame()
     {
         open("[host]\naddress=10.1.1.1\n");
-        QCOMPARE(tree()->topLevelItemCount(), 0);
+        QCOMPARE(rowCount(), 0);
         QCOMPARE(m_dlg->currentGame(), -1);
         QCOMPARE(edit("addressEdit")->text(), QStringLiteral("10.1.1.1"));
         QCOMPARE(gameFields(), QStringList(5));
@@ -469,7 +486,7 @@ private Q_SLOTS:
         click("addGameButton");
         click("addGameButton");
         QCOMPARE(nodeTexts(), QStringList({"NewCommand", "NewCommand"}));
-        QCOMPARE(tree()->selectedItems(), QList<QTreeWidgetItem *>{tree()->topLevelItem(1)});
+        QCOMPARE(selectedRows(), QList<int>{1});
         QCOMPARE(m_dlg->currentGame(), 1);
         QVERIFY(gameFieldsEnabled());
         QCOMPARE(gameFields(), QStringList({"NewCommand", "", "", "", ""}));
@@ -478,8 +495,8 @@ private Q_SLOTS:
 
         const QImage generic = imageOf(m_dlg->gameIcon(QString()));
         QVERIFY(!generic.isNull());
-        QCOMPARE(imageOf(tree()->topLevelItem(0)->icon(0)), generic);
-        QCOMPARE(imageOf(tree()->topLevelItem(1)->icon(0)), generic);
+        QCOMPARE(imageOf(iconOf(0)), generic);
+        QCOMPARE(imageOf(iconOf(1)), generic);
     }
 
     void commandIcon_data()
@@ -530,18 +547,18 @@ private Q_SLOTS:
         writeFile("[programs]\n0=Broken\n1=Working\n2=Tested\n[join-commands]\n0=/no/such/x\n1=" +
                   dir.filePath(QStringLiteral("game")).toUtf8() + "\n2=" + command.toUtf8() + "\n");
         open({});
-        const QImage warning = imageOf(tree()->topLevelItem(0)->icon(0));
-        const QImage working = imageOf(tree()->topLevelItem(1)->icon(0));
+        const QImage warning = imageOf(iconOf(0));
+        const QImage working = imageOf(iconOf(1));
         QVERIFY(!warning.isNull());
         QVERIFY(warning != working);
         QVERIFY(warning != imageOf(m_dlg->gameIcon(QString())));
-        QCOMPARE(imageOf(tree()->topLevelItem(2)->icon(0)) == warning, warns);
+        QCOMPARE(imageOf(iconOf(2)) == warning, warns);
 
         // The icon follows the command as it is applied.
         clickNode(1);
         typeInto("joinCommandEdit", QStringLiteral("/no/such/game"));
         click("applyButton");
-        QCOMPARE(imageOf(tree()->topLevelItem(1)->icon(0)), warning);
+        QCOMPARE(imageOf(iconOf(1)), warning);
     }
 
     void minusRemovesTheHighlightedGame_data()
@@ -598,7 +615,7 @@ private Q_SLOTS:
         open(threeGames);
         click("removeGameButton");
         QCOMPARE(nodeTexts(), QStringList({"B", "C"}));
-        QCOMPARE(tree()->selectedItems(), QList<QTreeWidgetItem *>{tree()->topLevelItem(0)});
+        QCOMPARE(selectedRows(), QList<int>{0});
         QCOMPARE(m_dlg->currentGame(), 0);
         QCOMPARE(gameFields(), QStringList({"B", "b.sh", "-jb", "hb.sh", "-hb"}));
         QCOMPARE(m_gameBox->count(), 3);
@@ -621,7 +638,7 @@ private Q_SLOTS:
         open("[host]\naddress=h\n[programs]\n0=A\n[join-commands]\n0=a\n[host-commands]\n0=b\n"
              "[join-options]\n0=c\n[host-options]\n0=d\n");
         click("removeGameButton");
-        QCOMPARE(tree()->topLevelItemCount(), 0);
+        QCOMPARE(rowCount(), 0);
         QCOMPARE(m_dlg->currentGame(), -1);
         QCOMPARE(gameFields(), QStringList(5));
         QVERIFY(!gameFieldsEnabled());
@@ -640,7 +657,7 @@ private Q_SLOTS:
         typeInto("gameNameEdit", QStringLiteral("Renamed"));
         typeInto("hostOptionsEdit", QStringLiteral("-new"));
         click("applyButton");
-        QCOMPARE(tree()->topLevelItem(1)->text(0), QStringLiteral("Renamed"));
+        QCOMPARE(row(1).data().toString(), QStringLiteral("Renamed"));
         click("cancelButton");
         QVERIFY(!m_dlg->isVisible());
         QCOMPARE(m_dlg->result(), int(QDialog::Rejected));
@@ -1197,6 +1214,116 @@ private Q_SLOTS:
         QCOMPARE(again->recentBasestations(), QStringList({"other.lan", "127.0.0.1"}));
         QCOMPARE(again->games().column(&Game::name), games);
         QCOMPARE(again->games().games(), m_model->games().games());
+    }
+
+    void twoDialogsOnOneFile_data()
+    {
+        // Steps of copy A (m_dlg) and copy B (a second program on the same file), each
+        // "A <step>" or "B <step>" as act() takes them; "B open" shows B's dialog again.
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("games");    // in the file at the end
+        QTest::addColumn<QStringList>("commands"); // their join commands
+        QTest::addColumn<QString>("password");
+
+        const QStringList abc = {"A", "B", "C"};
+        const QStringList commands = {"a.sh", "b.sh", "c.sh"};
+        QTest::newRow("A edits, OK; B types a password, Apply, OK")
+            << QStringList{"A select 1",   "A name X",      "A okButton",
+                           "B password p", "B applyButton", "B okButton"}
+            << QStringList{"A", "X", "C"} << commands << "p";
+        QTest::newRow("A removes, OK; B types a password, Apply, OK")
+            << QStringList{"A select 1",   "A -",           "A okButton",
+                           "B password p", "B applyButton", "B okButton"}
+            << QStringList{"A", "C"} << QStringList{"a.sh", "c.sh"} << "p";
+        QTest::newRow("A edits, OK; B Apply twice")
+            << QStringList{"A select 1",    "A join x.sh",  "A okButton",    "B password p",
+                           "B applyButton", "B password q", "B applyButton", "B cancelButton"}
+            << abc << QStringList{"a.sh", "x.sh", "c.sh"} << "q";
+        QTest::newRow("A adds, OK; B removes another, OK")
+            << QStringList{"A +", "A name N", "A okButton", "B select 0", "B -", "B okButton"}
+            << QStringList{"B", "C", "N"} << QStringList{"b.sh", "c.sh", ""} << "";
+        QTest::newRow("B removes, OK; A adds, OK")
+            << QStringList{"B select 0", "B -", "B okButton", "A +", "A name N", "A okButton"}
+            << QStringList{"B", "C", "N"} << QStringList{"b.sh", "c.sh", ""} << "";
+        QTest::newRow("both add a game")
+            << QStringList{"A +", "A name N", "B +", "B name M", "B okButton", "A okButton"}
+            << QStringList{"A", "B", "C", "M", "N"} << QStringList{"a.sh", "b.sh", "c.sh", "", ""}
+            << "";
+        QTest::newRow("different games edited, Apply in turn")
+            << QStringList{"A select 0",  "A join x.sh",   "A applyButton", "B select 2",
+                           "B join z.sh", "B applyButton", "A okButton",    "B okButton"}
+            << abc << QStringList{"x.sh", "b.sh", "z.sh"} << "";
+        QTest::newRow("one game edited by both: A saves later")
+            << QStringList{"B select 1", "B name Y", "B okButton",
+                           "A select 1", "A name X", "A okButton"}
+            << QStringList{"A", "X", "C"} << commands << "";
+        QTest::newRow("one game edited by both: B saves later")
+            << QStringList{"A select 1", "A name X",      "A applyButton",  "B select 1",
+                           "B name Y",   "B applyButton", "A cancelButton", "B cancelButton"}
+            << QStringList{"A", "Y", "C"} << commands << "";
+        QTest::newRow("A removes, Apply; B edits the same game later, OK")
+            << QStringList{"A select 1",  "A -",        "A applyButton", "B select 1",
+                           "B join y.sh", "B okButton", "A cancelButton"}
+            << abc << QStringList{"a.sh", "y.sh", "c.sh"} << "";
+        QTest::newRow("A edits, Cancel; B Apply")
+            << QStringList{"A select 1", "A name X", "A cancelButton", "B password p",
+                           "B applyButton"}
+            << abc << commands << "p";
+        QTest::newRow("B Cancel, then opens again after A's OK and applies")
+            << QStringList{"B cancelButton", "A select 2",    "A -",       "A okButton",
+                           "B open",         "B applyButton", "B okButton"}
+            << QStringList{"A", "B"} << QStringList{"a.sh", "b.sh"} << "";
+    }
+
+    // Two copies of the program, each with its options dialog open on one settings file: the
+    // file ends with every change either user applied, one game changed by both as the later
+    // save has it, and each dialog shows the games as the file holds them after its Apply.
+    void twoDialogsOnOneFile()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, games);
+        QFETCH(QStringList, commands);
+        QFETCH(QString, password);
+        open(threeGames);
+        auto otherModel = reloaded();
+        SettingsDialog other(*otherModel, m_window.get());
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+
+        for (const QString &step : steps) {
+            SettingsDialog *copy = step.startsWith(QLatin1Char('A')) ? m_dlg.get() : &other;
+            const QString action = step.mid(2);
+            m_acting = copy;
+            if (action == QLatin1String("open")) {
+                copy->show();
+            } else {
+                act({action});
+                if (action == QLatin1String("applyButton")) {
+                    Settings &model = copy == &other ? *otherModel : *m_model;
+                    QCOMPARE(nodeTexts(), reloaded()->games().column(&Game::name));
+                    QCOMPARE(model.games().games(), reloaded()->games().games());
+                }
+            }
+            m_acting = nullptr;
+        }
+
+        const auto again = reloaded();
+        QCOMPARE(again->games().column(&Game::name), games);
+        QCOMPARE(again->games().column(&Game::joinCommand), commands);
+        QCOMPARE(again->basestationPassword(), password);
+        // Keys 0 to n-1 in each game section, nothing above.
+        QSettings file(m_path, QSettings::IniFormat);
+        for (const char *section :
+             {"programs", "join-commands", "host-commands", "join-options", "host-options"}) {
+            file.beginGroup(QLatin1String(section));
+            QStringList keys = file.childKeys();
+            std::sort(keys.begin(), keys.end());
+            QStringList expected;
+            for (int i = 0; i < games.size(); ++i)
+                expected.append(QString::number(i));
+            QCOMPARE(keys, expected);
+            file.endGroup();
+        }
     }
 
     void pastedLineBreakStaysInItsKey()
