@@ -1,33 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/MainWindow.h"
 
-#include <algorithm>
-
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QCollator>
-#include <QFutureWatcher>
+#include <QDBusConnection>
 #include <QGuiApplication>
-#include <QHelpEvent>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QShowEvent>
 #include <QStatusTipEvent>
-#include <QStringDecoder>
-#include <QStyledItemDelegate>
-#include <QTextDocument>
-#include <QToolTip>
-#include <QtConcurrent>
+#include <QTimer>
 
 #include "core/basestation/MemberLookup.h"
-#include "core/basestation/Protocol.h"
-#include "core/basestation/StatusReportWorker.h"
-#include "core/launch/GameLauncher.h"
 #include "core/launch/LaunchResult.h"
 #include "core/launch/VoiceLauncher.h"
 #include "gui/activity/ActivityPart.h"
 #include "gui/channeltree/ChannelTree.h"
-#include "gui/channeltree/EventLoopSlice.h"
 #include "gui/channeltree/FindDialog.h"
 #include "gui/desktop/DeferredIcon.h"
 #include "gui/desktop/SystemTray.h"
@@ -147,7 +133,8 @@ void MainWindow::addCompanionParts()
     connect(this, &MainWindow::reportReceived, m_activity, &ActivityPart::record);
     m_tray = new SystemTray(*this, m_settings.files(), *ui->fileMenu, ui->exitAction,
                             ui->refreshAction, m_activity->activityAction());
-    connect(m_tray, &SystemTray::saveFailed, m_messages, &StatusMessages::show);
+    connect(m_tray, &SystemTray::saveFailed, this,
+            [this](const QString &message) { tellSaveFailure(this, message); });
     // Hidden in the tray, the window goes on updating itself.
     m_autoRefresh->setRunningHidden([this] { return m_tray->isHidden(); });
     const auto tellTray = [this](const ServerSummary &summary) {
@@ -245,6 +232,9 @@ void MainWindow::showFirstTime()
         return;
     m_firstShow = false;
     startRefresh(m_settings.basestationAddress());
+    // After the first paint: the session bus is not needed before, and a panel that starts
+    // later than the program makes the tray available then.
+    QTimer::singleShot(0, this, [this] { m_tray->followTray(QDBusConnection::sessionBus()); });
 }
 
 bool MainWindow::event(QEvent *event)

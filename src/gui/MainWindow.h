@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <optional>
 
 #include <QMainWindow>
 
 #include "core/basestation/Protocol.h"
-#include "core/basestation/StatusReportWorker.h"
 #include "core/basestation/TreeMerge.h"
 #include "core/settings/Settings.h"
 #include "gui/channeltree/TreeSearch.h"

@@ -8,6 +8,8 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
+#include "gui/desktop/TrayWatcher.h"
+
 SystemTray::SystemTray(QWidget &window, const SettingsFiles &files, QMenu &fileMenu,
                        QAction *exitAction, QAction *refreshAction, QAction *activityAction,
                        std::function<bool()> trayAvailable)
@@ -68,8 +70,29 @@ void SystemTray::setKeepRunning(bool on)
 bool SystemTray::trayAvailable()
 {
     if (!m_trayAvailable)
-        m_trayAvailable = m_askTray();
+        m_trayAvailable = m_watcherHasTray || m_askTray();
     return *m_trayAvailable;
+}
+
+void SystemTray::followTray(const QDBusConnection &bus)
+{
+    auto *watcher = new TrayWatcher(bus, this);
+    connect(watcher, &TrayWatcher::trayChanged, this, [this](bool hasTray) {
+        m_watcherHasTray = hasTray;
+        trayChanged();
+    });
+}
+
+void SystemTray::trayChanged()
+{
+    // Asked again: a tray of another kind than the watcher's may still be there.
+    m_trayAvailable.reset();
+    const bool available = trayAvailable();
+    m_keepAction->setEnabled(available);
+    m_keepAction->setToolTip(available ? QString() : tr("The desktop has no system tray"));
+    // An icon made for a tray that went is gone with it; the next tray gets a new one.
+    delete m_icon;
+    updateIcon();
 }
 
 bool SystemTray::keepsRunning()

@@ -10,6 +10,7 @@
 #include "core/settings/LiveSettings.h"
 
 class QAction;
+class QDBusConnection;
 class QMenu;
 class QSystemTrayIcon;
 class QWidget;
@@ -17,7 +18,9 @@ class QWidget;
 // File > Keep Running in the Tray. While it is on and the desktop has a tray, closing the window
 // hides it to the tray and everything behind it goes on; the tray's menu shows the window again,
 // refreshes, opens Activity... or ends the program. Exit and the session's end close the program
-// as before. Where the desktop has no tray, the item is disabled and closing ends the program.
+// as before. Where the desktop has no tray, the item is disabled and closing ends the program. A
+// tray that comes later makes the item available then; a tray that goes while the window is
+// hidden in it brings the window back at once.
 class SystemTray final : public QObject
 {
     Q_OBJECT
@@ -33,6 +36,8 @@ public:
 
     // Whether the desktop offers a tray now.
     static bool desktopHasTray();
+    // From now on, follows the tray that the status notifier watcher on bus tells of.
+    void followTray(const QDBusConnection &bus);
 
     QAction *keepRunningAction() const { return m_keepAction; }
     // On or off as the user does it, saved in the settings file.
@@ -60,11 +65,15 @@ protected:
 private:
     void updateIcon();
     bool trayAvailable();
+    // The tray came or went: the item, the icon and a hidden window follow.
+    void trayChanged();
 
     QWidget &m_window;
     LiveSettings m_settings;
     std::function<bool()> m_askTray;
     std::optional<bool> m_trayAvailable;
+    // What the status notifier watcher tells, once followed.
+    bool m_watcherHasTray = false;
     QAction *m_keepAction = nullptr;
     QMenu *m_menu = nullptr;
     QPointer<QSystemTrayIcon> m_icon;

@@ -5,6 +5,8 @@
 #include <QtTest>
 
 #include "gui/desktop/SystemTray.h"
+#include "tests/support/SessionBus.h"
+#include "tests/support/StatusNotifierWatcher.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -55,6 +57,10 @@ private Q_SLOTS:
     void closingHides();
     void trayMenuShowsRefreshesAndExits();
     void tooltipGivesNameAndMembers();
+    void trayThatComesLater_data();
+    void trayThatComesLater();
+    void trayThatGoesShowsTheWindow_data();
+    void trayThatGoesShowsTheWindow();
 
 private:
     QString settingsPath() const { return m_dir->filePath(QStringLiteral("t.ini")); }
@@ -172,6 +178,95 @@ void TestSystemTray::tooltipGivesNameAndMembers()
     QCOMPARE(window.tray->toolTip(), QStringLiteral("Demo basestation: 8 members"));
     window.tray->setStatus(QStringLiteral("Demo basestation"), 1);
     QCOMPARE(window.tray->toolTip(), QStringLiteral("Demo basestation: 1 member"));
+}
+
+void TestSystemTray::trayThatComesLater_data()
+{
+    QTest::addColumn<bool>("watcherAtStart"); // a watcher without a host runs from the start
+    QTest::newRow("the panel starts after the program") << false;
+    QTest::newRow("the panel's tray host registers late") << true;
+}
+
+// The desktop's panel starts a few seconds after the program: Keep Running in the Tray becomes
+// available then, and works.
+void TestSystemTray::trayThatComesLater()
+{
+    QFETCH(bool, watcherAtStart);
+    SessionBus bus;
+    QVERIFY(!bus.address().isEmpty());
+    StatusNotifierWatcher panel(bus.address());
+    if (watcherAtStart)
+        QVERIFY(panel.start(false));
+    const QString connection = QStringLiteral("tray-test-%1").arg(watcherAtStart);
+    {
+        Window window(false, settingsPath());
+        window.tray->followTray(QDBusConnection::connectToBus(bus.address(), connection));
+        Q_EMIT window.fileMenu->aboutToShow();
+        QVERIFY(!window.tray->keepRunningAction()->isEnabled());
+
+        if (watcherAtStart)
+            panel.setHostRegistered(true);
+        else
+            QVERIFY(panel.start(true));
+        QTRY_VERIFY(window.tray->keepRunningAction()->isEnabled());
+        Q_EMIT window.fileMenu->aboutToShow();
+        QVERIFY(window.tray->keepRunningAction()->isEnabled());
+        window.tray->keepRunningAction()->trigger();
+        QVERIFY(!window.window.close());
+        QVERIFY(window.tray->isHidden());
+    }
+    QDBusConnection::disconnectFromBus(connection);
+}
+
+void TestSystemTray::trayThatGoesShowsTheWindow_data()
+{
+    QTest::addColumn<bool>("watcherQuits"); // else only its host goes
+    QTest::newRow("the panel quits") << true;
+    QTest::newRow("the tray host goes") << false;
+}
+
+// Hidden in the tray when the tray goes away: the window comes back at once, and closing it
+// ends the program again until a tray returns, when the choice holds as before.
+void TestSystemTray::trayThatGoesShowsTheWindow()
+{
+    QFETCH(bool, watcherQuits);
+    SessionBus bus;
+    QVERIFY(!bus.address().isEmpty());
+    StatusNotifierWatcher panel(bus.address());
+    QVERIFY(panel.start(true));
+    const QString connection = QStringLiteral("tray-test-gone-%1").arg(watcherQuits);
+    {
+        Window window(false, settingsPath());
+        window.tray->followTray(QDBusConnection::connectToBus(bus.address(), connection));
+        // Before the watcher's answer comes, the program knows of no tray.
+        Q_EMIT window.fileMenu->aboutToShow();
+        QVERIFY(!window.tray->keepRunningAction()->isEnabled());
+        QTRY_VERIFY(window.tray->keepRunningAction()->isEnabled());
+        window.tray->keepRunningAction()->trigger();
+        QVERIFY(!window.window.close());
+        QVERIFY(window.tray->isHidden());
+        QVERIFY(!window.window.isVisible());
+
+        if (watcherQuits)
+            panel.stop();
+        else
+            panel.setHostRegistered(false);
+        QTRY_VERIFY(window.window.isVisible());
+        QVERIFY(!window.tray->isHidden());
+        QVERIFY(QApplication::quitOnLastWindowClosed());
+        QVERIFY(!window.tray->keepRunningAction()->isEnabled());
+        QVERIFY(window.tray->keepRunningAction()->isChecked());
+
+        // The panel back: the choice made before holds.
+        if (watcherQuits)
+            QVERIFY(panel.start(true));
+        else
+            panel.setHostRegistered(true);
+        QTRY_VERIFY(window.tray->keepRunningAction()->isEnabled());
+        QVERIFY(!window.window.close());
+        QVERIFY(window.tray->isHidden());
+    }
+    QDBusConnection::disconnectFromBus(connection);
 }
 
 QTEST_MAIN(TestSystemTray)
