@@ -23,48 +23,7 @@
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/UnreadableFile.h"
-
-namespace {
-
-// Answers the first modal dialog of type T that opens while it lives; any later one, or one the
-// answer left open, is rejected so that a failing test cannot hang. count tells how many came.
-template <typename T> class ModalAnswer final
-{
-public:
-    explicit ModalAnswer(std::function<void(T *)> answer) : m_answer(std::move(answer))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
-            if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
-                if (++count == 1)
-                    m_answer(dialog);
-                else
-                    dialog->reject();
-            }
-        });
-        m_timer.start(10);
-    }
-    int count = 0;
-
-private:
-    std::function<void(T *)> m_answer;
-    QTimer m_timer;
-};
-
-struct ShownMessage
-{
-    QString title;
-    QString text;
-};
-
-ModalAnswer<QMessageBox> *answerMessages(QList<ShownMessage> &shown)
-{
-    return new ModalAnswer<QMessageBox>([&shown](QMessageBox *box) {
-        shown.append({box->windowTitle(), box->text()});
-        box->button(QMessageBox::Ok)->click();
-    });
-}
-
-} // namespace
+#include "tests/support/gui/ModalAnswer.h"
 
 class TestSettingsDialog : public QObject
 {
