@@ -10,8 +10,8 @@
 #include "gui/settings/SettingsDialog.h"
 #include "tests/gui/ShownTree.h"
 #include "tests/support/CannedReplies.h"
-#include "tests/support/LoopbackBasestation.h"
 #include "tests/support/RecordingProgram.h"
+#include "tests/support/gui/WindowFixture.h"
 
 namespace {
 
@@ -50,9 +50,8 @@ private:
 
     QTemporaryDir m_binDir;
     std::unique_ptr<RecordingProgram> m_voiceClient;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<LoopbackBasestation> m_server;
-    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<WindowFixture> m_fixture;
+    MainWindow *m_window = nullptr;
 };
 
 void TestLaunchWindow::initTestCase()
@@ -69,24 +68,17 @@ void TestLaunchWindow::initTestCase()
 void TestLaunchWindow::init()
 {
     m_voiceClient->reset();
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_server = std::make_unique<LoopbackBasestation>();
-    m_server->setResponse(StatusPath, Report);
-    m_server->setResponse("/Lobby?opts=-D-R", Detail);
-    m_window = std::make_unique<MainWindow>(m_dir->filePath(QStringLiteral("t.ini")));
-    m_window->setBasestationPort(m_server->port());
+    m_fixture = std::make_unique<WindowFixture>();
+    m_fixture->basestation().setResponse("/Lobby?opts=-D-R", Detail);
+    QVERIFY(m_fixture->start({}, Report));
+    m_window = &m_fixture->window();
     m_window->settings().setBasestationPassword(QStringLiteral("s3cret word"));
-    QSignalSpy finished(m_window.get(), &MainWindow::refreshFinished);
-    m_window->show();
-    QVERIFY(finished.wait(10000));
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
 
 void TestLaunchWindow::cleanup()
 {
-    m_window.reset();
-    m_server.reset();
-    m_dir.reset();
+    m_window = nullptr;
+    m_fixture.reset();
 }
 
 ShownNode TestLaunchWindow::node(const QString &channel, const QString &callsign) const
@@ -118,7 +110,7 @@ void TestLaunchWindow::lookUp(const QString &callsign)
 
 void TestLaunchWindow::joinGameStartsTheGameWithTheMemberAddress()
 {
-    RecordingProgram game(m_dir->filePath(QStringLiteral("games/the game")));
+    RecordingProgram game(m_fixture->filePath(QStringLiteral("games/the game")));
     Settings &settings = m_window->settings();
     settings.games().append(Game{QStringLiteral("Arena"), QStringLiteral("\"%1\"").arg(game.path()),
                                  QStringLiteral("-connect %1"), QString(), QString()});
@@ -144,9 +136,9 @@ void TestLaunchWindow::missingGameProgramLeavesTheWindow()
 {
     Settings &settings = m_window->settings();
     settings.games().append(Game{QStringLiteral("Gone"),
-                                 m_dir->filePath(QStringLiteral("missing")),
+                                 m_fixture->filePath(QStringLiteral("missing")),
                                  {},
-                                 m_dir->filePath(QStringLiteral("missing")),
+                                 m_fixture->filePath(QStringLiteral("missing")),
                                  {}});
     auto *games = child<QComboBox>("gameBox");
     games->setCurrentIndex(0);
