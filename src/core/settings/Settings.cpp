@@ -10,18 +10,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include "core/settings/GameMerge.h"
-#include "core/settings/RecentBasestations.h"
-
 namespace {
 
 const QString hostSection = QStringLiteral("host");
-const QString programsSection = QStringLiteral("programs");
-const QString joinCommandsSection = QStringLiteral("join-commands");
-const QString hostCommandsSection = QStringLiteral("host-commands");
-const QString joinOptionsSection = QStringLiteral("join-options");
-const QString hostOptionsSection = QStringLiteral("host-options");
-const QString defaultAddress = QStringLiteral("127.0.0.1");
 
 } // namespace
 
@@ -100,28 +91,10 @@ void Settings::load()
     m_fileProblem = read ? QString() : SettingsFiles::unsavedBecause(read.error());
     // A file that cannot be read leaves the defaults, and no save writes over it.
     const IniFile ini = read ? *read : IniFile(QString());
-    m_storedAddress = ini.readString(hostSection, QStringLiteral("address"), defaultAddress);
-    m_address = m_sessionAddress.value_or(*m_storedAddress);
-    m_recentBasestations = readRecentBasestations(ini);
+    m_address.load(ini);
     m_storedPassword = ini.readString(hostSection, QStringLiteral("password"), {});
     m_password.read(*m_storedPassword, ini.path());
-    m_storedGames = readGames(ini);
-    m_games.setGames(*m_storedGames);
-}
-
-QList<Game> Settings::readGames(const IniFile &ini)
-{
-    // One game for each key of [programs], its values under the same key in the other sections.
-    QList<Game> games;
-    for (const QString &key : ini.readSection(programsSection)) {
-        const auto value = [&](const QString &section) {
-            return ini.readString(section, key, QString());
-        };
-        games.append(Game{value(programsSection), value(joinCommandsSection),
-                          value(joinOptionsSection), value(hostCommandsSection),
-                          value(hostOptionsSection)});
-    }
-    return games;
+    m_games.load(ini);
 }
 
 void Settings::setBasestationPassword(const QString &password)
@@ -163,91 +136,33 @@ void Settings::storePassword(const StoredPassword::ToStore &written)
 Result<StoredPassword::ToStore> Settings::writeModel(IniFile &ini, bool keepFilePassword,
                                                      QList<GameList::EditedGame> &games)
 {
-    // The address as the file holds it now: another copy may have changed it since.
-    const QString fileAddress =
-        ini.readString(hostSection, QStringLiteral("address"), defaultAddress);
-    const bool addressChanged = !m_storedAddress || addressToStore() != *m_storedAddress;
-    if (addressChanged ||
-        !ini.readSection(hostSection).contains(QStringLiteral("address"), Qt::CaseInsensitive))
-        ini.writeString(hostSection, QStringLiteral("address"), addressToStore());
+    const QString replacedAddress = m_address.writeAddress(ini);
     const Result<StoredPassword::ToStore> password =
         keepFilePassword ? StoredPassword::ToStore{*m_storedPassword, {}} : m_password.toStore();
     if (!password)
         return password;
     ini.writeString(hostSection, QStringLiteral("password"), password->value);
 
-    // Only what this copy's user changed since the last read or write goes onto the games the
-    // file holds now. A model that never read the file has nothing to go by: its games are all
-    // its user's.
-    games = m_storedGames ? mergeGames(*m_storedGames, m_games.sinceSet(), readGames(ini))
-                          : m_games.editableCopy();
-    QList<Game> values;
-    for (const GameList::EditedGame &game : games)
-        values.append(game.game);
-    writeGames(ini, values);
-
-    // A file that never had the list gets none until an address change starts it. The change
-    // goes into the list as the file holds it, which other copies may have changed.
-    if (m_storedAddress && addressChanged)
-        writeRecentBasestations(
-            ini,
-            withRecentBasestation(withRecentBasestation(readRecentBasestations(ini), fileAddress),
-                                  addressToStore()));
+    games = m_games.write(ini);
+    m_address.writeRecent(ini, replacedAddress);
     return password;
-}
-
-void Settings::writeGames(IniFile &ini, const QList<Game> &games)
-{
-    QStringList keys;
-    for (int i = 0; i < games.size(); ++i)
-        keys.append(QString::number(i));
-    const auto writeAll = [&](const QString &section, QString Game::*field) {
-        // Keys 0 to n-1 and nothing else: a key left above them, or a stray one, would bring a
-        // removed game back. A section that has just those keys is changed in place.
-        if (ini.readSection(section) != keys)
-            ini.deleteKeys(section);
-        for (int i = 0; i < games.size(); ++i)
-            ini.writeString(section, keys.at(i), games.at(i).*field);
-    };
-    writeAll(programsSection, &Game::name);
-    writeAll(joinCommandsSection, &Game::joinCommand);
-    writeAll(hostCommandsSection, &Game::hostCommand);
-    writeAll(joinOptionsSection, &Game::joinOptions);
-    writeAll(hostOptionsSection, &Game::hostOptions);
-}
-
-QString Settings::addressToStore() const
-{
-    if (m_sessionAddress && m_address == *m_sessionAddress)
-        return m_storedAddress.value_or(defaultAddress);
-    return m_address;
 }
 
 void Settings::noteSaved(const IniFile &saved)
 {
-    m_recentBasestations = readRecentBasestations(saved);
-    m_storedAddress = addressToStore();
+    m_address.saved(saved);
     m_storedPassword = saved.readString(hostSection, QStringLiteral("password"), {});
-    m_storedGames = m_games.games();
-    m_games.rebase();
     m_passwordEntered = false;
-    if (m_sessionAddress && m_address != *m_sessionAddress)
-        m_sessionAddress.reset();
 }
 
 void Settings::setSessionAddress(const QString &address)
 {
-    if (!m_storedAddress)
-        m_storedAddress = IniFile(m_files.readPath())
-                              .readString(hostSection, QStringLiteral("address"), defaultAddress);
-    m_sessionAddress = address;
-    m_address = address;
+    m_address.setSessionAddress(address, IniFile(m_files.readPath()));
 }
 
 void Settings::chooseBasestationAddress(const QString &address)
 {
-    m_sessionAddress.reset();
-    m_address = address;
+    m_address.choose(address);
 }
 
 Result<> Settings::save()
@@ -266,7 +181,7 @@ Result<> Settings::save()
     });
     if (!saved)
         return Result<>::from(saved);
-    m_games.applyCopy(games);
+    m_games.saved(games);
     noteSaved(*saved);
     m_password.stored(*password);
     return {};

@@ -8,13 +8,18 @@
 #include <QStringList>
 
 #include "core/Result.h"
+#include "core/settings/AddressSettings.h"
 #include "core/settings/GameList.h"
+#include "core/settings/GameSettings.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/SettingsFiles.h"
 #include "core/settings/StoredPassword.h"
 
-// The user's settings in memory: the basestation and the games, a list model that the main
-// window's game box shows and the settings dialog applies its edited copy to.
+// The user's settings in memory, kept by section of the file: the basestation's address and the
+// recent ones (AddressSettings), the password (StoredPassword), the games (GameSettings), a list
+// model that the main window's game box shows and the settings dialog applies its edited copy
+// to. A save is one read-change-write of the file (SettingsFiles::change) in which each section
+// writes what this copy's user changed.
 //
 // With the desktop's keyring, the stored password may need a key that the keyring gives only
 // later: the password is filled in when it comes (passwordRead), and a save that needs a key
@@ -61,19 +66,19 @@ public:
     SettingsFiles files() const { return m_files; }
 
     // The games, shared by every view of them; changed here, saved by save().
-    GameList &games() { return m_games; }
-    const GameList &games() const { return m_games; }
-    int gameCount() const { return m_games.size(); }
-    QString gameName(int index) const { return m_games.at(index).name; }
+    GameList &games() { return m_games.list(); }
+    const GameList &games() const { return m_games.list(); }
+    int gameCount() const { return m_games.list().size(); }
+    QString gameName(int index) const { return m_games.list().at(index).name; }
 
     // The address in use: the file's, or the session's (setSessionAddress).
-    QString basestationAddress() const { return m_address; }
+    QString basestationAddress() const { return m_address.address(); }
     // The address the user entered. The file keeps its own while this is the session's.
-    void setBasestationAddress(const QString &address) { m_address = address; }
+    void setBasestationAddress(const QString &address) { m_address.setAddress(address); }
     // The addresses used last, newest first, as the file held them at the last load or save. A
     // save that changes the stored address puts the new one in front and the one it replaces
     // behind it.
-    QStringList recentBasestations() const { return m_recentBasestations; }
+    QStringList recentBasestations() const { return m_address.recent(); }
 
     QString basestationPassword() const { return m_password.password(); }
     // The password the user entered. It replaces a stored password that could not be read,
@@ -121,9 +126,6 @@ private:
     // A password another copy stored since this model last read or wrote the file, where this
     // copy's user left it alone, becomes this model's. True when the file's password is to stay.
     bool takeOtherCopysPassword(const IniFile &ini);
-    static QList<Game> readGames(const IniFile &ini);
-    static void writeGames(IniFile &ini, const QList<Game> &games);
-    QString addressToStore() const;
     void noteSaved(const IniFile &saved);
     // Writes [host] password alone into the file as it is now.
     Result<> writePassword(const QString &value);
@@ -131,17 +133,11 @@ private:
 
     SettingsFiles m_files;
     StoredPassword m_password;
-    GameList m_games;
-    QString m_address = QStringLiteral("127.0.0.1");
-    QStringList m_recentBasestations;
+    GameSettings m_games;
+    AddressSettings m_address;
     QString m_fileProblem;
-    // The address the file held when this model last read or wrote it; unknown before that,
-    // so a model that never read the file leaves the recent list alone.
-    std::optional<QString> m_storedAddress;
-    std::optional<QString> m_sessionAddress;
-    // The [host] password and the games as the file held them when this model last read or
-    // wrote it, and whether the user entered a password since.
+    // The [host] password as the file held it when this model last read or wrote it, and
+    // whether the user entered a password since.
     std::optional<QString> m_storedPassword;
-    std::optional<QList<Game>> m_storedGames;
     bool m_passwordEntered = false;
 };
