@@ -92,25 +92,13 @@ void Settings::load()
     // A file that cannot be read leaves the defaults, and no save writes over it.
     const IniFile ini = read ? *read : IniFile(QString());
     m_address.load(ini);
-    m_storedPassword = ini.readString(hostSection, QStringLiteral("password"), {});
-    m_password.read(*m_storedPassword, ini.path());
+    m_password.load(ini);
     m_games.load(ini);
 }
 
 void Settings::setBasestationPassword(const QString &password)
 {
     m_password.setPassword(password);
-    m_passwordEntered = true;
-}
-
-bool Settings::takeOtherCopysPassword(const IniFile &ini)
-{
-    const QString filePassword = ini.readString(hostSection, QStringLiteral("password"), {});
-    if (m_passwordEntered || !m_storedPassword || filePassword == *m_storedPassword)
-        return false;
-    m_storedPassword = filePassword;
-    m_password.read(filePassword, ini.path());
-    return true;
 }
 
 Result<> Settings::writePassword(const QString &value)
@@ -129,30 +117,7 @@ void Settings::storePassword(const StoredPassword::ToStore &written)
         Q_EMIT passwordNotice(saved.error());
         return;
     }
-    m_storedPassword = written.value;
-    m_password.stored(written);
-}
-
-Result<StoredPassword::ToStore> Settings::writeModel(IniFile &ini, bool keepFilePassword,
-                                                     QList<GameList::EditedGame> &games)
-{
-    const QString replacedAddress = m_address.writeAddress(ini);
-    const Result<StoredPassword::ToStore> password =
-        keepFilePassword ? StoredPassword::ToStore{*m_storedPassword, {}} : m_password.toStore();
-    if (!password)
-        return password;
-    ini.writeString(hostSection, QStringLiteral("password"), password->value);
-
-    games = m_games.write(ini);
-    m_address.writeRecent(ini, replacedAddress);
-    return password;
-}
-
-void Settings::noteSaved(const IniFile &saved)
-{
-    m_address.saved(saved);
-    m_storedPassword = saved.readString(hostSection, QStringLiteral("password"), {});
-    m_passwordEntered = false;
+    m_password.storedLater(written);
 }
 
 void Settings::setSessionAddress(const QString &address)
@@ -172,17 +137,19 @@ Result<> Settings::save()
     std::optional<StoredPassword::ToStore> password;
     QList<GameList::EditedGame> games;
     const Result<IniFile> saved = m_files.change([&](IniFile &ini) -> Result<> {
-        const bool keepFilePassword = takeOtherCopysPassword(ini);
-        const Result<StoredPassword::ToStore> written = writeModel(ini, keepFilePassword, games);
+        const QString replacedAddress = m_address.writeAddress(ini);
+        const Result<StoredPassword::ToStore> written = m_password.write(ini);
         if (!written)
             return Result<>::from(written);
         password = *written;
+        games = m_games.write(ini);
+        m_address.writeRecent(ini, replacedAddress);
         return {};
     });
     if (!saved)
         return Result<>::from(saved);
+    m_address.saved(*saved);
+    m_password.saved(*saved, *password);
     m_games.saved(games);
-    noteSaved(*saved);
-    m_password.stored(*password);
     return {};
 }

@@ -119,14 +119,6 @@ Q_SIGNALS:
     void passwordNotice(const QString &text);
 
 private:
-    // keepFilePassword: the [host] password stays as the file holds it. games: what was
-    // written, each game with its row in the model (-1 for one another copy stored).
-    Result<StoredPassword::ToStore> writeModel(IniFile &ini, bool keepFilePassword,
-                                               QList<GameList::EditedGame> &games);
-    // A password another copy stored since this model last read or wrote the file, where this
-    // copy's user left it alone, becomes this model's. True when the file's password is to stay.
-    bool takeOtherCopysPassword(const IniFile &ini);
-    void noteSaved(const IniFile &saved);
     // Writes [host] password alone into the file as it is now.
     Result<> writePassword(const QString &value);
     void storePassword(const StoredPassword::ToStore &written);
@@ -136,8 +128,4 @@ private:
     GameSettings m_games;
     AddressSettings m_address;
     QString m_fileProblem;
-    // The [host] password as the file held it when this model last read or wrote it, and
-    // whether the user entered a password since.
-    std::optional<QString> m_storedPassword;
-    bool m_passwordEntered = false;
 };

@@ -1,7 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/settings/StoredPassword.h"
 
+#include "core/settings/IniFile.h"
 #include "core/settings/Secretbox.h"
+
+namespace {
+
+const QString hostSection = QStringLiteral("host");
+const QString passwordKey = QStringLiteral("password");
+
+} // namespace
 
 StoredPassword::StoredPassword(const QString &keyFilePath, bool useDesktopKeyring)
     : m_keys(keyFilePath, useDesktopKeyring)
@@ -11,9 +19,44 @@ StoredPassword::StoredPassword(const QString &keyFilePath, bool useDesktopKeyrin
 
 void StoredPassword::setPassword(const QString &password)
 {
+    m_entered = true;
     m_password = password;
     m_unread = false;
     m_problem.clear();
+}
+
+void StoredPassword::load(const IniFile &ini)
+{
+    m_inFile = ini.readString(hostSection, passwordKey, {});
+    read(*m_inFile, ini.path());
+}
+
+Result<StoredPassword::ToStore> StoredPassword::write(IniFile &ini)
+{
+    const QString inFile = ini.readString(hostSection, passwordKey, {});
+    Result<ToStore> value = ToStore{inFile, {}};
+    if (!m_entered && m_inFile && inFile != *m_inFile) {
+        m_inFile = inFile;
+        read(inFile, ini.path());
+    } else {
+        value = toStore();
+    }
+    if (value)
+        ini.writeString(hostSection, passwordKey, value->value);
+    return value;
+}
+
+void StoredPassword::saved(const IniFile &ini, const ToStore &written)
+{
+    m_inFile = ini.readString(hostSection, passwordKey, {});
+    m_entered = false;
+    stored(written);
+}
+
+void StoredPassword::storedLater(const ToStore &written)
+{
+    m_inFile = written.value;
+    stored(written);
 }
 
 void StoredPassword::read(const QString &stored, const QString &source)

@@ -9,6 +9,8 @@
 #include "core/Result.h"
 #include "core/settings/PasswordKeyStore.h"
 
+class IniFile;
+
 // The basestation password and its stored form, [host] password of the settings file: what the
 // file holds, the password read from it or why it cannot be read, and what a save may write
 // back. A stored value that cannot be read is kept as it stands until the user enters a new
@@ -29,19 +31,22 @@ public:
     QString problem() const { return m_problem; }
     void setKeyringAnswerTime(int ms) { m_keys.setAnswerTime(ms); }
 
-    // For a load: the value the file source holds.
-    void read(const QString &stored, const QString &source);
+    // For a load: the [host] password of ini.
+    void load(const IniFile &ini);
 
     struct ToStore
     {
         QString value;
         QString notice; // for the status bar: the key file protects it, and why
     };
-    // What a save writes now. A password that waits for the keyring's key leaves the value the
-    // file holds, and comes later by storeLater().
-    Result<ToStore> toStore();
-    // The save of what toStore() gave went through.
-    void stored(const ToStore &written);
+    // Writes [host] password for a save into ini as it is now: what this copy's user entered
+    // (toStore), or, where the user left it alone, what another copy stored since this one last
+    // read or wrote the file, which then becomes this copy's.
+    Result<ToStore> write(IniFile &ini);
+    // The save of what write() gave went through, ini as written.
+    void saved(const IniFile &ini, const ToStore &written);
+    // The file's [host] password became what storeLater() gave.
+    void storedLater(const ToStore &written);
     // The stored form of a password still waiting for the keyring, under the key file: for the
     // program's end, which never waits for the keyring.
     std::optional<QString> waitingWithKeyFile() const;
@@ -58,6 +63,11 @@ Q_SIGNALS:
     void notice(const QString &text);
 
 private:
+    void read(const QString &stored, const QString &source);
+    // What a save writes now. A password that waits for the keyring's key leaves the value the
+    // file holds, and comes later by storeLater().
+    Result<ToStore> toStore();
+    void stored(const ToStore &written);
     void open();
     void keysChanged();
     QString fallbackNotice(const QString &password) const;
@@ -72,4 +82,8 @@ private:
     QString m_problem;
     // A password that waits for the keyring's key; meanwhile the file keeps m_stored.
     std::optional<QString> m_waiting;
+    // The value as the file held it when this copy last read or wrote it (unknown before a
+    // load), and whether the user entered a password since.
+    std::optional<QString> m_inFile;
+    bool m_entered = false;
 };
