@@ -270,37 +270,29 @@ void SettingsDialog::markChanged()
     ui->applyButton->setEnabled(true);
 }
 
+Game SettingsDialog::gameInFields() const
+{
+    return Game{ui->gameNameEdit->text(), ui->joinCommandEdit->text(), ui->joinOptionsEdit->text(),
+                ui->hostCommandEdit->text(), ui->hostOptionsEdit->text()};
+}
+
 void SettingsDialog::apply()
 {
-    if (m_currentGame >= 0 && m_currentGame < m_games.size()) {
-        m_games.replace(m_currentGame,
-                        Game{ui->gameNameEdit->text(), ui->joinCommandEdit->text(),
-                             ui->joinOptionsEdit->text(), ui->hostCommandEdit->text(),
-                             ui->hostOptionsEdit->text()});
-    }
+    if (m_currentGame >= 0 && m_currentGame < m_games.size())
+        m_games.replace(m_currentGame, gameInFields());
     m_model.setBasestationAddress(ui->addressEdit->text());
     // Unless the user typed in it, the field holds the model's password, which may stand for a
     // stored one that could not be read and must be kept.
     if (ui->passwordEdit->isModified())
         m_model.setBasestationPassword(ui->passwordEdit->text());
-    ui->applyButton->setEnabled(false);
     m_model.games().applyCopy(m_games.sinceSet());
     // The shown game, followed through the save's merge with what another copy saved.
     const QPersistentModelIndex current = m_model.games().index(m_currentGame);
     const Result<> saved = m_model.save();
-    const int row = current.isValid() ? current.row() : -1;
     m_games.setGames(m_model.games().games());
-    {
-        // The fields keep what they show: only the selection follows the game.
-        const QSignalBlocker quiet(ui->gameList->selectionModel());
-        const QModelIndex index = m_shownGames->index(row, 0);
-        ui->gameList->setCurrentIndex(index);
-        m_currentGame = index.isValid() ? row : -1;
-    }
-    if (m_games.at(m_currentGame) != Game{ui->gameNameEdit->text(), ui->joinCommandEdit->text(),
-                                          ui->joinOptionsEdit->text(), ui->hostCommandEdit->text(),
-                                          ui->hostOptionsEdit->text()})
-        loadGameFields(m_currentGame);
+    selectRow(current.isValid() ? current.row() : topVisibleRow());
+    // What the fields show now is applied.
+    ui->applyButton->setEnabled(false);
     tellSaveFailure(this, saved);
 }
 

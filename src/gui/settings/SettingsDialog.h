@@ -49,6 +49,7 @@ private:
     void showSelectedGame();
     void markChanged();
     void loadGameFields(int index);
+    Game gameInFields() const;
     int selectedRow() const;
     int topVisibleRow() const;
     void selectRow(int row);

@@ -1261,6 +1261,10 @@ private Q_SLOTS:
                     Settings &model = copy == &other ? *otherModel : *m_model;
                     QCOMPARE(nodeTexts(), reloaded()->games().column(&Game::name));
                     QCOMPARE(model.games().games(), reloaded()->games().games());
+                    // The fields show the chosen game as saved, with nothing left to apply.
+                    if (m_acting->currentGame() >= 0)
+                        QCOMPARE(gameFields().first(), model.gameName(m_acting->currentGame()));
+                    QVERIFY(!control<QPushButton>("applyButton")->isEnabled());
                 }
             }
             m_acting = nullptr;
