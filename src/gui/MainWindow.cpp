@@ -232,9 +232,10 @@ void MainWindow::showFirstTime()
         return;
     m_firstShow = false;
     startRefresh(m_settings.basestationAddress());
-    // After the first paint: the session bus is not needed before, and a panel that starts
-    // later than the program makes the tray available then.
-    QTimer::singleShot(0, this, [this] { m_tray->followTray(QDBusConnection::sessionBus()); });
+    // A panel that starts later than the program makes the tray available then. Until a second
+    // after the first paint the tray is asked only when needed: start-up does not wait for the
+    // session bus.
+    QTimer::singleShot(1000, this, [this] { m_tray->followTray(QDBusConnection::sessionBus()); });
 }
 
 bool MainWindow::event(QEvent *event)

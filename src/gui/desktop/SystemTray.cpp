@@ -86,10 +86,13 @@ void SystemTray::followTray(const QDBusConnection &bus)
 void SystemTray::trayChanged()
 {
     // Asked again: a tray of another kind than the watcher's may still be there.
+    const bool was = m_trayAvailable.value_or(false);
     m_trayAvailable.reset();
     const bool available = trayAvailable();
     m_keepAction->setEnabled(available);
     m_keepAction->setToolTip(available ? QString() : tr("The desktop has no system tray"));
+    if (available == was)
+        return;
     // An icon made for a tray that went is gone with it; the next tray gets a new one.
     delete m_icon;
     updateIcon();

@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QAction>
 #include <QComboBox>
 #include <QDBusConnection>
+#include <QMenu>
 #include <QStatusBar>
 #include <QtTest>
 
 #include "gui/MainWindow.h"
 #include "gui/desktop/DesktopNotifier.h"
+#include "gui/desktop/SystemTray.h"
 #include "gui/live/WatchList.h"
 #include "tests/gui/ShownTree.h"
 #include "tests/support/CannedReplies.h"
 #include "tests/support/NotificationService.h"
 #include "tests/support/RecordingProgram.h"
 #include "tests/support/SessionBus.h"
+#include "tests/support/StatusNotifierWatcher.h"
 #include "tests/support/TestFiles.h"
 #include "tools/BasestationSimulator.h"
 
@@ -49,6 +53,7 @@ private Q_SLOTS:
     void anotherBasestationStartsTheWatchAfresh();
     void manyChangesGiveOneNotificationEach();
     void withoutABusTheStatusBarTells();
+    void keepInTheTrayFollowsThePanel();
 
 private:
     void startWindow(const QList<QByteArray> &reports, const QByteArray &extraSettings);
@@ -352,6 +357,31 @@ void TestNotifications::withoutABusTheStatusBarTells()
     notifier.notify(QStringLiteral("Mira is on /ladder-finals"), {}, {});
     QCOMPARE(delivered.size(), 1);
     QCOMPARE(statusBar.currentMessage(), QStringLiteral("Mira is on /ladder-finals"));
+}
+
+// The window's own tray follows the desktop's panel on the session bus: a panel that starts after
+// the program makes Keep Running in the Tray available, and one that quits while the window is
+// hidden in its tray brings the window back.
+void TestNotifications::keepInTheTrayFollowsThePanel()
+{
+    StatusNotifierWatcher panel(m_bus->address());
+    startWindow({WithoutMira}, {});
+    auto *keep = m_window->findChild<QAction *>(QStringLiteral("keepInTrayAction"));
+    auto *fileMenu = m_window->findChild<QMenu *>(QStringLiteral("fileMenu"));
+    QVERIFY(keep && fileMenu);
+    Q_EMIT fileMenu->aboutToShow();
+    QVERIFY(!keep->isEnabled());
+
+    QVERIFY(panel.start(true));
+    QTRY_VERIFY_WITH_TIMEOUT(keep->isEnabled(), 10000);
+    keep->trigger();
+    QVERIFY(!m_window->close());
+    QVERIFY(m_window->systemTray()->isHidden());
+
+    panel.stop();
+    QTRY_VERIFY(m_window->isVisible());
+    QVERIFY(!m_window->systemTray()->isHidden());
+    QVERIFY(!keep->isEnabled());
 }
 
 QTEST_MAIN(TestNotifications)
