@@ -230,6 +230,26 @@ void TestGameList::mergeWithTheFile_data()
         << abc << QStringList{"A", "B=B:y", "C"} << QStringList{} << QStringList{"B:y"};
     QTest::newRow("two games of one name") << QStringList{"A", "A"} << QStringList{"A", "A=A:y"}
                                            << QStringList{"A:x", "A"} << QStringList{"A:x", "A:y"};
+    // Long lists: a few changes amid many games, and another copy that changed every game.
+    QStringList many;
+    for (int i = 0; i < 3000; ++i)
+        many.append(QStringLiteral("G%1").arg(i));
+    QStringList mineOfMany = many;
+    mineOfMany[10] = QStringLiteral("G10=G10:y");
+    QStringList fileOfMany = many;
+    fileOfMany[2990] = QStringLiteral("G2990:x");
+    fileOfMany.removeAt(1500);
+    QStringList mergedOfMany = fileOfMany;
+    mergedOfMany[10] = QStringLiteral("G10:y");
+    QTest::newRow("3000 games, one edited on each side, one removed there")
+        << many << mineOfMany << fileOfMany << mergedOfMany;
+    QStringList allChanged;
+    for (const QString &name : many)
+        allChanged.append(name + QStringLiteral(":x"));
+    QStringList mergedOfAll = allChanged;
+    mergedOfAll[10] = QStringLiteral("G10:y");
+    QTest::newRow("3000 games, every one edited there")
+        << many << mineOfMany << allChanged << mergedOfAll;
     QTest::newRow("nothing stored, added here")
         << QStringList{} << QStringList{"+N"} << QStringList{"A"} << QStringList{"A", "N"};
 }

@@ -11,16 +11,7 @@ namespace {
 // place: an edit seldom touches more than one game between two that stayed.
 QList<int> fileRowsOf(const QList<Game> &stored, const QList<Game> &file)
 {
-    const qsizetype n = stored.size();
-    const qsizetype m = file.size();
-    std::vector<std::vector<int>> common(n + 1, std::vector<int>(m + 1, 0));
-    for (qsizetype i = n - 1; i >= 0; --i) {
-        for (qsizetype j = m - 1; j >= 0; --j)
-            common[i][j] = stored.at(i) == file.at(j)
-                               ? common[i + 1][j + 1] + 1
-                               : std::max(common[i + 1][j], common[i][j + 1]);
-    }
-    QList<int> fileRow(n, -1);
+    QList<int> fileRow(stored.size(), -1);
     const auto pairGap = [&](qsizetype i0, qsizetype i1, qsizetype j0, qsizetype j1) {
         QList<bool> taken(j1 - j0, false);
         for (qsizetype i = i0; i < i1; ++i) {
@@ -44,14 +35,46 @@ QList<int> fileRowsOf(const QList<Game> &stored, const QList<Game> &file)
             fileRow[i] = int(j);
         }
     };
+
+    // Most saves change a few games: the same games before and after them match at once, and
+    // only the part between is searched.
+    qsizetype begin = 0;
+    while (begin < stored.size() && begin < file.size() && stored.at(begin) == file.at(begin)) {
+        fileRow[begin] = int(begin);
+        ++begin;
+    }
+    qsizetype endStored = stored.size();
+    qsizetype endFile = file.size();
+    while (endStored > begin && endFile > begin &&
+           stored.at(endStored - 1) == file.at(endFile - 1)) {
+        --endStored;
+        --endFile;
+        fileRow[endStored] = int(endFile);
+    }
+    const qsizetype n = endStored - begin;
+    const qsizetype m = endFile - begin;
+    // A table too large for memory (a file rewritten whole with thousands of games): the games
+    // pair by name and place alone.
+    if (n * m > 4 * 1024 * 1024) {
+        pairGap(begin, endStored, begin, endFile);
+        return fileRow;
+    }
+    std::vector<std::vector<int>> common(n + 1, std::vector<int>(m + 1, 0));
+    for (qsizetype i = n - 1; i >= 0; --i) {
+        for (qsizetype j = m - 1; j >= 0; --j)
+            common[i][j] = stored.at(begin + i) == file.at(begin + j)
+                               ? common[i + 1][j + 1] + 1
+                               : std::max(common[i + 1][j], common[i][j + 1]);
+    }
     qsizetype i = 0;
     qsizetype j = 0;
     qsizetype gapI = 0;
     qsizetype gapJ = 0;
     while (i < n && j < m) {
-        if (stored.at(i) == file.at(j) && common[i][j] == common[i + 1][j + 1] + 1) {
-            pairGap(gapI, i, gapJ, j);
-            fileRow[i] = int(j);
+        if (stored.at(begin + i) == file.at(begin + j) &&
+            common[i][j] == common[i + 1][j + 1] + 1) {
+            pairGap(begin + gapI, begin + i, begin + gapJ, begin + j);
+            fileRow[begin + i] = int(begin + j);
             gapI = ++i;
             gapJ = ++j;
         } else if (common[i + 1][j] >= common[i][j + 1]) {
@@ -60,7 +83,7 @@ QList<int> fileRowsOf(const QList<Game> &stored, const QList<Game> &file)
             ++j;
         }
     }
-    pairGap(gapI, n, gapJ, m);
+    pairGap(begin + gapI, begin + n, begin + gapJ, begin + m);
     return fileRow;
 }
 
