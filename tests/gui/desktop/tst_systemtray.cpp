@@ -35,6 +35,25 @@ struct Window
     SystemTray *tray = nullptr;
 };
 
+// A private session bus with a stand-in panel on it, and a connection of the program's own that
+// a tray follows.
+struct PanelBus
+{
+    explicit PanelBus(const QString &connectionName) : connection(connectionName) {}
+    ~PanelBus() { QDBusConnection::disconnectFromBus(connection); }
+
+    void follow(Window &window)
+    {
+        window.tray->followTray(QDBusConnection::connectToBus(bus.address(), connection));
+        // Before the watcher's answer comes, the program knows of no tray.
+        Q_EMIT window.fileMenu->aboutToShow();
+    }
+
+    SessionBus bus;
+    StatusNotifierWatcher panel{bus.address()};
+    QString connection;
+};
+
 QStringList actionTexts(const QMenu *menu)
 {
     QStringList texts;
@@ -192,16 +211,14 @@ void TestSystemTray::trayThatComesLater_data()
 void TestSystemTray::trayThatComesLater()
 {
     QFETCH(bool, watcherAtStart);
-    SessionBus bus;
-    QVERIFY(!bus.address().isEmpty());
-    StatusNotifierWatcher panel(bus.address());
+    PanelBus desktop(QStringLiteral("tray-test-%1").arg(watcherAtStart));
+    QVERIFY(!desktop.bus.address().isEmpty());
+    StatusNotifierWatcher &panel = desktop.panel;
     if (watcherAtStart)
         QVERIFY(panel.start(false));
-    const QString connection = QStringLiteral("tray-test-%1").arg(watcherAtStart);
     {
         Window window(false, settingsPath());
-        window.tray->followTray(QDBusConnection::connectToBus(bus.address(), connection));
-        Q_EMIT window.fileMenu->aboutToShow();
+        desktop.follow(window);
         QVERIFY(!window.tray->keepRunningAction()->isEnabled());
 
         if (watcherAtStart)
@@ -215,7 +232,6 @@ void TestSystemTray::trayThatComesLater()
         QVERIFY(!window.window.close());
         QVERIFY(window.tray->isHidden());
     }
-    QDBusConnection::disconnectFromBus(connection);
 }
 
 void TestSystemTray::trayThatGoesShowsTheWindow_data()
@@ -230,16 +246,13 @@ void TestSystemTray::trayThatGoesShowsTheWindow_data()
 void TestSystemTray::trayThatGoesShowsTheWindow()
 {
     QFETCH(bool, watcherQuits);
-    SessionBus bus;
-    QVERIFY(!bus.address().isEmpty());
-    StatusNotifierWatcher panel(bus.address());
+    PanelBus desktop(QStringLiteral("tray-test-gone-%1").arg(watcherQuits));
+    QVERIFY(!desktop.bus.address().isEmpty());
+    StatusNotifierWatcher &panel = desktop.panel;
     QVERIFY(panel.start(true));
-    const QString connection = QStringLiteral("tray-test-gone-%1").arg(watcherQuits);
     {
         Window window(false, settingsPath());
-        window.tray->followTray(QDBusConnection::connectToBus(bus.address(), connection));
-        // Before the watcher's answer comes, the program knows of no tray.
-        Q_EMIT window.fileMenu->aboutToShow();
+        desktop.follow(window);
         QVERIFY(!window.tray->keepRunningAction()->isEnabled());
         QTRY_VERIFY(window.tray->keepRunningAction()->isEnabled());
         window.tray->keepRunningAction()->trigger();
@@ -266,7 +279,6 @@ void TestSystemTray::trayThatGoesShowsTheWindow()
         QVERIFY(!window.window.close());
         QVERIFY(window.tray->isHidden());
     }
-    QDBusConnection::disconnectFromBus(connection);
 }
 
 QTEST_MAIN(TestSystemTray)
