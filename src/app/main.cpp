@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "app/CommandLine.h"
+#include "app/WindowPlatform.h"
 #include "gui/MainWindow.h"
 #include "gui/desktop/DeferredIcon.h"
 
@@ -32,6 +33,9 @@ int main(int argc, char *argv[])
         return commandLine.finish(early);
     }
 
+    const WindowPlatform platform(argumentsOf(argc, argv));
+    platform.chooseDefault();
+    WindowPlatform::installFailureReport(platform);
     QApplication app(argc, argv);
     // The style the user chose (-style, the desktop's), wrapped.
     QApplication::setStyle(new DeferredIconStyle(QApplication::style()));
