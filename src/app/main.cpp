@@ -42,7 +42,7 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("TarnbyTool"));
     QApplication::setApplicationDisplayName(QStringLiteral("TarnbyTool"));
     // Lets the desktop group the window with its menu entry and icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.tarnbytool.TarnbyTool"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tarnbytool.tarnbytool"));
 
     // Parsed again without the options Qt took for itself (-platform, -style, ...).
     const CommandLine::Outcome outcome = commandLine.parse(QCoreApplication::arguments());

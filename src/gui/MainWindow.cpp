@@ -65,8 +65,8 @@ MainWindow::MainWindow(const SettingsFiles &settingsFiles, QWidget *parent)
     setFont(formFont);
     ui->setupUi(this);
     setWindowIcon(deferredIcon([] {
-        return QIcon::fromTheme(QStringLiteral("org.tarnbytool.TarnbyTool"),
-                                QIcon(QStringLiteral(":/icons/org.tarnbytool.TarnbyTool.svg")));
+        return QIcon::fromTheme(QStringLiteral("org.tarnbytool.tarnbytool"),
+                                QIcon(QStringLiteral(":/icons/org.tarnbytool.tarnbytool.svg")));
     }));
 
     m_memberPanel = new MemberPanel(*ui->memberPanelFrame);
