@@ -23,6 +23,7 @@
 #include "core/basestation/MemberLookup.h"
 #include "core/basestation/Protocol.h"
 #include "core/basestation/StatusReportWorker.h"
+#include "core/history/HistoryStore.h"
 #include "core/launch/GameLauncher.h"
 #include "core/launch/LaunchResult.h"
 #include "core/launch/VoiceLauncher.h"
@@ -32,6 +33,7 @@
 #include "gui/channeltree/FindDialog.h"
 #include "gui/desktop/DeferredIcon.h"
 #include "gui/desktop/SystemTray.h"
+#include "gui/help/HelpMenu.h"
 #include "gui/live/AutoRefresh.h"
 #include "gui/live/MemberLookups.h"
 #include "gui/live/ReportRefresh.h"
@@ -155,6 +157,10 @@ void MainWindow::addCompanionParts()
     };
     connect(m_refresh, &ReportRefresh::summaryArrived, m_tray, tellTray);
     connect(m_autoRefresh, &AutoRefresh::summaryArrived, m_tray, tellTray);
+    const SettingsFiles &files = m_settings.files();
+    m_help = new HelpMenu(*this, *ui->mainMenuBar,
+                          KeptFiles{files.readPath(), files.savePath,
+                                    Settings::defaultKeyFilePath(), HistoryStore::defaultPath()});
 }
 
 FindDialog *MainWindow::findDialog()
@@ -378,11 +384,11 @@ void MainWindow::addConveniences()
 {
     addShortcuts();
 
-    m_findNextAction = new QAction(tr("Find Next"), this);
+    m_findNextAction = new QAction(tr("Find &Next"), this);
     m_findNextAction->setObjectName(QStringLiteral("findNextAction"));
     m_findNextAction->setShortcut(QKeySequence(Qt::Key_F3));
     m_findNextAction->setStatusTip(tr("Select the next match of the last search"));
-    m_findPreviousAction = new QAction(tr("Find Previous"), this);
+    m_findPreviousAction = new QAction(tr("Find &Previous"), this);
     m_findPreviousAction->setObjectName(QStringLiteral("findPreviousAction"));
     m_findPreviousAction->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
     m_findPreviousAction->setStatusTip(tr("Select the previous match of the last search"));
@@ -397,15 +403,15 @@ void MainWindow::addConveniences()
     connect(m_findPreviousAction, &QAction::triggered, this, &MainWindow::findPrevious);
 
     m_copySeparator = m_channelMenu->addSeparator();
-    m_copyNameAction = m_channelMenu->addAction(tr("Copy Name"));
+    m_copyNameAction = m_channelMenu->addAction(tr("Copy &Name"));
     m_copyNameAction->setObjectName(QStringLiteral("copyNameAction"));
-    m_copyAddressAction = m_channelMenu->addAction(tr("Copy Address"));
+    m_copyAddressAction = m_channelMenu->addAction(tr("Copy &Address"));
     m_copyAddressAction->setObjectName(QStringLiteral("copyAddressAction"));
     connect(m_copyNameAction, &QAction::triggered, m_tree.get(), &ChannelTree::copyCurrentName);
     connect(m_copyAddressAction, &QAction::triggered, this, &MainWindow::copyMemberAddress);
     connect(m_channelMenu, &QMenu::aboutToShow, this, &MainWindow::updateNodeCommands);
 
-    m_recentMenu = new QMenu(tr("Recent Basestations"), this);
+    m_recentMenu = new QMenu(tr("Recent &Basestations"), this);
     m_recentMenu->setObjectName(QStringLiteral("recentBasestationsMenu"));
     m_recentMenu->menuAction()->setStatusTip(tr("Use a basestation used before"));
     ui->serverMenu->addMenu(m_recentMenu);
@@ -473,8 +479,11 @@ void MainWindow::rebuildRecentMenu()
 {
     m_recentMenu->clear();
     const QStringList recent = m_settings.recentBasestations();
+    int number = 0;
     for (const QString &address : recent) {
+        // Numbered, so that each has its key: "&1 127.0.0.1".
         QAction *entry = m_recentMenu->addAction(
+            QStringLiteral("&%1 ").arg(++number) +
             QString(address).replace(QLatin1Char('&'), QLatin1String("&&")));
         connect(entry, &QAction::triggered, this,
                 [this, address] { useRecentBasestation(address); });

@@ -20,6 +20,7 @@ class MainWindow;
 class ActivityPart;
 class AutoRefresh;
 class SystemTray;
+class HelpMenu;
 class WatchList;
 class QAction;
 class QComboBox;
@@ -76,6 +77,7 @@ public:
     AutoRefresh *autoRefresh() const { return m_autoRefresh; }
     ActivityPart *activityPart() const { return m_activity; }
     SystemTray *systemTray() const { return m_tray; }
+    HelpMenu *helpMenu() const { return m_help; }
     WatchList *watchList() const { return m_watchList; }
     // Raises the window and selects the member's node; false when the tree does not have it.
     bool showMember(const QByteArray &channel, const QByteArray &callsign);
@@ -133,6 +135,7 @@ private:
     WatchList *m_watchList = nullptr;
     ActivityPart *m_activity = nullptr;
     SystemTray *m_tray = nullptr;
+    HelpMenu *m_help = nullptr;
 
     // Why the stored password could not be read, as last told.
     QString m_toldPasswordProblem;

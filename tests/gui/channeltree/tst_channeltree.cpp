@@ -894,8 +894,8 @@ void TestChannelTree::popupMenuCommands()
             result << (action->isSeparator() ? QStringLiteral("-") : action->text());
         return result;
     }();
-    QCOMPARE(captions, (QStringList{"Join", "-", "Create Channel", "-", "Expand All",
-                                    "Collapse All", "-", "Copy Name", "Copy Address"}));
+    QCOMPARE(captions, (QStringList{"&Join", "-", "&Create Channel", "-", "&Expand All",
+                                    "C&ollapse All", "-", "Copy &Name", "Copy &Address"}));
 }
 
 // Edit > Filter opens a field above the tree; the tree keeps what holds its text through a

@@ -81,7 +81,7 @@ std::unique_ptr<MainWindow> TestRecentBasestations::shownWindow(LoopbackBasestat
     return window;
 }
 
-// What the menu offers as it opens.
+// The addresses the menu offers as it opens, each after its number ("&1 ").
 QStringList TestRecentBasestations::menuEntries(MainWindow &window)
 {
     auto *server = window.findChild<QMenu *>(QStringLiteral("serverMenu"));
@@ -89,8 +89,12 @@ QStringList TestRecentBasestations::menuEntries(MainWindow &window)
     auto *recent = window.findChild<QMenu *>(QStringLiteral("recentBasestationsMenu"));
     QStringList entries;
     if (recent->menuAction()->isEnabled()) {
-        for (const QAction *entry : recent->actions())
-            entries << entry->text();
+        for (const QAction *entry : recent->actions()) {
+            const QString number = QStringLiteral("&%1 ").arg(entries.size() + 1);
+            entries << (entry->text().startsWith(number)
+                            ? entry->text().mid(number.size())
+                            : QStringLiteral("unnumbered: ") + entry->text());
+        }
     }
     server->close();
     return entries;
