@@ -36,9 +36,9 @@ set -- "$out"/tarnbytool_*.deb
 deb=$1
 id=org.tarnbytool.tarnbytool
 contents=$(dpkg-deb -c "$deb")
-for f in ./usr/bin/tarnbytool ./usr/share/applications/$id.desktop \
+for f in ./usr/games/tarnbytool ./usr/share/applications/$id.desktop \
     ./usr/share/metainfo/$id.metainfo.xml ./usr/share/icons/hicolor/scalable/apps/$id.svg \
-    ./usr/share/icons/hicolor/48x48/apps/$id.png ./usr/share/man/man1/tarnbytool.1.gz \
+    ./usr/share/icons/hicolor/48x48/apps/$id.png ./usr/share/man/man6/tarnbytool.6.gz \
     ./usr/share/doc/tarnbytool/copyright ./usr/share/doc/tarnbytool/changelog.gz \
     ./usr/share/doc/tarnbytool/README.md.gz; do
     echo "$contents" | grep -q " $f\$" || fail ".deb lacks $f"
@@ -52,7 +52,7 @@ has_dependency() {
     echo "$depends" | tr ',|' '\n\n' | awk '{ print $1 }' | grep -qxF "$1"
 }
 dpkg-deb -x "$deb" "$out/unpacked"
-program=$out/unpacked/usr/bin/tarnbytool
+program=$out/unpacked/usr/games/tarnbytool
 libraries=$(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }')
 [ -n "$libraries" ] || fail "no linked libraries found"
 for library in $libraries; do
