@@ -32,6 +32,7 @@ public:
     int currentGame() const { return m_currentGame; }
 
     void resetFields();
+    void makeRoomForLabels();
     void showSelectedGame();
     void markChanged();
     void apply();
