@@ -12,6 +12,7 @@
 #include "core/settings/Secretbox.h"
 #include "core/settings/Settings.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/SignalWait.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/UnreadableFile.h"
 
@@ -508,7 +509,7 @@ private Q_SLOTS:
         Settings model(m_path, m_keyPath, Settings::Keyring::Desktop);
         QSignalSpy told(&model, &Settings::passwordProblemChanged);
         model.load();
-        QVERIFY(told.wait());
+        QVERIFY(waitForSignals(told, 1));
         const QString problem = model.passwordProblem();
         QVERIFY2(problem.contains(QStringLiteral("no keyring and no key file")),
                  qPrintable(problem));

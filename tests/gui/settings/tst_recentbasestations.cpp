@@ -9,6 +9,7 @@
 #include "gui/settings/SettingsDialog.h"
 #include "tests/support/CannedReplies.h"
 #include "tests/support/LoopbackBasestation.h"
+#include "tests/support/SignalWait.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -310,7 +311,7 @@ void TestRecentBasestations::menuWaitsForARefresh()
     QSignalSpy finished(window.get(), &MainWindow::refreshFinished);
     window->findChild<QAction *>(QStringLiteral("refreshAction"))->trigger();
     QCOMPARE(menuEntries(*window), QStringList());
-    QVERIFY(finished.wait(10000));
+    QVERIFY(waitForSignals(finished, 1, 10000));
     QCOMPARE(menuEntries(*window), QStringList{"a"});
 }
 
