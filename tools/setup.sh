@@ -31,8 +31,13 @@ all_packages=(
     clang-14 libclang-rt-14-dev
 )
 
+# Running needs none of what the packages merely recommend (documentation, other front ends).
+install_options=()
 case "${1:-}" in
---run) packages=("${run_packages[@]}") ;;
+--run)
+    packages=("${run_packages[@]}")
+    install_options=(--no-install-recommends)
+    ;;
 "") packages=("${all_packages[@]}") ;;
 *)
     echo "usage: tools/setup.sh [--run]" >&2
@@ -55,7 +60,7 @@ log=${TMPDIR:-/tmp}/tarnbytool-setup.log
 # they take once installed, from the package lists as they are.
 tell_plan() {
     local plan names count kib
-    plan=$(apt-get -s install "${missing[@]}" 2>>"$log") || return 1
+    plan=$(apt-get -s install "${install_options[@]}" "${missing[@]}" 2>>"$log") || return 1
     names=$(awk '$1 == "Inst" { print $2 }' <<<"$plan")
     count=$(grep -c . <<<"$names" || true)
     # shellcheck disable=SC2086
@@ -68,7 +73,7 @@ tell_plan() {
 if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null; then
     tell_plan || true
     echo "setup: installing needs root. Run this as root, then run the script again:" >&2
-    echo "  su -c 'apt-get update && apt-get install -y ${missing[*]}'" >&2
+    echo "  su -c 'apt-get update && apt-get install -y ${install_options[*]:+${install_options[*]} }${missing[*]}'" >&2
     exit 1
 fi
 sudo=""
@@ -115,5 +120,5 @@ echo "setup: reading the package lists..."
 apt_get update -q
 tell_plan || { grep -E '^E:' "$log" >&2 || tail -n 20 "$log" >&2; exit 1; }
 echo "setup: installing (apt-get's lines go to $log)..."
-apt_get install -y -q "${missing[@]}"
+apt_get install -y -q "${install_options[@]}" "${missing[@]}"
 echo "setup: installed ${missing[*]}"
