@@ -28,11 +28,13 @@ copy_checkout() {
 # No compiler cache: each build compiles on its own.
 build_in() {
     local tree=$1/tarnbytool
-    copy_checkout "$tree"
     (cd "$tree" && env -u CMAKE_CXX_COMPILER_LAUNCHER DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" \
         dpkg-buildpackage -b -us -uc -J2) >"$1/build.log" 2>&1 ||
         fail "dpkg-buildpackage in $1, see $1/build.log: $(tail -n 20 "$1/build.log")"
 }
+# Both copies first: what the checkout becomes while the first builds is not compared.
+copy_checkout "$out/first/tarnbytool"
+copy_checkout "$out/second/a/deeper/folder/tarnbytool"
 build_in "$out/first"
 build_in "$out/second/a/deeper/folder"
 
