@@ -4,7 +4,10 @@
 # desktop would show it, then stops the server. Usage: on-x-display.sh COMMAND [ARGUMENTS...]
 set -eu
 work=$(mktemp -d)
-trap 'kill "$server" 2>/dev/null || true; rm -rf "$work"' EXIT
+server=
+trap 'if [ -n "$server" ]; then kill "$server" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
+# A time limit's signal still stops the server, through the EXIT trap.
+trap 'exit 1' INT TERM HUP
 mkfifo "$work/display"
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 server=$!
