@@ -4,8 +4,8 @@
 # so the tree fills without a basestation of your own.
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/setup.sh
-tools/configure-build.sh
+tools/setup.sh --run
+tools/configure-build.sh --program >/dev/null
 cmake --build build -j2 --target tarnbytool basestation-sim
 
 ready=$(mktemp)

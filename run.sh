@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Sets up the machine, builds TarnbyTool and starts it.
+# Installs what building and running TarnbyTool need (saying first how much), builds the
+# program alone and starts it. ./test.sh builds and runs the tests.
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/setup.sh
-tools/configure-build.sh
-cmake --build build -j2
-exec build/app/tarnbytool
+tools/setup.sh --run
+tools/configure-build.sh --program >/dev/null
+cmake --build build -j2 --target tarnbytool
+exec build/app/tarnbytool "$@"

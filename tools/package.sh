@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package as Debian builds its own (dpkg-buildpackage with debhelper, from
-# debian/), in build-deb/ so that build/ keeps its tests, checks what the package holds, and runs
-# lintian on it: any error or warning fails. The package is left in build-deb/.
+# debian/, the tests run offscreen on the way), in build-deb/ so that build/ keeps its tests,
+# checks what the package holds, runs lintian on it (pedantic: any tag at all fails), and builds
+# it twice more in two other folders to show it reproducible. The package is left in build-deb/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
@@ -33,12 +34,13 @@ fi
 set -- "$out"/tarnbytool_*.deb
 [ -f "$1" ] || fail "no .deb made"
 deb=$1
-id=org.tarnbytool.TarnbyTool
+id=org.tarnbytool.tarnbytool
 contents=$(dpkg-deb -c "$deb")
-for f in ./usr/bin/tarnbytool ./usr/share/applications/$id.desktop \
+for f in ./usr/games/tarnbytool ./usr/share/applications/$id.desktop \
     ./usr/share/metainfo/$id.metainfo.xml ./usr/share/icons/hicolor/scalable/apps/$id.svg \
-    ./usr/share/icons/hicolor/48x48/apps/$id.png ./usr/share/man/man1/tarnbytool.1.gz \
-    ./usr/share/doc/tarnbytool/copyright ./usr/share/doc/tarnbytool/changelog.gz; do
+    ./usr/share/icons/hicolor/48x48/apps/$id.png ./usr/share/man/man6/tarnbytool.6.gz \
+    ./usr/share/doc/tarnbytool/copyright ./usr/share/doc/tarnbytool/changelog.gz \
+    ./usr/share/doc/tarnbytool/README.md.gz; do
     echo "$contents" | grep -q " $f\$" || fail ".deb lacks $f"
 done
 
@@ -50,7 +52,7 @@ has_dependency() {
     echo "$depends" | tr ',|' '\n\n' | awk '{ print $1 }' | grep -qxF "$1"
 }
 dpkg-deb -x "$deb" "$out/unpacked"
-program=$out/unpacked/usr/bin/tarnbytool
+program=$out/unpacked/usr/games/tarnbytool
 libraries=$(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }')
 [ -n "$libraries" ] || fail "no linked libraries found"
 for library in $libraries; do
@@ -61,12 +63,20 @@ for library in $libraries; do
     package=${package%%:*}
     has_dependency "$package" || fail "Depends lacks $package for $library: $depends"
 done
-for package in qt6-qpa-plugins libqt6svg6 libsecret-1-0; do
+for package in qt6-qpa-plugins qt6-wayland libqt6svg6 libsecret-1-0; do
     has_dependency "$package" || fail "Depends lacks $package: $depends"
 done
+objdump -p "$program" | grep -qE '^ *(RUNPATH|RPATH) ' &&
+    fail "the installed program has a RUNPATH: $(objdump -p "$program" | grep -E 'RUNPATH|RPATH')"
+[ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "the package's section is not games"
 rm -rf "$out/unpacked"
 
-# Errors and warnings fail; the lesser tags are shown for information.
-lintian --fail-on error,warning --info "$deb" ||
-    fail "lintian found errors or warnings in $deb"
-echo "$deb: built, complete, and lintian reports no error or warning"
+# Every tag fails, down to the pedantic ones; nothing is overridden.
+[ ! -e debian/source/lintian-overrides ] && [ ! -e debian/tarnbytool.lintian-overrides ] ||
+    fail "lintian overrides in debian/: mend what lintian finds instead"
+changes=$(ls "$out"/tarnbytool_*.changes)
+lintian --pedantic --info --fail-on error,warning,info,pedantic "$changes" ||
+    fail "lintian found something in $deb"
+echo "$deb: built with its tests passing, complete, and lintian has nothing to say"
+
+tools/reproducible.sh

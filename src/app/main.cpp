@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "app/CommandLine.h"
+#include "app/WindowPlatform.h"
 #include "gui/MainWindow.h"
 #include "gui/desktop/DeferredIcon.h"
 
@@ -32,13 +33,16 @@ int main(int argc, char *argv[])
         return commandLine.finish(early);
     }
 
+    const WindowPlatform platform(argumentsOf(argc, argv));
+    platform.chooseDefault();
+    WindowPlatform::installFailureReport(platform);
     QApplication app(argc, argv);
     // The style the user chose (-style, the desktop's), wrapped.
     QApplication::setStyle(new DeferredIconStyle(QApplication::style()));
     QApplication::setOrganizationName(QStringLiteral("TarnbyTool"));
     QApplication::setApplicationDisplayName(QStringLiteral("TarnbyTool"));
     // Lets the desktop group the window with its menu entry and icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.tarnbytool.TarnbyTool"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tarnbytool.tarnbytool"));
 
     // Parsed again without the options Qt took for itself (-platform, -style, ...).
     const CommandLine::Outcome outcome = commandLine.parse(QCoreApplication::arguments());

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "core/basestation/MemberLookup.h"
+#include "core/history/HistoryStore.h"
 #include "core/launch/LaunchResult.h"
 #include "core/launch/VoiceLauncher.h"
 #include "gui/activity/ActivityPart.h"
@@ -17,6 +18,7 @@
 #include "gui/channeltree/FindDialog.h"
 #include "gui/desktop/DeferredIcon.h"
 #include "gui/desktop/SystemTray.h"
+#include "gui/help/HelpMenu.h"
 #include "gui/live/AutoRefresh.h"
 #include "gui/live/MemberLookups.h"
 #include "gui/live/ReportRefresh.h"
@@ -51,8 +53,8 @@ MainWindow::MainWindow(const SettingsFiles &settingsFiles, QWidget *parent)
     setFont(formFont);
     ui->setupUi(this);
     setWindowIcon(deferredIcon([] {
-        return QIcon::fromTheme(QStringLiteral("org.tarnbytool.TarnbyTool"),
-                                QIcon(QStringLiteral(":/icons/org.tarnbytool.TarnbyTool.svg")));
+        return QIcon::fromTheme(QStringLiteral("org.tarnbytool.tarnbytool"),
+                                QIcon(QStringLiteral(":/icons/org.tarnbytool.tarnbytool.svg")));
     }));
 
     m_memberPanel = new MemberPanel(*ui->memberPanelFrame);
@@ -142,6 +144,10 @@ void MainWindow::addCompanionParts()
     };
     connect(m_refresh, &ReportRefresh::summaryArrived, m_tray, tellTray);
     connect(m_autoRefresh, &AutoRefresh::summaryArrived, m_tray, tellTray);
+    const SettingsFiles &files = m_settings.files();
+    m_help = new HelpMenu(*this, *ui->mainMenuBar,
+                          KeptFiles{files.readPath(), files.savePath,
+                                    Settings::defaultKeyFilePath(), HistoryStore::defaultPath()});
 }
 
 FindDialog *MainWindow::findDialog()
@@ -373,11 +379,11 @@ void MainWindow::addConveniences()
 {
     addShortcuts();
 
-    m_findNextAction = new QAction(tr("Find Next"), this);
+    m_findNextAction = new QAction(tr("Find &Next"), this);
     m_findNextAction->setObjectName(QStringLiteral("findNextAction"));
     m_findNextAction->setShortcut(QKeySequence(Qt::Key_F3));
     m_findNextAction->setStatusTip(tr("Select the next match of the last search"));
-    m_findPreviousAction = new QAction(tr("Find Previous"), this);
+    m_findPreviousAction = new QAction(tr("Find &Previous"), this);
     m_findPreviousAction->setObjectName(QStringLiteral("findPreviousAction"));
     m_findPreviousAction->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
     m_findPreviousAction->setStatusTip(tr("Select the previous match of the last search"));
@@ -392,15 +398,15 @@ void MainWindow::addConveniences()
     connect(m_findPreviousAction, &QAction::triggered, this, &MainWindow::findPrevious);
 
     m_copySeparator = m_channelMenu->addSeparator();
-    m_copyNameAction = m_channelMenu->addAction(tr("Copy Name"));
+    m_copyNameAction = m_channelMenu->addAction(tr("Copy &Name"));
     m_copyNameAction->setObjectName(QStringLiteral("copyNameAction"));
-    m_copyAddressAction = m_channelMenu->addAction(tr("Copy Address"));
+    m_copyAddressAction = m_channelMenu->addAction(tr("Copy &Address"));
     m_copyAddressAction->setObjectName(QStringLiteral("copyAddressAction"));
     connect(m_copyNameAction, &QAction::triggered, m_tree.get(), &ChannelTree::copyCurrentName);
     connect(m_copyAddressAction, &QAction::triggered, this, &MainWindow::copyMemberAddress);
     connect(m_channelMenu, &QMenu::aboutToShow, this, &MainWindow::updateNodeCommands);
 
-    m_recentMenu = new QMenu(tr("Recent Basestations"), this);
+    m_recentMenu = new QMenu(tr("Recent &Basestations"), this);
     m_recentMenu->setObjectName(QStringLiteral("recentBasestationsMenu"));
     m_recentMenu->menuAction()->setStatusTip(tr("Use a basestation used before"));
     ui->serverMenu->addMenu(m_recentMenu);
@@ -468,8 +474,11 @@ void MainWindow::rebuildRecentMenu()
 {
     m_recentMenu->clear();
     const QStringList recent = m_settings.recentBasestations();
+    int number = 0;
     for (const QString &address : recent) {
+        // Numbered, so that each has its key: "&1 127.0.0.1".
         QAction *entry = m_recentMenu->addAction(
+            QStringLiteral("&%1 ").arg(++number) +
             QString(address).replace(QLatin1Char('&'), QLatin1String("&&")));
         connect(entry, &QAction::triggered, this,
                 [this, address] { useRecentBasestation(address); });

@@ -18,6 +18,7 @@ class MainWindow;
 class ActivityPart;
 class AutoRefresh;
 class SystemTray;
+class HelpMenu;
 class WatchList;
 class QAction;
 class QComboBox;
@@ -74,6 +75,7 @@ public:
     AutoRefresh *autoRefresh() const { return m_autoRefresh; }
     ActivityPart *activityPart() const { return m_activity; }
     SystemTray *systemTray() const { return m_tray; }
+    HelpMenu *helpMenu() const { return m_help; }
     WatchList *watchList() const { return m_watchList; }
     // Raises the window and selects the member's node; false when the tree does not have it.
     bool showMember(const QByteArray &channel, const QByteArray &callsign);
@@ -131,6 +133,7 @@ private:
     WatchList *m_watchList = nullptr;
     ActivityPart *m_activity = nullptr;
     SystemTray *m_tray = nullptr;
+    HelpMenu *m_help = nullptr;
 
     // Why the stored password could not be read, as last told.
     QString m_toldPasswordProblem;

@@ -12,6 +12,7 @@
 #include "core/settings/Secretbox.h"
 #include "core/settings/Settings.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/SignalWait.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/UnreadableFile.h"
 
@@ -508,7 +509,7 @@ private Q_SLOTS:
         Settings model(m_path, m_keyPath, Settings::Keyring::Desktop);
         QSignalSpy told(&model, &Settings::passwordProblemChanged);
         model.load();
-        QVERIFY(told.wait());
+        QVERIFY(waitForSignals(told, 1));
         const QString problem = model.passwordProblem();
         QVERIFY2(problem.contains(QStringLiteral("no keyring and no key file")),
                  qPrintable(problem));
@@ -729,6 +730,33 @@ private Q_SLOTS:
         const SettingsFiles files = Settings::settingsFilesFor(executable);
         QCOMPARE(files.savePath, savePath);
         QCOMPARE(files.fallbackPath, fallbackPath);
+    }
+
+    // A build tree is known by the mark at its top, in any folder it was built in: no path of
+    // the build is compiled into the program, so two builds of one commit are the same bytes.
+    void buildTreeKnownByItsMark_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("the build tree's program folder") << "build/app/tarnbytool" << true;
+        QTest::newRow("deep in the build tree") << "build/a/b/c/tarnbytool" << true;
+        QTest::newRow("a folder beside the build tree") << "elsewhere/tarnbytool" << false;
+        QTest::newRow("the folder above the build tree") << "tarnbytool" << false;
+    }
+
+    void buildTreeKnownByItsMark()
+    {
+        QFETCH(QString, program);
+        QFETCH(bool, beside);
+        const QDir top(m_dir->path());
+        QVERIFY(top.mkpath(QStringLiteral("build")));
+        QVERIFY(writeFileBytes(top.filePath(QStringLiteral("build/.tarnbytool-build-tree")), ""));
+        const QString executable = top.filePath(program);
+        QVERIFY(top.mkpath(QFileInfo(executable).path()));
+        const QString user = m_dir->filePath(QStringLiteral("config"));
+        const SettingsFiles files = Settings::settingsFilesFor(executable, user);
+        const QString besidePath = QFileInfo(executable).path() + QStringLiteral("/tarnbytool.ini");
+        QCOMPARE(files.savePath, beside ? besidePath : user + QStringLiteral("/tarnbytool.ini"));
     }
 
     // Root may write anywhere, so the folder's writability is given here, not made.

@@ -34,6 +34,8 @@ private Q_SLOTS:
     void cleanup();
     void endsWithStatusAndText_data();
     void endsWithStatusAndText();
+    void noWindowSaysWhy_data();
+    void noWindowSaysWhy();
     void basestationIsForThisRunOnly();
     void settingsNamesTheFile();
 
@@ -143,6 +145,57 @@ void TestCommandLine::endsWithStatusAndText()
     else
         QVERIFY2(out.startsWith(QLatin1String("Usage: ")) && out.contains(output), qPrintable(out));
     QVERIFY2(err.contains(errors), qPrintable(err));
+}
+
+// Where no window can be shown, the program says what is missing and ends with the status its
+// manual page gives, instead of Qt's abort.
+void TestCommandLine::noWindowSaysWhy_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("waylandDisplay");
+    QTest::addColumn<QString>("told");
+
+    const QString noDisplay =
+        QStringLiteral("tarnbytool: cannot show a window: no display answers");
+    QTest::newRow("X, no display") << QStringList() << "xcb"
+                                   << "" << noDisplay;
+    QTest::newRow("no platform asked, no display") << QStringList() << ""
+                                                   << "" << noDisplay;
+    QTest::newRow("Wayland session whose display does not answer")
+        << QStringList() << ""
+        << "wayland-nonexistent" << noDisplay;
+    QTest::newRow("a plugin Qt has none of")
+        << QStringList{"-platform", "nosuch"} << ""
+        << ""
+        << "tarnbytool: cannot show a window: Qt has no platform plugin \"nosuch\"";
+}
+
+void TestCommandLine::noWindowSaysWhy()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, platform);
+    QFETCH(QString, waylandDisplay);
+    QFETCH(QString, told);
+
+    QProcessEnvironment env = environment(false);
+    if (platform.isEmpty())
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    else
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    if (!waylandDisplay.isEmpty()) {
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir->path());
+        env.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandDisplay);
+    }
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(TARNBY_PROGRAM), arguments);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 3);
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    QVERIFY2(err.contains(told), qPrintable(err));
+    QVERIFY2(!err.contains(QLatin1String("Reinstalling")), qPrintable(err));
 }
 
 void TestCommandLine::basestationIsForThisRunOnly()

@@ -55,14 +55,18 @@ QString Settings::userConfigFolder()
 
 bool Settings::folderTakesSaves(const QString &folder)
 {
-    // Only the build tree this copy was built in: an installed or copied program never writes
-    // beside itself, not even as root, for whom every folder is writable.
+    // Only a folder of a build tree: an installed or copied program never writes beside itself,
+    // not even as root, for whom every folder is writable.
     const QFileInfo info(folder);
-    const QString buildTree = QFileInfo(QStringLiteral(TARNBY_BUILD_DIR)).canonicalFilePath();
-    const QString path = info.canonicalFilePath();
-    return info.isDir() && info.isWritable() && !buildTree.isEmpty() &&
-           (path == buildTree || path.startsWith(buildTree + QLatin1Char('/'))) &&
-           info.absoluteFilePath() != QStringLiteral(TARNBY_INSTALL_BINDIR);
+    if (!info.isDir() || !info.isWritable() ||
+        info.absoluteFilePath() == QStringLiteral(TARNBY_INSTALL_BINDIR))
+        return false;
+    for (QDir up(info.canonicalFilePath());;) {
+        if (QFileInfo::exists(up.filePath(QStringLiteral(".tarnbytool-build-tree"))))
+            return true;
+        if (!up.cdUp())
+            return false;
+    }
 }
 
 SettingsFiles Settings::settingsFilesFor(const QString &executablePath, const QString &userFolder)

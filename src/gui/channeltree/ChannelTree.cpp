@@ -61,7 +61,7 @@ ChannelTree::ChannelTree(ChannelTreeView &view, QObject *parent)
         layout->addWidget(&m_view);
     }
     // Owned by the view, so that the window finds it among its own.
-    m_filterAction = new QAction(tr("Filter"), &m_view);
+    m_filterAction = new QAction(tr("F&ilter"), &m_view);
     m_filterAction->setObjectName(QStringLiteral("filterAction"));
     m_filterAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     m_filterAction->setStatusTip(tr("Show only the channels and members whose names hold a text"));

@@ -92,9 +92,9 @@ void DesktopNotifier::send(const Pending &message)
             actions << action.key << action.label;
     }
     const QVariantMap hints{
-        {QStringLiteral("desktop-entry"), QStringLiteral("org.tarnbytool.TarnbyTool")}};
+        {QStringLiteral("desktop-entry"), QStringLiteral("org.tarnbytool.tarnbytool")}};
     QDBusMessage notify = call(QStringLiteral("Notify"));
-    notify << QStringLiteral("TarnbyTool") << uint(0) << QStringLiteral("org.tarnbytool.TarnbyTool")
+    notify << QStringLiteral("TarnbyTool") << uint(0) << QStringLiteral("org.tarnbytool.tarnbytool")
            << message.text << QString() << actions << hints << int(-1);
     auto *watcher = new QDBusPendingCallWatcher(bus().asyncCall(notify), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, message] {

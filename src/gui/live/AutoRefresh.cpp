@@ -22,7 +22,7 @@ struct Interval
     const char *label;
     int seconds;
 };
-constexpr Interval Intervals[] = {{"15 s", 15}, {"30 s", 30}, {"1 min", 60}, {"5 min", 300}};
+constexpr Interval Intervals[] = {{"&15 s", 15}, {"&30 s", 30}, {"1 &min", 60}, {"&5 min", 300}};
 
 QString now()
 {
@@ -56,7 +56,7 @@ void AutoRefresh::buildMenus(QMenu &serverMenu)
 {
     // Beside Refresh, ahead of whatever else the menu holds.
     QAction *afterRefresh = serverMenu.actions().value(1);
-    m_autoRefreshAction = new QAction(tr("Refresh Automatically"), &serverMenu);
+    m_autoRefreshAction = new QAction(tr("Refresh Au&tomatically"), &serverMenu);
     serverMenu.insertAction(afterRefresh, m_autoRefreshAction);
     m_autoRefreshAction->setObjectName(QStringLiteral("RefreshAutomatically"));
     m_autoRefreshAction->setStatusTip(
@@ -65,7 +65,7 @@ void AutoRefresh::buildMenus(QMenu &serverMenu)
     m_autoRefreshAction->setChecked(m_settings.autoRefresh);
     connect(m_autoRefreshAction, &QAction::toggled, this, &AutoRefresh::setAutoRefresh);
 
-    auto *intervalMenu = new QMenu(tr("Refresh Interval"), &serverMenu);
+    auto *intervalMenu = new QMenu(tr("Refresh &Interval"), &serverMenu);
     serverMenu.insertMenu(afterRefresh, intervalMenu);
     intervalMenu->setObjectName(QStringLiteral("RefreshInterval"));
     m_intervals = new QActionGroup(this);

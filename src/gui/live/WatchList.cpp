@@ -62,7 +62,7 @@ void WatchList::addWatchItem()
     const std::optional<TreeNodeValue> node = m_tree.currentNode();
     if (!node || !node->isMember || !LiveSettings::isWatchable(node->text))
         return;
-    m_watchAction->setText(m_settings.isWatched(node->text) ? tr("Stop Watching") : tr("Watch"));
+    m_watchAction->setText(m_settings.isWatched(node->text) ? tr("Stop &Watching") : tr("&Watch"));
     m_popupMenu->addAction(m_watchSeparator);
     m_popupMenu->addAction(m_watchAction);
 }

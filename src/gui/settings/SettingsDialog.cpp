@@ -104,6 +104,7 @@ SettingsDialog::SettingsDialog(Settings &model, QWidget *parent)
     // Labels take the size of their text in the font at hand; they keep their places.
     ui->addressLabel->adjustSize();
     ui->passwordLabel->adjustSize();
+    makeRoomForLabels();
 
     for (QLineEdit *edit :
          {ui->gameNameEdit, ui->joinCommandEdit, ui->joinOptionsEdit, ui->hostCommandEdit,
@@ -138,6 +139,31 @@ SettingsDialog::SettingsDialog(Settings &model, QWidget *parent)
         const QSignalBlocker noEdit(ui->passwordEdit);
         ui->passwordEdit->setText(m_model.basestationPassword());
     });
+}
+
+// A label wider than its place (a font wider than the form's, a larger text size) pushes the
+// rest of its row right, and the dialog grows by as much: nothing is cut or covered. Where the
+// text fits, the dialog keeps its size.
+void SettingsDialog::makeRoomForLabels()
+{
+    constexpr int gap = 4;
+    int grown = 0;
+    const std::pair<QLabel *, QWidget *> row[] = {{ui->addressLabel, ui->addressEdit},
+                                                  {ui->passwordLabel, ui->passwordEdit}};
+    for (const auto &[label, field] : row) {
+        label->move(label->x() + grown, label->y());
+        field->move(field->x() + grown, field->y());
+        if (const int missing = label->x() + label->width() + gap - field->x(); missing > 0) {
+            field->move(field->x() + missing, field->y());
+            grown += missing;
+        }
+    }
+    if (grown == 0)
+        return;
+    for (QPushButton *button : {ui->okButton, ui->cancelButton, ui->applyButton})
+        button->move(button->x() + grown, button->y());
+    ui->gameFrame->resize(ui->gameFrame->width() + grown, ui->gameFrame->height());
+    setFixedSize(width() + grown, height());
 }
 
 SettingsDialog::~SettingsDialog()

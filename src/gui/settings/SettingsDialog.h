@@ -35,6 +35,7 @@ public:
     QIcon gameIcon(const QString &command) const;
 
     void resetFields();
+    void makeRoomForLabels();
     void apply();
     void applyAndClose();
     void addGame();

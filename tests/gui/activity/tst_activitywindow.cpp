@@ -133,7 +133,7 @@ void TestActivityWindow::logShowsNewestFirstAndFilters()
 
     QSignalSpy reloaded(m_window.get(), &ActivityWindow::reloaded);
     QTest::keyClicks(m_window->findChild<QLineEdit *>(QStringLiteral("logFilterEdit")), "NEW");
-    QVERIFY(reloaded.wait(5000));
+    QVERIFY(waitForSignals(reloaded, 1, 5000));
     QCOMPARE(model->rowCount(), 1);
     QVERIFY(model->index(0, 0).data().toString().endsWith("newbie came to /Lobby"));
     // The typed callsign is the member the lower part speaks of.

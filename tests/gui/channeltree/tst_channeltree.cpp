@@ -20,6 +20,7 @@
 #include "tests/gui/ShownTree.h"
 #include "tests/support/CannedReplies.h"
 #include "tests/support/LoopbackBasestation.h"
+#include "tests/support/SignalWait.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ void TestChannelTree::refreshWith(const QByteArray &statusReport)
         m_window->startRefresh(m_window->settings().basestationAddress());
     else
         m_window->show();
-    QVERIFY(finished.wait(10000));
+    QVERIFY(waitForSignals(finished, 1, 10000));
 }
 
 ShownNode TestChannelTree::member(const QString &channel, const QString &callsign) const
@@ -894,8 +895,8 @@ void TestChannelTree::popupMenuCommands()
             result << (action->isSeparator() ? QStringLiteral("-") : action->text());
         return result;
     }();
-    QCOMPARE(captions, (QStringList{"Join", "-", "Create Channel", "-", "Expand All",
-                                    "Collapse All", "-", "Copy Name", "Copy Address"}));
+    QCOMPARE(captions, (QStringList{"&Join", "-", "&Create Channel", "-", "&Expand All",
+                                    "C&ollapse All", "-", "Copy &Name", "Copy &Address"}));
 }
 
 // Edit > Filter opens a field above the tree; the tree keeps what holds its text through a

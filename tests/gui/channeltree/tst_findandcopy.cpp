@@ -11,6 +11,7 @@
 #include "tests/gui/ShownTree.h"
 #include "tests/support/CannedReplies.h"
 #include "tests/support/LoopbackBasestation.h"
+#include "tests/support/SignalWait.h"
 
 namespace {
 
@@ -407,7 +408,7 @@ void TestFindAndCopy::standardKeys()
     if (action == QLatin1String("exitAction"))
         QVERIFY(!m_window->isVisible());
     if (action == QLatin1String("refreshAction"))
-        QVERIFY(finished.wait(10000));
+        QVERIFY(waitForSignals(finished, 1, 10000));
 }
 
 void TestFindAndCopy::refreshKeyDoesNothingDuringARefresh()

@@ -472,7 +472,7 @@ void TestLiveView::watchFromThePopup()
     ShownNode bob = member(QStringLiteral("/Lobby"), QStringLiteral("Bob"));
     openOn(bob);
     QVERIFY(watchItem());
-    QCOMPARE(watchItem()->text(), QStringLiteral("Watch"));
+    QCOMPARE(watchItem()->text(), QStringLiteral("&Watch"));
     watchItem()->trigger();
     closePopup();
     QVERIFY(readFileBytes(m_settingsPath).endsWith("[watch]\n0=Bob\n"));
@@ -481,7 +481,7 @@ void TestLiveView::watchFromThePopup()
              marked);
 
     openOn(bob);
-    QCOMPARE(watchItem()->text(), QStringLiteral("Stop Watching"));
+    QCOMPARE(watchItem()->text(), QStringLiteral("Stop &Watching"));
     watchItem()->trigger();
     closePopup();
     QVERIFY(readFileBytes(m_settingsPath).endsWith("[watch]\n"));

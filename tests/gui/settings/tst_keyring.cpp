@@ -17,6 +17,7 @@
 #include "gui/settings/SettingsDialog.h"
 #include "tests/support/PrivateKeyring.h"
 #include "tests/support/SealedPassword.h"
+#include "tests/support/SignalWait.h"
 #include "tests/support/TestFiles.h"
 
 // The stored password with a real GNOME Keyring on a session bus of the test's own.
@@ -150,7 +151,7 @@ private Q_SLOTS:
         auto loading = model();
         QSignalSpy read(loading.get(), &Settings::passwordRead);
         loading->load();
-        QVERIFY(read.wait());
+        QVERIFY(waitForSignals(read, 1));
         QCOMPARE(loading->basestationPassword(), password);
 
         // With the key in hand, a save seals at once.
@@ -198,7 +199,7 @@ private Q_SLOTS:
         auto again = model();
         QSignalSpy read(again.get(), &Settings::passwordRead);
         again->load();
-        QVERIFY(read.wait());
+        QVERIFY(waitForSignals(read, 1));
         QCOMPARE(again->basestationPassword(), password);
     }
 
@@ -242,7 +243,7 @@ private Q_SLOTS:
         auto second = model();
         QSignalSpy read(second.get(), &Settings::passwordRead);
         second->load();
-        QVERIFY(read.wait());
+        QVERIFY(waitForSignals(read, 1));
         QVERIFY(second->save());
         expected = expected + oneLookup;
         QCOMPARE(m_keyring->requests(), expected);
@@ -257,7 +258,7 @@ private Q_SLOTS:
         auto locked = model();
         QSignalSpy told(locked.get(), &Settings::passwordProblemChanged);
         locked->load();
-        QVERIFY(told.wait());
+        QVERIFY(waitForSignals(told, 1));
         const QString problem = locked->passwordProblem();
         QVERIFY2(problem.contains(QStringLiteral("the desktop's keyring is locked")),
                  qPrintable(problem));
@@ -276,7 +277,7 @@ private Q_SLOTS:
         auto unlocked = model();
         QSignalSpy read(unlocked.get(), &Settings::passwordRead);
         unlocked->load();
-        QVERIFY(read.wait());
+        QVERIFY(waitForSignals(read, 1));
         QCOMPARE(unlocked->basestationPassword(), QStringLiteral("kept"));
         QCOMPARE(unlocked->basestationAddress(), QStringLiteral("changed"));
     }
@@ -291,7 +292,7 @@ private Q_SLOTS:
         QSignalSpy told(locked.get(), &Settings::passwordProblemChanged);
         QSignalSpy notices(locked.get(), &Settings::passwordNotice);
         locked->load();
-        QVERIFY(told.wait());
+        QVERIFY(waitForSignals(told, 1));
 
         locked->setBasestationPassword(QStringLiteral("new"));
         QVERIFY(locked->save());
@@ -363,7 +364,7 @@ private Q_SLOTS:
             Settings later(paths.at(copy), m_keyPath, Settings::Keyring::Desktop);
             QSignalSpy read(&later, &Settings::passwordRead);
             later.load();
-            QVERIFY(read.wait());
+            QVERIFY(waitForSignals(read, 1));
             const QChar last = oneFile ? order.back() : QChar(u'1' + copy);
             QCOMPARE(later.basestationPassword(), QStringLiteral("password of copy %1").arg(last));
         }

@@ -9,6 +9,7 @@
 #include "gui/settings/SettingsDialog.h"
 #include "tests/support/CannedReplies.h"
 #include "tests/support/LoopbackBasestation.h"
+#include "tests/support/SignalWait.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -81,7 +82,7 @@ std::unique_ptr<MainWindow> TestRecentBasestations::shownWindow(LoopbackBasestat
     return window;
 }
 
-// What the menu offers as it opens.
+// The addresses the menu offers as it opens, each after its number ("&1 ").
 QStringList TestRecentBasestations::menuEntries(MainWindow &window)
 {
     auto *server = window.findChild<QMenu *>(QStringLiteral("serverMenu"));
@@ -89,8 +90,12 @@ QStringList TestRecentBasestations::menuEntries(MainWindow &window)
     auto *recent = window.findChild<QMenu *>(QStringLiteral("recentBasestationsMenu"));
     QStringList entries;
     if (recent->menuAction()->isEnabled()) {
-        for (const QAction *entry : recent->actions())
-            entries << entry->text();
+        for (const QAction *entry : recent->actions()) {
+            const QString number = QStringLiteral("&%1 ").arg(entries.size() + 1);
+            entries << (entry->text().startsWith(number)
+                            ? entry->text().mid(number.size())
+                            : QStringLiteral("unnumbered: ") + entry->text());
+        }
     }
     server->close();
     return entries;
@@ -306,7 +311,7 @@ void TestRecentBasestations::menuWaitsForARefresh()
     QSignalSpy finished(window.get(), &MainWindow::refreshFinished);
     window->findChild<QAction *>(QStringLiteral("refreshAction"))->trigger();
     QCOMPARE(menuEntries(*window), QStringList());
-    QVERIFY(finished.wait(10000));
+    QVERIFY(waitForSignals(finished, 1, 10000));
     QCOMPARE(menuEntries(*window), QStringList{"a"});
 }
 
