@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCollator>
@@ -64,10 +65,14 @@ MainWindow::MainWindow(const SettingsFiles &settingsFiles, QWidget *parent)
     formFont.setPixelSize(11);
     setFont(formFont);
     ui->setupUi(this);
-    setWindowIcon(deferredIcon([] {
+    const QIcon programIcon = deferredIcon([] {
         return QIcon::fromTheme(QStringLiteral("org.tarnbytool.TarnbyTool"),
                                 QIcon(QStringLiteral(":/icons/org.tarnbytool.TarnbyTool.svg")));
-    }));
+    });
+    // The application's icon too: the notifications' fallback tray icon and every other window
+    // of ours take it.
+    QApplication::setWindowIcon(programIcon);
+    setWindowIcon(programIcon);
 
     m_memberPanel = new MemberPanel(*ui->memberPanelFrame);
     m_lookups = new MemberLookups(this);

@@ -27,6 +27,22 @@ bool matchLine(PcreMatcher &matcher, const QByteArray &pattern, QByteArrayView l
     return matcher.match();
 }
 
+// The matcher stops at a NUL. A name line that does not match up to its first NUL is matched
+// again as if its NUL bytes were other control bytes, so that a callsign or channel holding one
+// is not dropped without a word. The offsets are the same, so the name is then copied from the
+// line as it came.
+bool matchNameLine(PcreMatcher &matcher, const QByteArray &pattern, QByteArrayView line,
+                   QByteArray &subject)
+{
+    if (matchLine(matcher, pattern, line))
+        return true;
+    if (!line.contains('\0'))
+        return false;
+    subject = line.toByteArray();
+    subject.replace('\0', '\x01');
+    return matchLine(matcher, pattern, subject);
+}
+
 // Writes a sub-expression of the line over the target's old text. A callsign of the previous
 // channel block is overwritten in its own buffer: allocating one per member would cost more
 // than matching the line.
@@ -123,13 +139,14 @@ bool parseLines(StatusReport &report, StatusReportSink &delivery, PcreMatcher &m
     // The lines are read in order: `line` stands at position k.
     qint64 k = 0;
     PackedLines::const_iterator line = lines.begin();
+    QByteArray withoutNul;
     while (k < count - 1) {
-        if (!matchLine(matcher, kChannelPattern, *line)) {
+        if (!matchNameLine(matcher, kChannelPattern, *line, withoutNul)) {
             ++k;
             ++line;
             continue;
         }
-        report.rawChannelName = matcher.captured(1);
+        copySubExp(matcher, 1, *line, report.rawChannelName);
         report.channelName = trimmedAtEnd(report.rawChannelName);
         ++report.channelsSeen;
 
@@ -148,7 +165,7 @@ bool parseLines(StatusReport &report, StatusReportSink &delivery, PcreMatcher &m
         const qint64 last = std::min(k + n + 1, count - 1);
         ++member;
         for (qint64 j = k + 2; j <= last; ++j, ++member) {
-            if (matchLine(matcher, kMemberPattern, *member)) {
+            if (matchNameLine(matcher, kMemberPattern, *member, withoutNul)) {
                 copySubExp(matcher, 1, *member,
                            used < members.size() ? members[used] : members.emplaceBack());
                 ++used;

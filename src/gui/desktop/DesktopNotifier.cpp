@@ -8,6 +8,8 @@
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 
+#include "core/text/OutsideText.h"
+
 namespace {
 
 const QString Service = QStringLiteral("org.freedesktop.Notifications");
@@ -93,9 +95,13 @@ void DesktopNotifier::send(const Pending &message)
     }
     const QVariantMap hints{
         {QStringLiteral("desktop-entry"), QStringLiteral("org.tarnbytool.TarnbyTool")}};
+    // A service that reads markup in the body would show a name's tags as markup.
+    const QString body = m_capabilities.contains(QStringLiteral("body-markup"))
+                             ? OutsideText::escaped(message.text)
+                             : message.text;
     QDBusMessage notify = call(QStringLiteral("Notify"));
     notify << QStringLiteral("TarnbyTool") << uint(0) << QStringLiteral("org.tarnbytool.TarnbyTool")
-           << message.text << QString() << actions << hints << int(-1);
+           << body << QString() << actions << hints << int(-1);
     auto *watcher = new QDBusPendingCallWatcher(bus().asyncCall(notify), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, message] {
         watcher->deleteLater();
