@@ -182,6 +182,9 @@ void TestReportParser::deliveries_data()
     QTest::newRow("a NUL byte inside a channel name keeps the channel")
         << Lines{QByteArray("channel \"/a\0b\"", 14), "membercount 1", "member \"c\""}
         << Lines{QByteArray("/a\0b|c", 6)} << QByteArray("1/0/1//false");
+    QTest::newRow("a NUL byte inside the server name keeps the name")
+        << Lines{QByteArray("tarnbyname \"A\0B\"", 16)} << Lines{}
+        << QByteArray("0/0/0/A\0B/false", 15);
 }
 
 void TestReportParser::deliveries()

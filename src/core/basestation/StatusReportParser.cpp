@@ -118,9 +118,10 @@ bool parseLines(StatusReport &report, StatusReportSink &delivery, PcreMatcher &m
     const PackedLines &lines = report.reportLines;
     const qint64 count = lines.size();
 
+    QByteArray withoutNul;
     for (QByteArrayView line : lines) {
-        if (matchLine(matcher, kServerNamePattern, line)) {
-            report.serverName = matcher.captured(1);
+        if (matchNameLine(matcher, kServerNamePattern, line, withoutNul)) {
+            copySubExp(matcher, 1, line, report.serverName);
             break;
         }
     }
@@ -139,7 +140,6 @@ bool parseLines(StatusReport &report, StatusReportSink &delivery, PcreMatcher &m
     // The lines are read in order: `line` stands at position k.
     qint64 k = 0;
     PackedLines::const_iterator line = lines.begin();
-    QByteArray withoutNul;
     while (k < count - 1) {
         if (!matchNameLine(matcher, kChannelPattern, *line, withoutNul)) {
             ++k;
