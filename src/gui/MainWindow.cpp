@@ -27,6 +27,7 @@
 #include "core/launch/GameLauncher.h"
 #include "core/launch/LaunchResult.h"
 #include "core/launch/VoiceLauncher.h"
+#include "core/text/OutsideText.h"
 #include "gui/activity/ActivityPart.h"
 #include "gui/channeltree/ChannelTree.h"
 #include "gui/channeltree/EventLoopSlice.h"
@@ -471,7 +472,8 @@ void MainWindow::finishCopyAddress()
     if (const std::optional<QString> address = m_memberPanel->foundAddress())
         QGuiApplication::clipboard()->setText(*address);
     else
-        m_messages->show(tr("Could not look up the address of %1").arg(m_memberPanel->callsign()));
+        m_messages->show(tr("Could not look up the address of %1")
+                             .arg(OutsideText::isolated(m_memberPanel->callsign())));
 }
 
 void MainWindow::rebuildRecentMenu()
