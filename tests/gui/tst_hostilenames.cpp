@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
@@ -125,6 +126,8 @@ void TestHostileNames::mainWindowShowsNamesAsText()
 
     QSignalSpy notified(&service, &NotificationService::notified);
     QVERIFY(waitForSignals(notified, 1, 15000));
+    // From now on the member stays.
+    simulator.setStatusReports({reportOf(wire, true)});
     QTRY_COMPARE(label(window, "memberCountLabel")->text(), QStringLiteral("2"));
 
     for (const char *shown : {"serverNameLabel", "serverAddressLabel", "memberCountLabel"})
@@ -147,6 +150,11 @@ void TestHostileNames::mainWindowShowsNamesAsText()
                  OutsideText::visible(member.data().toString()));
     }
     QVERIFY(members.contains(name));
+    // Looked up, the member's callsign field shows it too.
+    tree->view()->setCurrentIndex(model->index(int(members.indexOf(name)), 0, channel));
+    QTest::keyClick(tree->view(), Qt::Key_Return);
+    QTRY_COMPARE(window.findChild<QLineEdit *>(QStringLiteral("callsignEdit"))->text(),
+                 OutsideText::visible(name));
 
     auto *tray = window.findChild<SystemTray *>();
     QVERIFY(tray);

@@ -36,7 +36,10 @@ bool matchNameLine(PcreMatcher &matcher, const QByteArray &pattern, QByteArrayVi
 {
     if (matchLine(matcher, pattern, line))
         return true;
-    if (!line.contains('\0'))
+    // Most lines that fail begin with another keyword: passed over before looking for a NUL.
+    // The patterns begin with "^" and their keyword; they match in any letter case.
+    const char keyword = char(pattern.at(1) | 0x20);
+    if (line.isEmpty() || char(line.front() | 0x20) != keyword || !line.contains('\0'))
         return false;
     subject = line.toByteArray();
     subject.replace('\0', '\x01');
