@@ -30,12 +30,10 @@ bool matchLine(PcreMatcher &matcher, const QByteArray &pattern, QByteArrayView l
 // The matcher stops at a NUL. A name line that does not match up to its first NUL is matched
 // again as if its NUL bytes were other control bytes, so that a callsign or channel holding one
 // is not dropped without a word. The offsets are the same, so the name is then copied from the
-// line as it came.
-bool matchNameLine(PcreMatcher &matcher, const QByteArray &pattern, QByteArrayView line,
-                   QByteArray &subject)
+// line as it came. Kept out of line: the parse's loops stay as tight as without it.
+[[gnu::noinline]] bool matchLineWithNul(PcreMatcher &matcher, const QByteArray &pattern,
+                                        QByteArrayView line, QByteArray &subject)
 {
-    if (matchLine(matcher, pattern, line))
-        return true;
     // Most lines that fail begin with another keyword: passed over before looking for a NUL.
     // The patterns begin with "^" and their keyword; they match in any letter case.
     const char keyword = char(pattern.at(1) | 0x20);
@@ -44,6 +42,12 @@ bool matchNameLine(PcreMatcher &matcher, const QByteArray &pattern, QByteArrayVi
     subject = line.toByteArray();
     subject.replace('\0', '\x01');
     return matchLine(matcher, pattern, subject);
+}
+
+inline bool matchNameLine(PcreMatcher &matcher, const QByteArray &pattern, QByteArrayView line,
+                          QByteArray &subject)
+{
+    return matchLine(matcher, pattern, line) || matchLineWithNul(matcher, pattern, line, subject);
 }
 
 // Writes a sub-expression of the line over the target's old text. A callsign of the previous
