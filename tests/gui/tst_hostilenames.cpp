@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QToolTip>
 #include <QtTest>
 
 #include "core/history/History.h"
@@ -150,6 +152,18 @@ void TestHostileNames::mainWindowShowsNamesAsText()
                  OutsideText::visible(member.data().toString()));
     }
     QVERIFY(members.contains(name));
+    // A name the tree's width cuts short shows whole as the node's tooltip.
+    const QModelIndex memberIndex = model->index(int(members.indexOf(name)), 0, channel);
+    tree->view()->expand(channel);
+    const QPoint at = tree->view()->visualRect(memberIndex).center();
+    QHelpEvent help(QEvent::ToolTip, at, tree->view()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree->view()->viewport(), &help);
+    if (name.size() > 1000) {
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(shownOf(QToolTip::text()), OutsideText::visible(name));
+    }
+    QToolTip::hideText();
+
     // Looked up, the member's callsign field shows it too.
     tree->view()->setCurrentIndex(model->index(int(members.indexOf(name)), 0, channel));
     QTest::keyClick(tree->view(), Qt::Key_Return);
