@@ -27,8 +27,9 @@ public:
         check(report.channelName.isEmpty() ||
               static_cast<unsigned char>(report.channelName.back()) > 32);
         check(report.channelMembers.size() <= report.reportLines.size());
+        // A callsign may hold a NUL (it is kept, not dropped), never the end of its line.
         for (const QByteArray &member : report.channelMembers)
-            check(!member.contains('\0'));
+            check(!member.contains('\n'));
         return ++m_calls != m_failAt;
     }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/MainWindow.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDBusConnection>
@@ -13,6 +14,7 @@
 #include "core/history/HistoryStore.h"
 #include "core/launch/LaunchResult.h"
 #include "core/launch/VoiceLauncher.h"
+#include "core/text/OutsideText.h"
 #include "gui/activity/ActivityPart.h"
 #include "gui/channeltree/ChannelTree.h"
 #include "gui/channeltree/FindDialog.h"
@@ -52,10 +54,14 @@ MainWindow::MainWindow(const SettingsFiles &settingsFiles, QWidget *parent)
     formFont.setPixelSize(11);
     setFont(formFont);
     ui->setupUi(this);
-    setWindowIcon(deferredIcon([] {
+    const QIcon programIcon = deferredIcon([] {
         return QIcon::fromTheme(QStringLiteral("org.tarnbytool.tarnbytool"),
                                 QIcon(QStringLiteral(":/icons/org.tarnbytool.tarnbytool.svg")));
-    }));
+    });
+    // The application's icon too: the notifications' fallback tray icon and every other window
+    // of ours take it.
+    QApplication::setWindowIcon(programIcon);
+    setWindowIcon(programIcon);
 
     m_memberPanel = new MemberPanel(*ui->memberPanelFrame);
     m_lookups = new MemberLookups(this);
@@ -467,7 +473,8 @@ void MainWindow::finishCopyAddress()
     if (const std::optional<QString> address = m_memberPanel->foundAddress())
         QGuiApplication::clipboard()->setText(*address);
     else
-        m_messages->show(tr("Could not look up the address of %1").arg(m_memberPanel->callsign()));
+        m_messages->show(tr("Could not look up the address of %1")
+                             .arg(OutsideText::isolated(m_memberPanel->callsign())));
 }
 
 void MainWindow::rebuildRecentMenu()

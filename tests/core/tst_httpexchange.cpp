@@ -58,6 +58,8 @@ private Q_SLOTS:
     void stopRequestEndsTheExchange_data();
     void stopRequestEndsTheExchange();
     void endlessBodyMeetsSizeLimit();
+    void sizeLimitFailureSaysWhichLimit_data();
+    void sizeLimitFailureSaysWhichLimit();
     void controlCharacterSendsNothing_data();
     void controlCharacterSendsNothing();
     void fixtureListensOnGivenPort();
@@ -442,6 +444,32 @@ void TestHttpExchange::endlessBodyMeetsSizeLimit()
     const HttpResponse response = httpGet("127.0.0.1", "/", {}, 10000, server.port());
     QVERIFY(!response.ok);
     QVERIFY(response.body.isEmpty());
+}
+
+void TestHttpExchange::sizeLimitFailureSaysWhichLimit_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<bool>("endless");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("header line over 8 KiB")
+        << "HTTP/1.0 200 OK\r\nX: " + QByteArray(9000, 'x') + "\r\n\r\n"
+        << false << "a line is longer than 8 KiB";
+    QTest::newRow("body over 16 MiB")
+        << QByteArray("HTTP/1.0 200 OK\r\n\r\n") << true << "the report is larger than 16 MiB";
+    QTest::newRow("a format error is not a limit")
+        << QByteArray("HTTP/1.0 2x0 OK\r\n\r\n") << false << "the answer was not understood";
+}
+
+void TestHttpExchange::sizeLimitFailureSaysWhichLimit()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(bool, endless);
+    QFETCH(QString, failure);
+    LoopbackBasestation server;
+    server.setDefaultResponse(head, endless ? Behaviour::Endless : Behaviour::CloseAfterWriting);
+    const HttpResponse response = httpGet("127.0.0.1", "/", {}, 10000, server.port());
+    QVERIFY(!response.ok);
+    QCOMPARE(response.failure, failure);
 }
 
 void TestHttpExchange::controlCharacterSendsNothing_data()

@@ -175,6 +175,16 @@ void TestReportParser::deliveries_data()
     QTest::newRow("a NUL byte ends the line")
         << Lines{QByteArray("channel \"/x\"\0tail", 17), "membercount 0", "end"} << Lines{"/x"}
         << QByteArray("1/0/0//false");
+    QTest::newRow("a NUL byte inside a callsign keeps the member")
+        << Lines{"channel \"/x\"", "membercount 2", QByteArray("member \"Mi\0ra\"", 14),
+                 "member \"b\""}
+        << Lines{QByteArray("/x|Mi\0ra|b", 10)} << QByteArray("1/0/2//false");
+    QTest::newRow("a NUL byte inside a channel name keeps the channel")
+        << Lines{QByteArray("channel \"/a\0b\"", 14), "membercount 1", "member \"c\""}
+        << Lines{QByteArray("/a\0b|c", 6)} << QByteArray("1/0/1//false");
+    QTest::newRow("a NUL byte inside the server name keeps the name")
+        << Lines{QByteArray("tarnbyname \"A\0B\"", 16)} << Lines{}
+        << QByteArray("0/0/0/A\0B/false", 15);
 }
 
 void TestReportParser::deliveries()

@@ -64,6 +64,7 @@ private Q_SLOTS:
     void summaryOfUnreachableBasestation_data();
     void summaryOfUnreachableBasestation();
     void failedLookupSaysWhy();
+    void applicationHasTheProgramsIcon();
     void wholeReportsAreAnnounced();
     void summaryShowsTheReport_data();
     void summaryShowsTheReport();
@@ -212,6 +213,16 @@ void TestMainWindow::failedLookupSaysWhy()
              QStringLiteral("0.0.0.0"));
     QCOMPARE(window->statusBar()->currentMessage(),
              QStringLiteral("No answer from 127.0.0.1:%1: connection refused").arg(port));
+}
+
+// Windows of ours without an icon of their own, and the tray icon that shows notifications where
+// the desktop has no notification service, take the application's.
+void TestMainWindow::applicationHasTheProgramsIcon()
+{
+    auto window = makeWindow(0);
+    const QIcon icon = QApplication::windowIcon();
+    QVERIFY(!icon.pixmap(32).isNull());
+    QCOMPARE(icon.pixmap(32).toImage(), window->windowIcon().pixmap(32).toImage());
 }
 
 void TestMainWindow::wholeReportsAreAnnounced()

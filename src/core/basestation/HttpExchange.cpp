@@ -122,6 +122,13 @@ QString readFailure(HttpResponseReader::Failure failure)
         return QStringLiteral("an HTTP error status");
     case HttpResponseReader::Failure::HeaderUnfinished:
         return QStringLiteral("the answer broke off");
+    case HttpResponseReader::Failure::LineTooLong:
+        return QStringLiteral("a line is longer than %1 KiB")
+            .arg(HttpResponseReader::MaxLineBytes / 1024);
+    case HttpResponseReader::Failure::HeaderTooLarge:
+    case HttpResponseReader::Failure::BodyTooLarge:
+        return QStringLiteral("the report is larger than %1 MiB")
+            .arg(HttpResponseReader::MaxPartBytes / (1024 * 1024));
     case HttpResponseReader::Failure::None:
         return {};
     default:

@@ -27,6 +27,29 @@ bool matchLine(PcreMatcher &matcher, const QByteArray &pattern, QByteArrayView l
     return matcher.match();
 }
 
+// The matcher stops at a NUL. A name line that does not match up to its first NUL is matched
+// again as if its NUL bytes were other control bytes, so that a callsign or channel holding one
+// is not dropped without a word. The offsets are the same, so the name is then copied from the
+// line as it came. Kept out of line: the parse's loops stay as tight as without it.
+[[gnu::noinline]] bool matchLineWithNul(PcreMatcher &matcher, const QByteArray &pattern,
+                                        QByteArrayView line, QByteArray &subject)
+{
+    // Most lines that fail begin with another keyword: passed over before looking for a NUL.
+    // The patterns begin with "^" and their keyword; they match in any letter case.
+    const char keyword = char(pattern.at(1) | 0x20);
+    if (line.isEmpty() || char(line.front() | 0x20) != keyword || !line.contains('\0'))
+        return false;
+    subject = line.toByteArray();
+    subject.replace('\0', '\x01');
+    return matchLine(matcher, pattern, subject);
+}
+
+inline bool matchNameLine(PcreMatcher &matcher, const QByteArray &pattern, QByteArrayView line,
+                          QByteArray &subject)
+{
+    return matchLine(matcher, pattern, line) || matchLineWithNul(matcher, pattern, line, subject);
+}
+
 // Writes a sub-expression of the line over the target's old text. A callsign of the previous
 // channel block is overwritten in its own buffer: allocating one per member would cost more
 // than matching the line.
@@ -102,9 +125,10 @@ bool parseLines(StatusReport &report, StatusReportSink &delivery, PcreMatcher &m
     const PackedLines &lines = report.reportLines;
     const qint64 count = lines.size();
 
+    QByteArray withoutNul;
     for (QByteArrayView line : lines) {
-        if (matchLine(matcher, kServerNamePattern, line)) {
-            report.serverName = matcher.captured(1);
+        if (matchNameLine(matcher, kServerNamePattern, line, withoutNul)) {
+            copySubExp(matcher, 1, line, report.serverName);
             break;
         }
     }
@@ -124,12 +148,12 @@ bool parseLines(StatusReport &report, StatusReportSink &delivery, PcreMatcher &m
     qint64 k = 0;
     PackedLines::const_iterator line = lines.begin();
     while (k < count - 1) {
-        if (!matchLine(matcher, kChannelPattern, *line)) {
+        if (!matchNameLine(matcher, kChannelPattern, *line, withoutNul)) {
             ++k;
             ++line;
             continue;
         }
-        report.rawChannelName = matcher.captured(1);
+        copySubExp(matcher, 1, *line, report.rawChannelName);
         report.channelName = trimmedAtEnd(report.rawChannelName);
         ++report.channelsSeen;
 
@@ -148,7 +172,7 @@ bool parseLines(StatusReport &report, StatusReportSink &delivery, PcreMatcher &m
         const qint64 last = std::min(k + n + 1, count - 1);
         ++member;
         for (qint64 j = k + 2; j <= last; ++j, ++member) {
-            if (matchLine(matcher, kMemberPattern, *member)) {
+            if (matchNameLine(matcher, kMemberPattern, *member, withoutNul)) {
                 copySubExp(matcher, 1, *member,
                            used < members.size() ? members[used] : members.emplaceBack());
                 ++used;

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QVariant>
 
+#include "core/history/PrivateFiles.h"
+
 namespace {
 
 // Kinds shown in the log: arrivals, departures and moves, not who was there at the start.
@@ -102,9 +104,8 @@ Result<> HistoryStore::open()
 {
     if (m_open)
         return {};
-    const QString folder = QFileInfo(m_path).absolutePath();
-    if (!QDir().mkpath(folder))
-        return fail(QStringLiteral("Unable to open"), QStringLiteral("the folder cannot be made"));
+    if (const Result<> made = makeHistoryPrivate(m_path); !made)
+        return fail(QStringLiteral("Unable to open"), made.error());
     if (!m_db.isValid()) {
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
         m_db.setDatabaseName(m_path);

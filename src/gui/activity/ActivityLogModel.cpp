@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QFont>
 
+#include "core/text/OutsideText.h"
+
 ActivityLogModel::ActivityLogModel(QObject *parent)
     : QAbstractListModel(parent), m_watchedIcon(QStringLiteral(":/images/member-marked.svg"))
 {}
@@ -35,6 +37,11 @@ bool ActivityLogModel::isWatched(int row) const
 
 QString ActivityLogModel::line(int row) const
 {
+    return lineWith(row, [](const QString &name) { return name; });
+}
+
+QString ActivityLogModel::lineWith(int row, QString (*name)(const QString &)) const
+{
     const LogEntry &entry = m_entries[row];
     const QDateTime time = QDateTime::fromMSecsSinceEpoch(entry.time);
     const QString when = time.date() == m_today
@@ -44,16 +51,16 @@ QString ActivityLogModel::line(int row) const
     QString what;
     switch (event.kind) {
     case PresenceKind::Came:
-        what = tr("%1 came to %2").arg(event.callsign, event.channel);
+        what = tr("%1 came to %2").arg(name(event.callsign), name(event.channel));
         break;
     case PresenceKind::Left:
-        what = tr("%1 left %2").arg(event.callsign, event.channel);
+        what = tr("%1 left %2").arg(name(event.callsign), name(event.channel));
         break;
     case PresenceKind::Moved:
-        what = tr("%1 moved to %2").arg(event.callsign, event.channel);
+        what = tr("%1 moved to %2").arg(name(event.callsign), name(event.channel));
         break;
     case PresenceKind::Present:
-        what = tr("%1 was on %2").arg(event.callsign, event.channel);
+        what = tr("%1 was on %2").arg(name(event.callsign), name(event.channel));
         break;
     }
     return when + QStringLiteral("  ") + what;
@@ -73,10 +80,11 @@ QVariant ActivityLogModel::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return line(index.row());
+        return lineWith(index.row(), &OutsideText::isolated);
     case Qt::ToolTipRole:
         if (m_entries[index.row()].event.kind == PresenceKind::Moved)
-            return tr("From %1").arg(m_entries[index.row()].event.previousChannel);
+            return OutsideText::richText(tr("From %1").arg(
+                OutsideText::isolated(m_entries[index.row()].event.previousChannel)));
         return {};
     case Qt::DecorationRole:
         return isWatched(index.row()) ? QVariant(m_watchedIcon) : QVariant();

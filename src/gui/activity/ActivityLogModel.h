@@ -29,12 +29,14 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
+    // The line as Copy and Save As write it: the names as they came.
     QString line(int row) const;
     // Every line, as Copy and Save As write them.
     QString text() const;
 
 private:
     bool isWatched(int row) const;
+    QString lineWith(int row, QString (*name)(const QString &)) const;
 
     QList<LogEntry> m_entries;
     QSet<QString> m_watched;

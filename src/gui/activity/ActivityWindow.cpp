@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "core/history/History.h"
+#include "core/text/OutsideText.h"
 #include "gui/activity/ActivityLogModel.h"
 #include "gui/activity/MemberCountChart.h"
 #include "gui/activity/WeekStripView.h"
@@ -69,9 +70,11 @@ void ActivityWindow::buildForm()
 
     m_basestationLabel = new QLabel(this);
     m_basestationLabel->setObjectName(QStringLiteral("basestationLabel"));
+    m_basestationLabel->setTextFormat(Qt::PlainText);
     layout->addWidget(m_basestationLabel);
     m_failureLabel = new QLabel(this);
     m_failureLabel->setObjectName(QStringLiteral("historyFailureLabel"));
+    m_failureLabel->setTextFormat(Qt::PlainText);
     m_failureLabel->setWordWrap(true);
     m_failureLabel->hide();
     layout->addWidget(m_failureLabel);
@@ -122,6 +125,7 @@ void ActivityWindow::buildForm()
     chartLayout->addWidget(m_chart, 1);
     m_readout = new QLabel(chartBox);
     m_readout->setObjectName(QStringLiteral("chartReadout"));
+    m_readout->setTextFormat(Qt::PlainText);
     connect(m_chart, &MemberCountChart::readoutChanged, m_readout, &QLabel::setText);
     chartLayout->addWidget(m_readout);
     right->addWidget(chartBox, 1);
@@ -130,8 +134,10 @@ void ActivityWindow::buildForm()
     auto *memberLayout = new QVBoxLayout(memberBox);
     m_memberTitle = new QLabel(memberBox);
     m_memberTitle->setObjectName(QStringLiteral("memberTitle"));
+    m_memberTitle->setTextFormat(Qt::PlainText);
     m_lastSeenLabel = new QLabel(memberBox);
     m_lastSeenLabel->setObjectName(QStringLiteral("lastSeenLabel"));
+    m_lastSeenLabel->setTextFormat(Qt::PlainText);
     m_weekStrip = new WeekStripView(memberBox);
     m_weekStrip->setObjectName(QStringLiteral("weekStrip"));
     memberLayout->addWidget(m_memberTitle);
@@ -172,7 +178,7 @@ void ActivityWindow::setBasestation(const QString &address)
     if (address == m_basestation)
         return;
     m_basestation = address;
-    m_basestationLabel->setText(tr("Basestation: %1").arg(address));
+    m_basestationLabel->setText(tr("Basestation: %1").arg(OutsideText::isolated(address)));
     if (isVisible())
         reload();
 }
@@ -213,8 +219,9 @@ void ActivityWindow::reload()
     m_reloadTimer.stop();
     const quint64 generation = ++m_generation;
     const QString member = this->member();
-    m_memberTitle->setText(
-        member.isEmpty() ? tr("Select a member in the main window, or type a callsign.") : member);
+    m_memberTitle->setText(member.isEmpty()
+                               ? tr("Select a member in the main window, or type a callsign.")
+                               : OutsideText::visible(member));
     if (!m_history) {
         m_log->setEntries({}, QDate::currentDate());
         m_chart->setPoints({}, 0, 1);
@@ -294,9 +301,11 @@ void ActivityWindow::showLastSeen(const LastSeen &seen)
     if (!seen.known)
         m_lastSeenLabel->setText(tr("Not seen in the history."));
     else if (seen.onNow)
-        m_lastSeenLabel->setText(tr("On now, in %1.").arg(seen.channel));
+        m_lastSeenLabel->setText(tr("On now, in %1.").arg(OutsideText::isolated(seen.channel)));
     else
-        m_lastSeenLabel->setText(tr("Last seen %1, in %2.").arg(whenText(seen.time), seen.channel));
+        m_lastSeenLabel->setText(
+            tr("Last seen %1, in %2.")
+                .arg(whenText(seen.time), OutsideText::isolated(seen.channel)));
 }
 
 void ActivityWindow::copyLog()

@@ -4,8 +4,9 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
-#include <QTextDocument>
 #include <QToolTip>
+
+#include "core/text/OutsideText.h"
 
 namespace {
 
@@ -16,14 +17,20 @@ class NodeTextDelegate final : public QStyledItemDelegate
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // The node keeps its name as it came (copied, handed to the voice client); only what is
+    // drawn shows its control characters.
+    QString displayText(const QVariant &value, const QLocale &locale) const override
+    {
+        return OutsideText::visible(QStyledItemDelegate::displayText(value, locale));
+    }
+
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override
     {
         if (event->type() != QEvent::ToolTip || !index.isValid() || !isCut(view, option, index))
             return false;
-        const QString text = index.data(Qt::DisplayRole).toString();
-        QToolTip::showText(event->globalPos(),
-                           Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text) : text, view,
+        const QString text = OutsideText::visible(index.data(Qt::DisplayRole).toString());
+        QToolTip::showText(event->globalPos(), OutsideText::richText(text), view,
                            view->visualRect(index), view->toolTipDuration());
         event->accept();
         return true;

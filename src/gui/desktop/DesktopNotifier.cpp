@@ -8,6 +8,8 @@
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 
+#include "core/text/OutsideText.h"
+
 namespace {
 
 const QString Service = QStringLiteral("org.freedesktop.Notifications");
@@ -93,9 +95,16 @@ void DesktopNotifier::send(const Pending &message)
     }
     const QVariantMap hints{
         {QStringLiteral("desktop-entry"), QStringLiteral("org.tarnbytool.tarnbytool")}};
+    // The sentence is the body, as the tray's balloon has it under the program's name: the body
+    // is the one part whose markup the service tells (a summary is plain by the protocol, yet
+    // some services read markup there too). Where the body is read as markup, names in it are
+    // escaped.
+    const QString body = m_capabilities.contains(QStringLiteral("body-markup"))
+                             ? OutsideText::escaped(message.text)
+                             : message.text;
     QDBusMessage notify = call(QStringLiteral("Notify"));
     notify << QStringLiteral("TarnbyTool") << uint(0) << QStringLiteral("org.tarnbytool.tarnbytool")
-           << message.text << QString() << actions << hints << int(-1);
+           << QStringLiteral("TarnbyTool") << body << actions << hints << int(-1);
     auto *watcher = new QDBusPendingCallWatcher(bus().asyncCall(notify), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, message] {
         watcher->deleteLater();

@@ -8,6 +8,7 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
+#include "core/text/OutsideText.h"
 #include "gui/desktop/TrayWatcher.h"
 
 SystemTray::SystemTray(QWidget &window, const SettingsFiles &files, QMenu &fileMenu,
@@ -130,8 +131,10 @@ void SystemTray::updateIcon()
 
 void SystemTray::setStatus(const QString &basestationName, qsizetype members)
 {
-    m_toolTip = members == 1 ? tr("%1: 1 member").arg(basestationName)
-                             : tr("%1: %2 members").arg(basestationName).arg(members);
+    // Tooltips read markup: the name is escaped, and kept from reordering the count.
+    const QString name = OutsideText::isolated(basestationName);
+    m_toolTip = OutsideText::richText(members == 1 ? tr("%1: 1 member").arg(name)
+                                                   : tr("%1: %2 members").arg(name).arg(members));
     if (m_icon)
         m_icon->setToolTip(m_toolTip);
 }

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QSet>
 
+#include "core/text/OutsideText.h"
 #include "gui/channeltree/ChannelTree.h"
 #include "gui/desktop/DesktopNotifier.h"
 #include "gui/panels/SaveFailure.h"
@@ -13,12 +14,21 @@ namespace {
 
 // Names a notification of many members lists before it says there are more.
 constexpr qsizetype NamesShown = 5;
+// A notification shows a callsign or a channel up to this many characters.
+constexpr qsizetype NameLength = 64;
+
+// A name from the report as a notification's sentence holds it: short, and set apart for
+// direction.
+QString notified(const QByteArray &wire)
+{
+    return OutsideText::isolated(OutsideText::bounded(ChannelTree::textFromWire(wire), NameLength));
+}
 
 QString namesOf(const QList<MemberChange> &members)
 {
     QStringList names;
     for (qsizetype i = 0; i < members.size() && i < NamesShown; ++i)
-        names.append(ChannelTree::textFromWire(members.at(i).callsign));
+        names.append(notified(members.at(i).callsign));
     if (members.size() > NamesShown)
         names.append(QStringLiteral("..."));
     return names.join(QStringLiteral(", "));
@@ -140,9 +150,7 @@ void WatchList::tellArrivals(const QList<MemberChange> &came)
     if (m_joinGameOffered && m_joinGameOffered())
         actions.append({QStringLiteral("join-game"), tr("Join Game")});
     actions.append({QStringLiteral("join-channel"), tr("Join Channel")});
-    m_notifier->notify(tr("%1 is on %2")
-                           .arg(ChannelTree::textFromWire(member.callsign),
-                                ChannelTree::textFromWire(member.channel)),
+    m_notifier->notify(tr("%1 is on %2").arg(notified(member.callsign), notified(member.channel)),
                        actions, [this, member](const QString &key) {
                            if (key == QLatin1String("join-game"))
                                Q_EMIT joinGameAsked(member.channel, member.callsign);
@@ -158,9 +166,9 @@ void WatchList::tellDepartures(const QList<MemberChange> &left)
     if (left.isEmpty())
         return;
     const QString text =
-        left.size() == 1 ? tr("%1 left %2")
-                               .arg(ChannelTree::textFromWire(left.constFirst().callsign),
-                                    ChannelTree::textFromWire(left.constFirst().channel))
-                         : tr("%1 watched members left: %2").arg(left.size()).arg(namesOf(left));
+        left.size() == 1
+            ? tr("%1 left %2")
+                  .arg(notified(left.constFirst().callsign), notified(left.constFirst().channel))
+            : tr("%1 watched members left: %2").arg(left.size()).arg(namesOf(left));
     m_notifier->notify(text, {}, [this](const QString &) { Q_EMIT showMemberAsked({}, {}); });
 }

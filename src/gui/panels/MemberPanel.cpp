@@ -5,6 +5,7 @@
 #include <QLineEdit>
 
 #include "core/launch/GameLauncher.h"
+#include "core/text/OutsideText.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ MemberPanel::MemberPanel(QWidget &panel)
 void MemberPanel::showMember(const QString &callsign)
 {
     clear();
-    m_callsign->setText(callsign);
+    m_callsignText = callsign;
+    m_callsign->setText(OutsideText::visible(callsign));
     // A callsign longer than the field shows its start.
     m_callsign->setCursorPosition(0);
 }
@@ -45,13 +47,14 @@ void MemberPanel::showAddress(const MemberAddress &address)
 void MemberPanel::clear()
 {
     m_callsign->clear();
+    m_callsignText.clear();
     m_address->clear();
     m_port->clear();
 }
 
 QString MemberPanel::callsign() const
 {
-    return m_callsign->text();
+    return m_callsignText;
 }
 
 QString MemberPanel::address() const

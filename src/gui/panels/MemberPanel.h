@@ -31,6 +31,8 @@ public:
 
 private:
     QLineEdit *m_callsign = nullptr;
+    // As it came: the field shows its control characters as placeholders.
+    QString m_callsignText;
     QLineEdit *m_address = nullptr;
     QLineEdit *m_port = nullptr;
 };

@@ -3,6 +3,7 @@
 
 #include <QLabel>
 
+#include "core/text/OutsideText.h"
 #include "gui/channeltree/ChannelTree.h"
 
 namespace {
@@ -39,8 +40,9 @@ void ServerInfoPanel::showSummary(const ServerSummary &summary)
     label("channelCountLabel")
         ->setText(QStringLiteral("%1/%2").arg(summary.channelsSeen).arg(summary.channelCount));
     label("memberCountLabel")->setText(QString::number(summary.membersSeen));
-    label("serverNameLabel")->setText(ChannelTree::textFromWire(summary.serverName));
-    label("serverAddressLabel")->setText(summary.serverAddress);
+    label("serverNameLabel")
+        ->setText(OutsideText::visible(ChannelTree::textFromWire(summary.serverName)));
+    label("serverAddressLabel")->setText(OutsideText::visible(summary.serverAddress));
     label("reportTruncatedLabel")
         ->setText(summary.reportTruncated ? ReportExceeded : QStringLiteral("FULL REPORT"));
 }

@@ -124,9 +124,11 @@ void TestActivityWindow::logShowsNewestFirstAndFilters()
     auto *model = view->model();
     QCOMPARE(model->rowCount(), 2);
     const QString leftTime = QDateTime::fromMSecsSinceEpoch(now - Minute).toString("HH:mm:ss");
-    QCOMPARE(model->index(0, 0).data().toString(), leftTime + "  Mira left /Lobby");
-    QVERIFY(model->index(0, 0).data().toString().endsWith("Mira left /Lobby"));
-    QVERIFY(model->index(1, 0).data().toString().endsWith("newbie came to /Lobby"));
+    // The names are set apart for direction in the shown line.
+    QCOMPARE(model->index(0, 0).data().toString(),
+             leftTime + QStringView(u"  \u2068Mira\u2069 left \u2068/Lobby\u2069").toString());
+    QVERIFY(model->index(1, 0).data().toString().endsWith(
+        u"\u2068newbie\u2069 came to \u2068/Lobby\u2069"));
     QVERIFY(model->index(0, 0).data(ActivityLogModel::WatchedRole).toBool());
     QVERIFY(model->index(0, 0).data(Qt::FontRole).value<QFont>().bold());
     QVERIFY(!model->index(1, 0).data(ActivityLogModel::WatchedRole).toBool());
@@ -135,7 +137,8 @@ void TestActivityWindow::logShowsNewestFirstAndFilters()
     QTest::keyClicks(m_window->findChild<QLineEdit *>(QStringLiteral("logFilterEdit")), "NEW");
     QVERIFY(waitForSignals(reloaded, 1, 5000));
     QCOMPARE(model->rowCount(), 1);
-    QVERIFY(model->index(0, 0).data().toString().endsWith("newbie came to /Lobby"));
+    QVERIFY(model->index(0, 0).data().toString().endsWith(
+        u"\u2068newbie\u2069 came to \u2068/Lobby\u2069"));
     // The typed callsign is the member the lower part speaks of.
     QCOMPARE(m_window->member(), QStringLiteral("NEW"));
 }
@@ -231,11 +234,11 @@ void TestActivityWindow::weekStripShadesTheHoursAMemberWasOn()
 
     auto *lastSeen = m_window->findChild<QLabel *>(QStringLiteral("lastSeenLabel"));
     if (stillOn)
-        QCOMPARE(lastSeen->text(), QStringLiteral("On now, in /Lobby."));
+        QCOMPARE(lastSeen->text(), QStringView(u"On now, in \u2068/Lobby\u2069.").toString());
     else
         QCOMPARE(lastSeen->text(), "Last seen " +
                                        start.addSecs(20 * 60).toString("yyyy-MM-dd HH:mm") +
-                                       ", in /Lobby.");
+                                       QStringView(u", in \u2068/Lobby\u2069.").toString());
 }
 
 void TestActivityWindow::failingHistoryIsShownNotFatal()

@@ -28,8 +28,14 @@ QStringList logLines(const ActivityWindow *activity)
     QStringList lines;
     const QAbstractItemModel *model =
         activity->findChild<QListView *>(QStringLiteral("logView"))->model();
+    // Read without the marks that set each name apart for direction (tried where names are).
     for (int row = 0; row < model->rowCount(); ++row)
-        lines << model->index(row, 0).data().toString().section(QStringLiteral("  "), 1);
+        lines << model->index(row, 0)
+                     .data()
+                     .toString()
+                     .section(QStringLiteral("  "), 1)
+                     .remove(QChar(0x2068))
+                     .remove(QChar(0x2069));
     return lines;
 }
 

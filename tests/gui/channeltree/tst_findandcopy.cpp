@@ -349,7 +349,8 @@ void TestFindAndCopy::copyAddressAfterAFailedLookup()
     // bob is not in the member details: the lookup gives 0.0.0.0 and 0.
     m_tree->setCurrentItem(node(QStringLiteral("/Lobby/bob")));
     action("copyAddressAction")->trigger();
-    QTRY_COMPARE(status(), QStringLiteral("Could not look up the address of bob"));
+    QTRY_COMPARE(status(), QStringLiteral("Could not look up the address of ") + QChar(0x2068) +
+                               QStringLiteral("bob") + QChar(0x2069));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
 
     // A selection change before the answer drops the copy with the answer.

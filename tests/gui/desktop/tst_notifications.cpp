@@ -27,6 +27,20 @@ const QByteArray WithMira = statusReportOf({"/Lobby:ACE,Bob", "/ladder-finals:Mi
 
 const QStringList AllCapabilities{"actions", "body"};
 
+// A name as a notification's sentence holds it: set apart for direction.
+QString isolated(const char *name)
+{
+    return QChar(0x2068) + QLatin1String(name) + QChar(0x2069);
+}
+
+QString isolatedList(std::initializer_list<const char *> names)
+{
+    QStringList shown;
+    for (const char *name : names)
+        shown.append(isolated(name));
+    return shown.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 class TestNotifications : public QObject
@@ -146,8 +160,10 @@ void TestNotifications::watchedMemberComes()
         m_window->findChild<QAction *>(QStringLiteral("refreshAction"))->trigger();
 
     const NotificationService::Notification notification = waitForNotification();
-    QCOMPARE(notification.summary, QStringLiteral("Mira is on /ladder-finals"));
+    QCOMPARE(notification.body,
+             isolated("Mira") + QStringLiteral(" is on ") + isolated("/ladder-finals"));
     QCOMPARE(notification.appName, QStringLiteral("TarnbyTool"));
+    QCOMPARE(notification.summary, QStringLiteral("TarnbyTool"));
     // No game is chosen: joining the channel is all there is to offer.
     QCOMPARE(notification.actions,
              (QStringList{"default", "Show", "join-channel", "Join Channel"}));
@@ -160,7 +176,8 @@ void TestNotifications::watchedMemberLeaves()
     m_service = std::make_unique<NotificationService>(m_bus->address(), AllCapabilities);
     startWindow({WithMira, WithoutMira}, "[auto-refresh]\nenabled=1\ninterval=1\n");
     const NotificationService::Notification notification = waitForNotification();
-    QCOMPARE(notification.summary, QStringLiteral("Mira left /ladder-finals"));
+    QCOMPARE(notification.body,
+             isolated("Mira") + QStringLiteral(" left ") + isolated("/ladder-finals"));
     QCOMPARE(notification.actions, (QStringList{"default", "Show"}));
 }
 
@@ -253,7 +270,8 @@ void TestNotifications::noActionsWhereTheServiceHasNone()
     startWindow({WithoutMira, WithMira}, "[auto-refresh]\nenabled=1\ninterval=1\n");
     m_window->findChild<QComboBox *>(QStringLiteral("gameBox"))->setCurrentIndex(0);
     const NotificationService::Notification notification = waitForNotification();
-    QCOMPARE(notification.summary, QStringLiteral("Mira is on /ladder-finals"));
+    QCOMPARE(notification.body,
+             isolated("Mira") + QStringLiteral(" is on ") + isolated("/ladder-finals"));
     QCOMPARE(notification.actions, QStringList());
 }
 
@@ -294,17 +312,17 @@ void TestNotifications::watchCountsCallsignsOnTheBasestation_data()
         << QList<QByteArray>{statusReportOf({"/Lobby:Mira", "/ladder-finals:Mira,Oskar"}),
                              statusReportOf({"/Lobby:ACE", "/ladder-finals:Mira,Oskar"}),
                              statusReportOf({"/Lobby:ACE", "/ladder-finals:Oskar"})}
-        << QStringLiteral("Mira left /ladder-finals");
+        << isolated("Mira") + QStringLiteral(" left ") + isolated("/ladder-finals");
     QTest::newRow("moves to another channel")
         << QList<QByteArray>{statusReportOf({"/Lobby:Mira", "/ladder-finals:Oskar"}),
                              statusReportOf({"/Lobby:ACE", "/ladder-finals:Mira,Oskar"}),
                              statusReportOf({"/Lobby:ACE", "/ladder-finals:Oskar"})}
-        << QStringLiteral("Mira left /ladder-finals");
+        << isolated("Mira") + QStringLiteral(" left ") + isolated("/ladder-finals");
     QTest::newRow("comes into a second channel")
         << QList<QByteArray>{statusReportOf({"/Lobby:ACE", "/ladder-finals:Mira"}),
                              statusReportOf({"/Lobby:Mira", "/ladder-finals:Mira"}),
                              statusReportOf({"/Lobby:ACE", "/ladder-finals:Oskar"})}
-        << QStringLiteral("Mira left /Lobby");
+        << isolated("Mira") + QStringLiteral(" left ") + isolated("/Lobby");
 }
 
 void TestNotifications::watchCountsCallsignsOnTheBasestation()
@@ -313,7 +331,7 @@ void TestNotifications::watchCountsCallsignsOnTheBasestation()
     QFETCH(QString, firstNotification);
     m_service = std::make_unique<NotificationService>(m_bus->address(), AllCapabilities);
     startWindow(reports, "[auto-refresh]\nenabled=1\ninterval=1\n");
-    QCOMPARE(waitForNotification().summary, firstNotification);
+    QCOMPARE(waitForNotification().body, firstNotification);
 }
 
 void TestNotifications::anotherBasestationStartsTheWatchAfresh()
@@ -327,7 +345,8 @@ void TestNotifications::anotherBasestationStartsTheWatchAfresh()
     QVERIFY(finished.wait(10000));
     m_window->findChild<QAction *>(QStringLiteral("refreshAction"))->trigger();
     QVERIFY(finished.wait(10000));
-    QCOMPARE(waitForNotification().summary, QStringLiteral("Mira is on /ladder-finals"));
+    QCOMPARE(waitForNotification().body,
+             isolated("Mira") + QStringLiteral(" is on ") + isolated("/ladder-finals"));
 }
 
 void TestNotifications::manyChangesGiveOneNotificationEach()
@@ -339,10 +358,10 @@ void TestNotifications::manyChangesGiveOneNotificationEach()
                 "1=Ann\n2=Ben\n[auto-refresh]\nenabled=1\ninterval=1\n");
     QTRY_VERIFY_WITH_TIMEOUT(m_service->notifications().size() >= 2, 10000);
     // In the order of the watch list; the next update takes them all away again.
-    QCOMPARE(m_service->notifications().at(0).summary,
-             QStringLiteral("3 watched members came: Mira, Ann, Ben"));
-    QCOMPARE(m_service->notifications().at(1).summary,
-             QStringLiteral("3 watched members left: Mira, Ann, Ben"));
+    QCOMPARE(m_service->notifications().at(0).body,
+             QStringLiteral("3 watched members came: ") + isolatedList({"Mira", "Ann", "Ben"}));
+    QCOMPARE(m_service->notifications().at(1).body,
+             QStringLiteral("3 watched members left: ") + isolatedList({"Mira", "Ann", "Ben"}));
 }
 
 void TestNotifications::withoutABusTheStatusBarTells()

@@ -2,6 +2,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTextDocument>
 #include <QtTest>
 
 #include "gui/desktop/SystemTray.h"
@@ -193,10 +194,18 @@ void TestSystemTray::trayMenuShowsRefreshesAndExits()
 void TestSystemTray::tooltipGivesNameAndMembers()
 {
     Window window(true, settingsPath());
+    // The tooltip is rich text that shows the sentence, the name set apart for direction.
+    const auto shown = [&window] {
+        QTextDocument document;
+        document.setHtml(window.tray->toolTip());
+        return document.toPlainText();
+    };
+    const QString name = QChar(0x2068) + QStringLiteral("Demo basestation") + QChar(0x2069);
     window.tray->setStatus(QStringLiteral("Demo basestation"), 8);
-    QCOMPARE(window.tray->toolTip(), QStringLiteral("Demo basestation: 8 members"));
+    QVERIFY(Qt::mightBeRichText(window.tray->toolTip()));
+    QCOMPARE(shown(), name + QStringLiteral(": 8 members"));
     window.tray->setStatus(QStringLiteral("Demo basestation"), 1);
-    QCOMPARE(window.tray->toolTip(), QStringLiteral("Demo basestation: 1 member"));
+    QCOMPARE(shown(), name + QStringLiteral(": 1 member"));
 }
 
 void TestSystemTray::trayThatComesLater_data()
