@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/radar/FavouriteSettings.h"
+
+#include <algorithm>
+
+#include "core/settings/IniFile.h"
+#include "core/settings/LiveSettings.h"
+
+namespace {
+
+const QString section = QStringLiteral("favourites");
+const QString nameSuffix = QStringLiteral(".name");
+
+QList<Favourite> readFavourites(const IniFile &ini)
+{
+    QList<Favourite> favourites;
+    QList<int> numbers;
+    for (const QString &key : ini.readSection(section)) {
+        bool ok = false;
+        const int number = key.toInt(&ok);
+        if (!ok || number < 0 || numbers.contains(number))
+            continue;
+        // Names and addresses may hold what the file would change; they are kept as callsigns are.
+        const QString address = LiveSettings::callsignOf(ini.readString(section, key, QString()));
+        if (address.trimmed().isEmpty() ||
+            std::any_of(favourites.cbegin(), favourites.cend(),
+                        [&](const Favourite &f) { return f.address == address; }))
+            continue;
+        const QString name =
+            LiveSettings::callsignOf(ini.readString(section, key + nameSuffix, QString()));
+        const auto at = std::lower_bound(numbers.cbegin(), numbers.cend(), number);
+        favourites.insert(at - numbers.cbegin(), Favourite{address, name});
+        numbers.insert(at - numbers.cbegin(), number);
+    }
+    return favourites;
+}
+
+} // namespace
+
+FavouriteSettings::FavouriteSettings(const SettingsFiles &files) : m_files(files)
+{}
+
+void FavouriteSettings::load()
+{
+    m_favourites = readFavourites(IniFile(m_files.readPath()));
+}
+
+qsizetype FavouriteSettings::indexOf(const QString &address) const
+{
+    for (qsizetype i = 0; i < m_favourites.size(); ++i) {
+        if (m_favourites.at(i).address == address)
+            return i;
+    }
+    return -1;
+}
+
+Result<> FavouriteSettings::add(const Favourite &favourite)
+{
+    if (favourite.address.trimmed().isEmpty())
+        return {};
+    return apply([&](QList<Favourite> &list) {
+        if (std::none_of(list.cbegin(), list.cend(),
+                         [&](const Favourite &f) { return f.address == favourite.address; }))
+            list.append(favourite);
+    });
+}
+
+Result<> FavouriteSettings::remove(const QString &address)
+{
+    return apply([&](QList<Favourite> &list) {
+        list.removeIf([&](const Favourite &f) { return f.address == address; });
+    });
+}
+
+Result<> FavouriteSettings::rename(const QString &address, const QString &name)
+{
+    return apply([&](QList<Favourite> &list) {
+        for (Favourite &favourite : list) {
+            if (favourite.address == address)
+                favourite.name = name;
+        }
+    });
+}
+
+Result<> FavouriteSettings::move(const QString &address, qsizetype to)
+{
+    return apply([&](QList<Favourite> &list) {
+        const auto found = std::find_if(list.cbegin(), list.cend(),
+                                        [&](const Favourite &f) { return f.address == address; });
+        if (found == list.cend())
+            return;
+        list.move(found - list.cbegin(), std::clamp<qsizetype>(to, 0, list.size() - 1));
+    });
+}
+
+Result<> FavouriteSettings::apply(const Change &change)
+{
+    Result<IniFile> read = m_files.read();
+    if (!read) {
+        change(m_favourites);
+        return Result<>::from(read);
+    }
+    IniFile ini = *read;
+    QList<Favourite> inFile = readFavourites(ini);
+    change(inFile);
+    ini.deleteKeys(section);
+    for (qsizetype i = 0; i < inFile.size(); ++i) {
+        const Favourite &favourite = inFile.at(i);
+        const QString key = QString::number(i);
+        ini.writeString(section, key, LiveSettings::storedCallsign(favourite.address));
+        if (!favourite.name.isEmpty())
+            ini.writeString(section, key + nameSuffix,
+                            LiveSettings::storedCallsign(favourite.name));
+    }
+    if (const Result<> saved = m_files.write(ini); !saved) {
+        change(m_favourites);
+        return saved;
+    }
+    m_favourites = inFile;
+    return {};
+}
