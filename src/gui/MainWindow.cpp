@@ -41,6 +41,7 @@
 #include "gui/panels/MemberPanel.h"
 #include "gui/panels/ServerInfoPanel.h"
 #include "gui/panels/StatusMessages.h"
+#include "gui/radar/RadarPart.h"
 #include "gui/settings/SettingsDialog.h"
 #include "ui_MainWindow.h"
 
@@ -148,6 +149,20 @@ void MainWindow::addCompanionParts()
     m_tray = new SystemTray(*this, m_settings.files(), *ui->fileMenu, ui->exitAction,
                             ui->refreshAction, m_activity->activityAction());
     connect(m_tray, &SystemTray::saveFailed, m_messages, &StatusMessages::show);
+    m_radar = new RadarPart(*this, m_settings.files(), *ui->serverMenu, *ui->mainMenuBar, [this] {
+        return FavouriteEndpoint{m_settings.basestationAddress().trimmed(), m_refresh->port(),
+                                 !m_settings.basestationAddress().trimmed().isEmpty()};
+    });
+    connect(m_refresh, &ReportRefresh::summaryArrived, m_radar, &RadarPart::takeSummary);
+    connect(m_autoRefresh, &AutoRefresh::summaryArrived, m_radar, &RadarPart::takeSummary);
+    connect(this, &MainWindow::reportReceived, m_radar, &RadarPart::takeReport);
+    connect(m_radar, &RadarPart::notice, m_messages, &StatusMessages::show);
+    connect(m_radar, &RadarPart::showRequested, this, [this](const FavouriteEndpoint &endpoint) {
+        if (isRefreshing())
+            return;
+        setBasestationPort(endpoint.port);
+        useRecentBasestation(endpoint.host);
+    });
     // Hidden in the tray, the window goes on updating itself.
     m_autoRefresh->setRunningHidden([this] { return m_tray->isHidden(); });
     const auto tellTray = [this](const ServerSummary &summary) {

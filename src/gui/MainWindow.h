@@ -30,6 +30,7 @@ class ChannelTree;
 class FindDialog;
 class GamePanel;
 class CreateChannelDialog;
+class RadarPart;
 class ReportRefresh;
 class ServerInfoPanel;
 class MemberPanel;
@@ -126,6 +127,7 @@ private:
     // Gone before the form's widgets, which it drives.
     std::unique_ptr<ChannelTree> m_tree;
     ReportRefresh *m_refresh = nullptr;
+    RadarPart *m_radar = nullptr;
     MemberPanel *m_memberPanel = nullptr;
     MemberLookups *m_lookups = nullptr;
     bool m_firstShow = true;

@@ -10,6 +10,7 @@ namespace {
 
 const QString section = QStringLiteral("favourites");
 const QString nameSuffix = QStringLiteral(".name");
+const QString intervalKey = QStringLiteral("interval");
 
 QList<Favourite> readFavourites(const IniFile &ini)
 {
@@ -42,7 +43,11 @@ FavouriteSettings::FavouriteSettings(const SettingsFiles &files) : m_files(files
 
 void FavouriteSettings::load()
 {
-    m_favourites = readFavourites(IniFile(m_files.readPath()));
+    const IniFile ini(m_files.readPath());
+    m_favourites = readFavourites(ini);
+    bool ok = false;
+    const int seconds = ini.readString(section, intervalKey, QString()).trimmed().toInt(&ok);
+    intervalSeconds = ok && seconds > 0 ? seconds : 0;
 }
 
 qsizetype FavouriteSettings::indexOf(const QString &address) const
@@ -103,7 +108,13 @@ Result<> FavouriteSettings::apply(const Change &change)
     IniFile ini = *read;
     QList<Favourite> inFile = readFavourites(ini);
     change(inFile);
-    ini.deleteKeys(section);
+    // The favourites' keys go; any other key of the section stays.
+    for (const QString &key : ini.readSection(section)) {
+        bool number = false;
+        key.section(QLatin1Char('.'), 0, 0).toInt(&number);
+        if (number)
+            ini.deleteKey(section, key);
+    }
     for (qsizetype i = 0; i < inFile.size(); ++i) {
         const Favourite &favourite = inFile.at(i);
         const QString key = QString::number(i);

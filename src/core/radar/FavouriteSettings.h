@@ -10,7 +10,8 @@
 #include "core/settings/SettingsFiles.h"
 
 // The favourites in the settings file's [favourites] section, in their order: "0=address" and,
-// for a favourite the user named, "0.name=name". The section is written only once the user adds
+// for a favourite the user named, "0.name=name"; "interval=" seconds between checks, set by
+// hand (0 when not set: the checker's default). The section is written only once the user adds
 // a favourite, so a file from before stays as it was. Every change goes into the file as it is
 // on disk now: another copy's favourites added meanwhile stay, and the list in memory becomes
 // the file's.
@@ -31,6 +32,8 @@ public:
     Result<> rename(const QString &address, const QString &name);
     // Moves the favourite to position to (clamped into the list).
     Result<> move(const QString &address, qsizetype to);
+
+    int intervalSeconds = 0;
 
 private:
     using Change = std::function<void(QList<Favourite> &)>;

@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "gui/radar/RadarPart.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "core/radar/FavouriteCheck.h"
+#include "gui/radar/FavouritesModel.h"
+#include "gui/radar/FavouritesPane.h"
+
+namespace {
+
+QMenu *viewMenuOf(QMenuBar &menuBar)
+{
+    if (auto *menu = menuBar.findChild<QMenu *>(QStringLiteral("viewMenu")))
+        return menu;
+    auto *menu = new QMenu(QObject::tr("&View"), &menuBar);
+    menu->setObjectName(QStringLiteral("viewMenu"));
+    menuBar.addMenu(menu);
+    return menu;
+}
+
+} // namespace
+
+RadarPart::RadarPart(QMainWindow &window, const SettingsFiles &files, QMenu &serverMenu,
+                     QMenuBar &menuBar, ShownEndpoint shown, const Clock &clock)
+    : QObject(&window), m_favourites(files), m_live(files), m_checker(clock),
+      m_model(new FavouritesModel(this)), m_pane(new FavouritesPane(*m_model, &window)),
+      m_shown(std::move(shown))
+{
+    m_favourites.load();
+    m_live.load();
+    if (m_favourites.intervalSeconds > 0)
+        m_checker.setIntervalSeconds(m_favourites.intervalSeconds);
+    m_checker.setWatched(m_live.watched);
+
+    m_addAction = serverMenu.addAction(tr("Add to &Favourites"));
+    m_addAction->setObjectName(QStringLiteral("addFavouriteAction"));
+    m_addAction->setStatusTip(tr("Keep an eye on this basestation in the Favourites pane"));
+    connect(m_addAction, &QAction::triggered, this, &RadarPart::addShown);
+    connect(&serverMenu, &QMenu::aboutToShow, this, [this] {
+        const FavouriteEndpoint shown = m_shown();
+        m_addAction->setEnabled(shown.valid && shownFavourite().isEmpty());
+    });
+
+    window.addDockWidget(Qt::RightDockWidgetArea, m_pane);
+    m_pane->hide();
+    QAction *paneAction = m_pane->toggleViewAction();
+    paneAction->setObjectName(QStringLiteral("favouritesPaneAction"));
+    paneAction->setText(tr("&Favourites"));
+    viewMenuOf(menuBar)->addAction(paneAction);
+
+    connect(m_model, &FavouritesModel::renameRequested, this, &RadarPart::rename);
+    connect(m_pane, &FavouritesPane::removeRequested, this, &RadarPart::remove);
+    connect(m_pane, &FavouritesPane::moveRequested, this, &RadarPart::move);
+    connect(m_pane, &FavouritesPane::showRequested, this,
+            [this](const QString &address) { Q_EMIT showRequested(endpointOf(address)); });
+    connect(&m_checker, &FavouriteChecker::checked, m_model, &FavouritesModel::setStatus);
+    listChanged();
+}
+
+RadarPart::~RadarPart() = default;
+
+QString RadarPart::addressOf(const FavouriteEndpoint &endpoint)
+{
+    if (endpoint.port == Protocol::Port)
+        return endpoint.host;
+    const QString host = endpoint.host.contains(QLatin1Char(':'))
+                             ? QStringLiteral("[%1]").arg(endpoint.host)
+                             : endpoint.host;
+    return QStringLiteral("%1:%2").arg(host).arg(endpoint.port);
+}
+
+QString RadarPart::shownFavourite() const
+{
+    const FavouriteEndpoint shown = m_shown();
+    for (const Favourite &favourite : m_favourites.favourites()) {
+        if (endpointOf(favourite.address) == shown)
+            return favourite.address;
+    }
+    return {};
+}
+
+void RadarPart::takeSummary(const ServerSummary &summary)
+{
+    if (summary.fetched)
+        m_shownServerName = summary.serverName;
+}
+
+void RadarPart::takeReport(const QString &, const ChannelList &channels)
+{
+    // The watch list may have changed since.
+    m_live.load();
+    m_checker.setWatched(m_live.watched);
+    m_shownStatus = statusOfReport(m_shownServerName, channels, m_live.watched);
+    if (const QString address = shownFavourite(); !address.isEmpty())
+        m_checker.takeReport(address, m_shownStatus);
+}
+
+void RadarPart::addShown()
+{
+    const FavouriteEndpoint shown = m_shown();
+    if (!shown.valid || !shownFavourite().isEmpty())
+        return;
+    const QString address = addressOf(shown);
+    applyResult(m_favourites.add(Favourite{address, {}}));
+    // What the window already knows of it counts as its first check.
+    if (m_shownStatus.answered())
+        m_checker.takeReport(address, m_shownStatus);
+    m_pane->show();
+    m_pane->setCurrentAddress(address);
+}
+
+void RadarPart::remove(const QString &address)
+{
+    applyResult(m_favourites.remove(address));
+}
+
+void RadarPart::rename(const QString &address, const QString &name)
+{
+    applyResult(m_favourites.rename(address, name));
+    m_pane->setCurrentAddress(address);
+}
+
+void RadarPart::move(const QString &address, int delta)
+{
+    const qsizetype at = m_favourites.indexOf(address);
+    if (at < 0)
+        return;
+    applyResult(m_favourites.move(address, at + delta));
+    m_pane->setCurrentAddress(address);
+}
+
+void RadarPart::applyResult(const Result<> &result)
+{
+    if (!result)
+        Q_EMIT notice(result.error());
+    listChanged();
+}
+
+void RadarPart::listChanged()
+{
+    QStringList addresses;
+    for (const Favourite &favourite : m_favourites.favourites())
+        addresses << favourite.address;
+    m_checker.setFavourites(addresses);
+    m_model->setFavourites(m_favourites.favourites());
+    for (const QString &address : std::as_const(addresses)) {
+        if (const FavouriteStatus status = m_checker.status(address);
+            status.state != FavouriteStatus::State::NotChecked)
+            m_model->setStatus(address, status);
+    }
+    // With no favourites nothing runs, not even the timer.
+    if (addresses.isEmpty())
+        m_checker.stop();
+    else
+        m_checker.start();
+}
