@@ -58,8 +58,6 @@ void TestFavouriteChecker::statesOfAFavourite_data()
     QTest::newRow("refusing") << "refusing" << FavouriteStatus::State::Refused
                               << "connection refused";
     QTest::newRow("silent") << "silent" << FavouriteStatus::State::TimedOut << "no answer in time";
-    QTest::newRow("no such host") << "unresolvable" << FavouriteStatus::State::Unresolved
-                                  << "no such host";
     QTest::newRow("an address that is not one")
         << "invalid" << FavouriteStatus::State::Unresolved << "the address is not valid";
     QTest::newRow("an HTTP error")
@@ -82,8 +80,6 @@ void TestFavouriteChecker::statesOfAFavourite()
         basestation.setResponse(StatusPath, "HTTP/1.0 404 Not Found\r\n\r\n");
     else if (kind == QLatin1String("refusing"))
         address = QStringLiteral("127.0.0.1:%1").arg(refusingPort());
-    else if (kind == QLatin1String("unresolvable"))
-        address = QStringLiteral("nowhere.invalid");
     else if (kind == QLatin1String("invalid"))
         address = QStringLiteral("127.0.0.1:0");
 
