@@ -52,7 +52,9 @@ RadarPart::RadarPart(QMainWindow &window, const SettingsFiles &files, QMenu &ser
     paneAction->setText(tr("&Favourites"));
     viewMenuOf(menuBar)->addAction(paneAction);
 
-    connect(m_model, &FavouritesModel::renameRequested, this, &RadarPart::rename);
+    // After the editor has closed: the rename resets the model under it.
+    connect(m_model, &FavouritesModel::renameRequested, this, &RadarPart::rename,
+            Qt::QueuedConnection);
     connect(m_pane, &FavouritesPane::removeRequested, this, &RadarPart::remove);
     connect(m_pane, &FavouritesPane::moveRequested, this, &RadarPart::move);
     connect(m_pane, &FavouritesPane::showRequested, this,
@@ -95,6 +97,7 @@ void RadarPart::takeReport(const QString &, const ChannelList &channels)
     m_live.load();
     m_checker.setWatched(m_live.watched);
     m_shownStatus = statusOfReport(m_shownServerName, channels, m_live.watched);
+    m_shownStatusOf = m_shown();
     if (const QString address = shownFavourite(); !address.isEmpty())
         m_checker.takeReport(address, m_shownStatus);
 }
@@ -106,9 +109,6 @@ void RadarPart::addShown()
         return;
     const QString address = addressOf(shown);
     applyResult(m_favourites.add(Favourite{address, {}}));
-    // What the window already knows of it counts as its first check.
-    if (m_shownStatus.answered())
-        m_checker.takeReport(address, m_shownStatus);
     m_pane->show();
     m_pane->setCurrentAddress(address);
 }
@@ -146,6 +146,11 @@ void RadarPart::listChanged()
     for (const Favourite &favourite : m_favourites.favourites())
         addresses << favourite.address;
     m_checker.setFavourites(addresses);
+    // What the window already knows of its basestation counts as that favourite's first check.
+    if (const QString shown = shownFavourite();
+        !shown.isEmpty() && m_shownStatus.answered() && m_shownStatusOf == m_shown() &&
+        m_checker.status(shown).state == FavouriteStatus::State::NotChecked)
+        m_checker.takeReport(shown, m_shownStatus);
     m_model->setFavourites(m_favourites.favourites());
     for (const QString &address : std::as_const(addresses)) {
         if (const FavouriteStatus status = m_checker.status(address);

@@ -68,4 +68,5 @@ private:
     ShownEndpoint m_shown;
     QByteArray m_shownServerName;
     FavouriteStatus m_shownStatus;
+    FavouriteEndpoint m_shownStatusOf;
 };
