@@ -48,5 +48,6 @@ if [ -f "$build/packaging/tarnbytool.1" ]; then
     manpage=$prefix/share/man/man1/tarnbytool.1
     [ -s "$manpage" ] || fail "manual page not installed"
     grep -qF -- '\-\-basestation' "$manpage" || fail "manual page lacks the --help text"
+    grep -qF -- 'response_ms' "$manpage" || fail "manual page lacks the --who --json fields"
 fi
 echo "install, desktop entry, icons, metadata and manual page are valid"

@@ -548,7 +548,7 @@ void TestMainWindow::formAsTheUserMeetsIt()
     QStringList menus;
     for (const QAction *menu : window->menuBar()->actions())
         menus << menu->text();
-    QCOMPARE(menus, (QStringList{"&File", "Edit", "Server"}));
+    QCOMPARE(menus, (QStringList{"&File", "Edit", "Server", "View"}));
 }
 
 void TestMainWindow::unreadablePasswordIsToldOnce()

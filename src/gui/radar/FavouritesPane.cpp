@@ -20,6 +20,7 @@ FavouritesPane::FavouritesPane(FavouritesModel &model, QWidget *parent)
     m_proxy->setSortLocaleAware(true);
     m_proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
     m_view->setObjectName(QStringLiteral("favouritesView"));
+    m_view->setAccessibleName(tr("Favourites"));
     m_view->setModel(m_proxy);
     m_view->setRootIsDecorated(false);
     m_view->setUniformRowHeights(true);

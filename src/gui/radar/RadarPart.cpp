@@ -16,7 +16,7 @@ QMenu *viewMenuOf(QMenuBar &menuBar)
 {
     if (auto *menu = menuBar.findChild<QMenu *>(QStringLiteral("viewMenu")))
         return menu;
-    auto *menu = new QMenu(QObject::tr("&View"), &menuBar);
+    auto *menu = new QMenu(QObject::tr("View"), &menuBar);
     menu->setObjectName(QStringLiteral("viewMenu"));
     menuBar.addMenu(menu);
     return menu;
