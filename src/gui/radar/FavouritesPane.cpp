@@ -26,6 +26,8 @@ FavouritesPane::FavouritesPane(FavouritesModel &model, QWidget *parent)
     m_view->setUniformRowHeights(true);
     m_view->setAllColumnsShowFocus(true);
     m_view->setSortingEnabled(true);
+    // A handful of rows: their columns can follow what they hold.
+    m_view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     // The user's own order until a header is clicked.
     m_view->header()->setSortIndicator(-1, Qt::AscendingOrder);
     m_view->setEditTriggers(QAbstractItemView::EditKeyPressed);

@@ -22,6 +22,8 @@ QMenu *viewMenuOf(QMenuBar &menuBar)
     return menu;
 }
 
+constexpr int InitialPaneWidth = 460;
+
 } // namespace
 
 RadarPart::RadarPart(QMainWindow &window, const SettingsFiles &files, QMenu &serverMenu,
@@ -45,8 +47,15 @@ RadarPart::RadarPart(QMainWindow &window, const SettingsFiles &files, QMenu &ser
         m_addAction->setEnabled(shown.valid && shownFavourite().isEmpty());
     });
 
-    window.addDockWidget(Qt::RightDockWidgetArea, m_pane);
+    window.addDockWidget(Qt::LeftDockWidgetArea, m_pane);
     m_pane->hide();
+    // Wide enough at first for its columns; the user's width after that.
+    connect(m_pane, &QDockWidget::visibilityChanged, this, [this, &window](bool visible) {
+        if (!visible || m_paneSized)
+            return;
+        m_paneSized = true;
+        window.resizeDocks({m_pane}, {InitialPaneWidth}, Qt::Horizontal);
+    });
     QAction *paneAction = m_pane->toggleViewAction();
     paneAction->setObjectName(QStringLiteral("favouritesPaneAction"));
     paneAction->setText(tr("&Favourites"));

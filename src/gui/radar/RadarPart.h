@@ -69,4 +69,5 @@ private:
     QByteArray m_shownServerName;
     FavouriteStatus m_shownStatus;
     FavouriteEndpoint m_shownStatusOf;
+    bool m_paneSized = false;
 };
