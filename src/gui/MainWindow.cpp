@@ -163,6 +163,8 @@ void MainWindow::addCompanionParts()
         setBasestationPort(endpoint.port);
         useRecentBasestation(endpoint.host);
     });
+    m_radar->setJoinGameOffered([this] { return canJoinGame(); });
+    connect(m_radar, &RadarPart::showMemberRequested, this, &MainWindow::showFavouriteMember);
     // Hidden in the tray, the window goes on updating itself.
     m_autoRefresh->setRunningHidden([this] { return m_tray->isHidden(); });
     const auto tellTray = [this](const ServerSummary &summary) {
@@ -526,6 +528,28 @@ bool MainWindow::showMember(const QByteArray &channel, const QByteArray &callsig
     raise();
     activateWindow();
     return m_tree->selectMember(channel, callsign);
+}
+
+void MainWindow::showFavouriteMember(const FavouriteEndpoint &endpoint, const QString &channel,
+                                     const QString &callsign, bool joinGame)
+{
+    const auto select = [this, channel, callsign, joinGame] {
+        if (showMember(channel.toUtf8(), callsign.toUtf8()) && joinGame)
+            lookUpSelectedMember(MemberLookups::Then::JoinGame);
+    };
+    const bool shown = endpointOf(m_settings.basestationAddress()).host == endpoint.host &&
+                       m_refresh->port() == endpoint.port;
+    if (shown || isRefreshing()) {
+        select();
+        return;
+    }
+    auto *once = new QObject(this);
+    connect(this, &MainWindow::refreshFinished, once, [once, select] {
+        once->deleteLater();
+        select();
+    });
+    setBasestationPort(endpoint.port);
+    useRecentBasestation(endpoint.host);
 }
 
 bool MainWindow::canJoinGame() const

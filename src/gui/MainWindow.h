@@ -10,6 +10,7 @@
 #include "core/basestation/Protocol.h"
 #include "core/basestation/StatusReportWorker.h"
 #include "core/basestation/TreeMerge.h"
+#include "core/radar/Favourite.h"
 #include "core/settings/Settings.h"
 #include "gui/channeltree/TreeSearch.h"
 #include "gui/live/MemberLookups.h"
@@ -78,8 +79,12 @@ public:
     ActivityPart *activityPart() const { return m_activity; }
     SystemTray *systemTray() const { return m_tray; }
     WatchList *watchList() const { return m_watchList; }
+    RadarPart *radarPart() const { return m_radar; }
     // Raises the window and selects the member's node; false when the tree does not have it.
     bool showMember(const QByteArray &channel, const QByteArray &callsign);
+    // A friend alert's Show or Join Game: to that basestation, then to the member.
+    void showFavouriteMember(const FavouriteEndpoint &endpoint, const QString &channel,
+                             const QString &callsign, bool joinGame);
     // The game panel's rule: a game is chosen whose join command can start.
     bool canJoinGame() const;
 

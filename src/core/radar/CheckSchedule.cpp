@@ -56,6 +56,13 @@ void CheckSchedule::finished(const QString &address, bool answered, qint64 nowMs
     entry->dueMs = nowMs + delayAfter(m_intervalMs, entry->failures);
 }
 
+void CheckSchedule::makeDue(const QString &address, qint64 nowMs)
+{
+    Entry *entry = find(address);
+    if (entry && !entry->running)
+        entry->dueMs = std::min(entry->dueMs, nowMs);
+}
+
 void CheckSchedule::abandoned(const QString &address)
 {
     if (Entry *entry = find(address))

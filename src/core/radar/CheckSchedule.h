@@ -30,6 +30,8 @@ public:
     void started(const QString &address, qint64 nowMs);
     // A check ended (answered or not), or another way of knowing (the window's own report) did.
     void finished(const QString &address, bool answered, qint64 nowMs);
+    // Due now, whenever it was due (the user asked for it); not while under way.
+    void makeDue(const QString &address, qint64 nowMs);
     // The check under way was given up: the favourite is due at once again.
     void abandoned(const QString &address);
 

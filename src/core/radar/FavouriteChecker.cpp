@@ -164,6 +164,12 @@ void FavouriteChecker::finishCheck(QThread *thread)
         poll();
 }
 
+void FavouriteChecker::checkNow(const QString &address)
+{
+    m_schedule.makeDue(address, m_clock.nowMs());
+    poll();
+}
+
 void FavouriteChecker::takeReport(const QString &address, FavouriteStatus status)
 {
     if (!m_addresses.contains(address))

@@ -53,6 +53,8 @@ public:
     // Starts the checks that are due now.
     void poll();
 
+    // Checks the favourite as soon as a place is free, whenever it was due.
+    void checkNow(const QString &address);
     // A report of this favourite that came another way (the window shows it): it counts as the
     // favourite's check.
     void takeReport(const QString &address, FavouriteStatus status);

@@ -2,6 +2,7 @@
 #include "core/radar/FavouriteSettings.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/settings/IniFile.h"
 #include "core/settings/LiveSettings.h"
@@ -11,6 +12,36 @@ namespace {
 const QString section = QStringLiteral("favourites");
 const QString nameSuffix = QStringLiteral(".name");
 const QString intervalKey = QStringLiteral("interval");
+const QString rejoinKey = QStringLiteral("rejoin-minutes");
+const QString quietKey = QStringLiteral("quiet-hours");
+const QString gatheringKey = QStringLiteral("gathering");
+
+std::optional<int> numberIn(const IniFile &ini, const QString &key, int lowest, int highest)
+{
+    bool ok = false;
+    const int value = ini.readString(section, key, QString()).trimmed().toInt(&ok);
+    if (!ok || value < lowest || value > highest)
+        return std::nullopt;
+    return value;
+}
+
+FriendAlerts::Rules rulesIn(const IniFile &ini)
+{
+    FriendAlerts::Rules rules;
+    rules.rejoinMinutes = numberIn(ini, rejoinKey, 0, 24 * 60).value_or(rules.rejoinMinutes);
+    rules.gatheringSize = numberIn(ini, gatheringKey, 0, 1000).value_or(0);
+    const QStringList hours =
+        ini.readString(section, quietKey, QString()).trimmed().split(QLatin1Char('-'));
+    if (hours.size() == 2) {
+        const QTime from = QTime::fromString(hours.at(0).trimmed(), QStringLiteral("H:mm"));
+        const QTime to = QTime::fromString(hours.at(1).trimmed(), QStringLiteral("H:mm"));
+        if (from.isValid() && to.isValid()) {
+            rules.quietFrom = from;
+            rules.quietTo = to;
+        }
+    }
+    return rules;
+}
 
 QList<Favourite> readFavourites(const IniFile &ini)
 {
@@ -45,9 +76,8 @@ void FavouriteSettings::load()
 {
     const IniFile ini(m_files.readPath());
     m_favourites = readFavourites(ini);
-    bool ok = false;
-    const int seconds = ini.readString(section, intervalKey, QString()).trimmed().toInt(&ok);
-    intervalSeconds = ok && seconds > 0 ? seconds : 0;
+    intervalSeconds = numberIn(ini, intervalKey, 1, 24 * 60 * 60).value_or(0);
+    alertRules = rulesIn(ini);
 }
 
 qsizetype FavouriteSettings::indexOf(const QString &address) const

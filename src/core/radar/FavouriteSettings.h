@@ -7,14 +7,16 @@
 
 #include "core/Result.h"
 #include "core/radar/Favourite.h"
+#include "core/radar/FriendAlerts.h"
 #include "core/settings/SettingsFiles.h"
 
 // The favourites in the settings file's [favourites] section, in their order: "0=address" and,
 // for a favourite the user named, "0.name=name"; "interval=" seconds between checks, set by
-// hand (0 when not set: the checker's default). The section is written only once the user adds
-// a favourite, so a file from before stays as it was. Every change goes into the file as it is
-// on disk now: another copy's favourites added meanwhile stay, and the list in memory becomes
-// the file's.
+// hand (0 when not set: the checker's default); the quiet rules of the friend alerts, also by
+// hand: "rejoin-minutes=3", "quiet-hours=23:00-08:00", "gathering=3". The section is written only
+// once the user adds a favourite, so a file from before stays as it was. Every change goes into the
+// file as it is on disk now: another copy's favourites added meanwhile stay, and the list in memory
+// becomes the file's.
 class FavouriteSettings final
 {
 public:
@@ -34,6 +36,7 @@ public:
     Result<> move(const QString &address, qsizetype to);
 
     int intervalSeconds = 0;
+    FriendAlerts::Rules alertRules;
 
 private:
     using Change = std::function<void(QList<Favourite> &)>;

@@ -40,6 +40,11 @@ FavouritesPane::FavouritesPane(FavouritesModel &model, QWidget *parent)
     m_moveUpAction = addViewAction(tr("Move Up"), QKeySequence(Qt::CTRL | Qt::Key_Up));
     m_moveDownAction = addViewAction(tr("Move Down"), QKeySequence(Qt::CTRL | Qt::Key_Down));
     m_removeAction = addViewAction(tr("Remove"), QKeySequence::Delete);
+    m_checkNowAction = addViewAction(tr("Check Now"), QKeySequence(Qt::Key_F5));
+    connect(m_checkNowAction, &QAction::triggered, this, [this] {
+        if (const QString address = currentAddress(); !address.isEmpty())
+            Q_EMIT checkNowRequested(address);
+    });
     connect(m_showAction, &QAction::triggered, this, [this] {
         if (const QString address = currentAddress(); !address.isEmpty())
             Q_EMIT showRequested(address);
@@ -80,7 +85,7 @@ void FavouritesPane::setCurrentAddress(const QString &address)
 void FavouritesPane::updateActions()
 {
     const int row = m_model.rowOf(currentAddress());
-    for (QAction *action : {m_showAction, m_renameAction, m_removeAction})
+    for (QAction *action : {m_showAction, m_renameAction, m_removeAction, m_checkNowAction})
         action->setEnabled(row >= 0);
     m_moveUpAction->setEnabled(row > 0);
     m_moveDownAction->setEnabled(row >= 0 && row + 1 < m_model.rowCount());
@@ -93,6 +98,7 @@ void FavouritesPane::showMenu(const QPoint &at)
         return;
     QMenu menu(this);
     menu.addAction(m_showAction);
+    menu.addAction(m_checkNowAction);
     menu.addSeparator();
     menu.addAction(m_renameAction);
     menu.addAction(m_moveUpAction);

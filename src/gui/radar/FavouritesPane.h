@@ -24,6 +24,7 @@ public:
 Q_SIGNALS:
     void showRequested(const QString &address);
     void removeRequested(const QString &address);
+    void checkNowRequested(const QString &address);
     // delta -1 moves it up in the user's order, +1 down.
     void moveRequested(const QString &address, int delta);
 
@@ -45,4 +46,5 @@ private:
     QAction *m_moveUpAction;
     QAction *m_moveDownAction;
     QAction *m_removeAction;
+    QAction *m_checkNowAction;
 };

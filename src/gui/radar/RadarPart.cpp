@@ -7,6 +7,8 @@
 #include <QMenuBar>
 
 #include "core/radar/FavouriteCheck.h"
+#include "core/radar/WhoReport.h"
+#include "gui/desktop/DesktopNotifier.h"
 #include "gui/radar/FavouritesModel.h"
 #include "gui/radar/FavouritesPane.h"
 
@@ -30,13 +32,14 @@ RadarPart::RadarPart(QMainWindow &window, const SettingsFiles &files, QMenu &ser
                      QMenuBar &menuBar, ShownEndpoint shown, const Clock &clock)
     : QObject(&window), m_favourites(files), m_live(files), m_checker(clock),
       m_model(new FavouritesModel(this)), m_pane(new FavouritesPane(*m_model, &window)),
-      m_shown(std::move(shown))
+      m_shown(std::move(shown)), m_clock(clock), m_notifier(new DesktopNotifier(nullptr, this))
 {
     m_favourites.load();
     m_live.load();
     if (m_favourites.intervalSeconds > 0)
         m_checker.setIntervalSeconds(m_favourites.intervalSeconds);
     m_checker.setWatched(m_live.watched);
+    m_alerts.setRules(m_favourites.alertRules);
 
     m_addAction = serverMenu.addAction(tr("Add to &Favourites"));
     m_addAction->setObjectName(QStringLiteral("addFavouriteAction"));
@@ -69,6 +72,8 @@ RadarPart::RadarPart(QMainWindow &window, const SettingsFiles &files, QMenu &ser
     connect(m_pane, &FavouritesPane::showRequested, this,
             [this](const QString &address) { Q_EMIT showRequested(endpointOf(address)); });
     connect(&m_checker, &FavouriteChecker::checked, m_model, &FavouritesModel::setStatus);
+    connect(&m_checker, &FavouriteChecker::checked, this, &RadarPart::tellFriends);
+    connect(m_pane, &FavouritesPane::checkNowRequested, &m_checker, &FavouriteChecker::checkNow);
     listChanged();
 }
 
@@ -111,6 +116,35 @@ void RadarPart::takeReport(const QString &, const ChannelList &channels)
         m_checker.takeReport(address, m_shownStatus);
 }
 
+void RadarPart::tellFriends(const QString &address, const FavouriteStatus &status)
+{
+    const QDateTime now = m_clock.now();
+    // The window's basestation: the watch list tells of its friends already.
+    if (address != shownFavourite()) {
+        const qsizetype at = m_favourites.indexOf(address);
+        const Favourite favourite =
+            at >= 0 ? m_favourites.favourites().at(at) : Favourite{address, {}};
+        const QList<FriendAlerts::Notice> notices =
+            m_alerts.takeCheck(address, WhoEntry{favourite, status}.shownName(), status, now);
+        for (const FriendAlerts::Notice &notice : notices)
+            notify(notice);
+    }
+    for (const FriendAlerts::Notice &notice : m_alerts.releaseHeld(now))
+        notify(notice);
+}
+
+void RadarPart::notify(const FriendAlerts::Notice &notice)
+{
+    QList<DesktopNotifier::Action> actions;
+    if (m_joinGameOffered && m_joinGameOffered())
+        actions.append({QStringLiteral("join-game"), tr("Join Game")});
+    const FavouriteEndpoint endpoint = endpointOf(notice.address);
+    m_notifier->notify(notice.text, actions, [this, endpoint, notice](const QString &key) {
+        Q_EMIT showMemberRequested(endpoint, notice.channel, notice.callsign,
+                                   key == QLatin1String("join-game"));
+    });
+}
+
 void RadarPart::addShown()
 {
     const FavouriteEndpoint shown = m_shown();
@@ -124,6 +158,7 @@ void RadarPart::addShown()
 
 void RadarPart::remove(const QString &address)
 {
+    m_alerts.forget(address);
     applyResult(m_favourites.remove(address));
 }
 

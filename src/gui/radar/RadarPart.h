@@ -10,8 +10,10 @@
 #include "core/radar/Favourite.h"
 #include "core/radar/FavouriteChecker.h"
 #include "core/radar/FavouriteSettings.h"
+#include "core/radar/FriendAlerts.h"
 #include "core/settings/LiveSettings.h"
 
+class DesktopNotifier;
 class FavouritesModel;
 class FavouritesPane;
 class QAction;
@@ -20,8 +22,10 @@ class QMenu;
 class QMenuBar;
 
 // The favourites in the window: Server > Add to Favourites, View > Favourites (the pane, off at
-// first), and their checks in the background. The basestation the window shows is checked by
-// the window's own reports (takeSummary, takeReport), never fetched a second time.
+// first), their checks in the background, and the notices of watched friends coming to them
+// (FriendAlerts' quiet rules) with Show and Join Game. The basestation the window shows is checked
+// by the window's own reports (takeSummary, takeReport), never fetched a second time, and its
+// friends are the watch list's to tell.
 class RadarPart final : public QObject
 {
     Q_OBJECT
@@ -34,6 +38,12 @@ public:
     ~RadarPart() override;
 
     QAction *addAction() const { return m_addAction; }
+    DesktopNotifier *notifier() const { return m_notifier; }
+    // Whether a notice may offer Join Game (a game with a join command is chosen).
+    void setJoinGameOffered(std::function<bool()> offered)
+    {
+        m_joinGameOffered = std::move(offered);
+    }
     FavouriteChecker &checker() { return m_checker; }
 
     // What a refresh or an automatic update of the shown basestation brought.
@@ -47,6 +57,10 @@ public:
 Q_SIGNALS:
     // Switch the window to this basestation.
     void showRequested(const FavouriteEndpoint &endpoint);
+    // Switch the window to this basestation and select the member there, then, for joinGame,
+    // join the member's game.
+    void showMemberRequested(const FavouriteEndpoint &endpoint, const QString &channel,
+                             const QString &callsign, bool joinGame);
     // A word for the status bar (a save that failed).
     void notice(const QString &text);
 
@@ -58,6 +72,8 @@ private:
     void applyResult(const Result<> &result);
     void listChanged();
     QString shownFavourite() const;
+    void tellFriends(const QString &address, const FavouriteStatus &status);
+    void notify(const FriendAlerts::Notice &notice);
 
     FavouriteSettings m_favourites;
     LiveSettings m_live;
@@ -70,4 +86,8 @@ private:
     FavouriteStatus m_shownStatus;
     FavouriteEndpoint m_shownStatusOf;
     bool m_paneSized = false;
+    const Clock &m_clock;
+    FriendAlerts m_alerts;
+    DesktopNotifier *m_notifier;
+    std::function<bool()> m_joinGameOffered;
 };

@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QTreeView>
+#include <QtTest>
+
+#include "core/radar/FavouriteChecker.h"
+#include "gui/MainWindow.h"
+#include "gui/radar/RadarPart.h"
+#include "tests/gui/ShownTree.h"
+#include "tests/support/CannedReplies.h"
+#include "tests/support/LoopbackBasestation.h"
+#include "tests/support/NotificationService.h"
+#include "tests/support/SessionBus.h"
+#include "tests/support/SignalWait.h"
+#include "tests/support/TestFiles.h"
+
+namespace {
+
+const QStringList AllCapabilities{"actions", "body"};
+
+QString addressOf(const LoopbackBasestation &basestation)
+{
+    return QStringLiteral("127.0.0.1:%1").arg(basestation.port());
+}
+
+} // namespace
+
+// Watched friends coming to a favourite that the window does not show, told on the desktop.
+class TestFriendRadar : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void friendsComingToAFavouriteAreToldOnce_data();
+    void friendsComingToAFavouriteAreToldOnce();
+    void showSwitchesToTheFavouriteAndSelectsTheFriend();
+    void theShownBasestationIsLeftToTheWatchList();
+
+private:
+    void startWindow(const QByteArray &settings);
+    // Asks for the favourite's check now and waits for it.
+    void checkAgain(const QString &address);
+    NotificationService::Notification waitForNotification(int count = 1);
+
+    std::unique_ptr<SessionBus> m_bus;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_settingsPath;
+    std::unique_ptr<NotificationService> m_service;
+    std::unique_ptr<LoopbackBasestation> m_shown;
+    std::unique_ptr<LoopbackBasestation> m_ladder;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void TestFriendRadar::initTestCase()
+{
+    m_bus = std::make_unique<SessionBus>();
+    QVERIFY2(!m_bus->address().isEmpty(), "dbus-daemon did not start");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus->address().toUtf8());
+}
+
+void TestFriendRadar::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_settingsPath = m_dir->filePath(QStringLiteral("tarnbytool.ini"));
+    m_service = std::make_unique<NotificationService>(m_bus->address(), AllCapabilities);
+    QVERIFY(m_service->isRegistered());
+    m_shown = std::make_unique<LoopbackBasestation>();
+    m_shown->setResponse(StatusPath, statusReportOf({"/Lobby:Ace"}, "Home"));
+    m_ladder = std::make_unique<LoopbackBasestation>();
+    m_ladder->setResponse(StatusPath, statusReportOf({"/Lobby:Ace"}, "Ladder Night"));
+}
+
+void TestFriendRadar::cleanup()
+{
+    m_window.reset();
+    m_service.reset();
+    m_shown.reset();
+    m_ladder.reset();
+    m_dir.reset();
+}
+
+void TestFriendRadar::startWindow(const QByteArray &settings)
+{
+    QVERIFY(writeFileBytes(m_settingsPath, "[watch]\n0=Mira\n1=Jon\n[favourites]\n0=" +
+                                               addressOf(*m_ladder).toUtf8() + "\n" + settings));
+    m_window = std::make_unique<MainWindow>(m_settingsPath);
+    m_window->setBasestationPort(m_shown->port());
+    QSignalSpy finished(m_window.get(), &MainWindow::refreshFinished);
+    m_window->show();
+    QVERIFY(waitForSignals(finished));
+    FavouriteChecker &checker = m_window->radarPart()->checker();
+    QTRY_COMPARE(checker.status(addressOf(*m_ladder)).state, FavouriteStatus::State::Up);
+}
+
+void TestFriendRadar::checkAgain(const QString &address)
+{
+    FavouriteChecker &checker = m_window->radarPart()->checker();
+    QSignalSpy checked(&checker, &FavouriteChecker::checked);
+    checker.checkNow(address);
+    QVERIFY(waitForSignals(checked));
+}
+
+NotificationService::Notification TestFriendRadar::waitForNotification(int count)
+{
+    if (m_service->notifications().size() < count) {
+        QSignalSpy notified(m_service.get(), &NotificationService::notified);
+        // Counted from here: one may have come meanwhile, so the count is asked again.
+        if (m_service->notifications().size() < count)
+            (void)waitForSignals(notified, count - int(m_service->notifications().size()), 10000);
+    }
+    return m_service->notifications().value(count - 1, {0, {}, {}, {}, {}});
+}
+
+void TestFriendRadar::friendsComingToAFavouriteAreToldOnce_data()
+{
+    QTest::addColumn<QStringList>("comers");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("one") << QStringList{"/ladder-finals:Mira,Ace"}
+                         << "Mira came to /ladder-finals on Ladder Night";
+    QTest::newRow("two in one check") << QStringList{"/ladder-finals:Mira", "/Lobby:Jon,Ace"}
+                                      << "Mira and Jon came to Ladder Night";
+}
+
+void TestFriendRadar::friendsComingToAFavouriteAreToldOnce()
+{
+    QFETCH(QStringList, comers);
+    QFETCH(QString, summary);
+    startWindow({});
+    QVERIFY(m_service->notifications().isEmpty());
+
+    m_ladder->setResponse(StatusPath, statusReportOf(comers, "Ladder Night"));
+    checkAgain(addressOf(*m_ladder));
+    const NotificationService::Notification told = waitForNotification();
+    QCOMPARE(told.summary, summary);
+    // No game with a join command is chosen: Show alone.
+    QCOMPARE(told.actions, (QStringList{"default", "Show"}));
+
+    // Still there at the next check: nothing more to tell.
+    checkAgain(addressOf(*m_ladder));
+    QTest::qWait(300);
+    QCOMPARE(m_service->notifications().size(), 1);
+}
+
+void TestFriendRadar::showSwitchesToTheFavouriteAndSelectsTheFriend()
+{
+    startWindow({});
+    m_ladder->setResponse(StatusPath,
+                          statusReportOf({"/Lobby:Ace", "/ladder-finals:Mira"}, "Ladder Night"));
+    checkAgain(addressOf(*m_ladder));
+    const uint id = waitForNotification().id;
+    QVERIFY(id);
+    const int asked = m_ladder->connectionCount();
+    m_window->showMinimized();
+    m_service->invoke(id, QStringLiteral("default"));
+    auto *tree = ShownTree::of(*m_window);
+    QTRY_VERIFY(tree->currentItem() && tree->currentItem()->text(0) == QLatin1String("Mira"));
+    QCOMPARE(tree->currentItem()->parent()->text(0), QStringLiteral("/ladder-finals"));
+    QCOMPARE(m_ladder->connectionCount(), asked + 1);
+    QCOMPARE(m_window->findChild<QLabel *>("serverNameLabel")->text(),
+             QStringLiteral("Ladder Night"));
+    QVERIFY(!m_window->isMinimized());
+}
+
+void TestFriendRadar::theShownBasestationIsLeftToTheWatchList()
+{
+    // The window shows Home, which is a favourite too.
+    QVERIFY(writeFileBytes(m_settingsPath, {}));
+    startWindow("1=" + addressOf(*m_shown).toUtf8() + "\n");
+    m_shown->setResponse(StatusPath, statusReportOf({"/Lobby:Ace,Mira"}, "Home"));
+    QSignalSpy finished(m_window.get(), &MainWindow::refreshFinished);
+    m_window->findChild<QAction *>("refreshAction")->trigger();
+    QVERIFY(waitForSignals(finished));
+    // The watch list tells, in its own words; the radar adds nothing.
+    const NotificationService::Notification told = waitForNotification();
+    QCOMPARE(told.summary, QStringLiteral("Mira is on /Lobby"));
+    QTest::qWait(500);
+    QCOMPARE(m_service->notifications().size(), 1);
+}
+
+QTEST_MAIN(TestFriendRadar)
+#include "tst_friendradar.moc"
