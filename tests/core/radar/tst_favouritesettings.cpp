@@ -88,13 +88,14 @@ void TestFavouriteSettings::readsTheAlertRules_data()
     QTest::addColumn<int>("gathering");
 
     QTest::newRow("none: the defaults") << QByteArray() << 3 << "" << 0;
-    QTest::newRow("all set") << QByteArray("rejoin-minutes=5\nquiet-hours=23:00-08:00\ngathering=3\n")
+    QTest::newRow("all set") << QByteArray(
+                                    "rejoin-minutes=5\nquiet-hours=23:00-08:00\ngathering=3\n")
                              << 5 << "23:00-08:00" << 3;
     QTest::newRow("hours without leading zeros and with blanks")
         << QByteArray("quiet-hours= 7:30 - 9:05\n") << 3 << "07:30-09:05" << 0;
     QTest::newRow("hours that are none") << QByteArray("quiet-hours=late\n") << 3 << "" << 0;
-    QTest::newRow("an hour past the day") << QByteArray("quiet-hours=23:00-25:00\n") << 3 << ""
-                                          << 0;
+    QTest::newRow("an hour past the day")
+        << QByteArray("quiet-hours=23:00-25:00\n") << 3 << "" << 0;
     QTest::newRow("numbers out of range")
         << QByteArray("rejoin-minutes=-1\ngathering=x\n") << 3 << "" << 0;
 }
@@ -111,10 +112,10 @@ void TestFavouriteSettings::readsTheAlertRules()
     const FriendAlerts::Rules &rules = settings.alertRules;
     QCOMPARE(rules.rejoinMinutes, rejoin);
     QCOMPARE(rules.gatheringSize, gathering);
-    const QString shown = rules.quietFrom && rules.quietTo
-                              ? rules.quietFrom->toString("HH:mm") + "-" +
-                                    rules.quietTo->toString("HH:mm")
-                              : QString();
+    const QString shown =
+        rules.quietFrom && rules.quietTo
+            ? rules.quietFrom->toString("HH:mm") + "-" + rules.quietTo->toString("HH:mm")
+            : QString();
     QCOMPARE(shown, quiet);
 }
 
