@@ -1,32 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <QTcpServer>
 #include <QtTest>
 
 #include "core/radar/FavouriteCheck.h"
 #include "core/radar/FavouriteChecker.h"
 #include "tests/support/CannedReplies.h"
 #include "tests/support/LoopbackBasestation.h"
+#include "tests/support/LoopbackPorts.h"
 #include "tests/support/SignalWait.h"
 
 namespace {
 
 const QDateTime Start(QDate(2027, 1, 5), QTime(20, 0));
-
-QString addressOf(const LoopbackBasestation &basestation)
-{
-    return QStringLiteral("127.0.0.1:%1").arg(basestation.port());
-}
-
-// A port on loopback where nothing listens: the connection is refused.
-quint16 refusingPort()
-{
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
 
 const QByteArray Ladder =
     statusReportOf({"/Lobby:Ace,Bob", "/ladder-finals:Mira,Oskar", "/Quiet:"}, "Ladder Night");
@@ -71,7 +55,7 @@ void TestFavouriteChecker::statesOfAFavourite()
     QFETCH(QString, reason);
 
     LoopbackBasestation basestation;
-    QString address = addressOf(basestation);
+    QString address = favouriteAddressOf(basestation);
     if (kind == QLatin1String("serving"))
         basestation.setResponse(StatusPath, Ladder);
     else if (kind == QLatin1String("silent"))
@@ -124,18 +108,18 @@ void TestFavouriteChecker::aSlowFavouriteNeverHoldsUpAnother()
 
     FavouriteChecker checker;
     checker.setSpread(false);
-    checker.setFavourites(
-        {addressOf(silent), addressOf(trickling), addressOf(endless), addressOf(serving)});
+    checker.setFavourites({favouriteAddressOf(silent), favouriteAddressOf(trickling),
+                           favouriteAddressOf(endless), favouriteAddressOf(serving)});
     QElapsedTimer elapsed;
     elapsed.start();
     checker.start();
-    QTRY_COMPARE_WITH_TIMEOUT(checker.status(addressOf(serving)).state, FavouriteStatus::State::Up,
-                              5000);
+    QTRY_COMPARE_WITH_TIMEOUT(checker.status(favouriteAddressOf(serving)).state,
+                              FavouriteStatus::State::Up, 5000);
     // The two slow ones gave their places after a while; they did not keep them to the end.
     QVERIFY2(elapsed.elapsed() < FavouriteChecker::SlowCheckMs + 1500,
              qPrintable(QString::number(elapsed.elapsed())));
-    QCOMPARE(checker.status(addressOf(silent)).state, FavouriteStatus::State::NotChecked);
-    QTRY_COMPARE_WITH_TIMEOUT(checker.status(addressOf(endless)).state,
+    QCOMPARE(checker.status(favouriteAddressOf(silent)).state, FavouriteStatus::State::NotChecked);
+    QTRY_COMPARE_WITH_TIMEOUT(checker.status(favouriteAddressOf(endless)).state,
                               FavouriteStatus::State::Unreachable, 10000);
 }
 
@@ -146,7 +130,7 @@ void TestFavouriteChecker::atMostTwoAtOnce()
     for (int i = 0; i < 4; ++i) {
         silent.push_back(std::make_unique<LoopbackBasestation>());
         silent.back()->setResponse(StatusPath, {}, LoopbackBasestation::Behaviour::StaySilent);
-        addresses << addressOf(*silent.back());
+        addresses << favouriteAddressOf(*silent.back());
     }
     const auto connections = [&] {
         int count = 0;
@@ -173,7 +157,7 @@ void TestFavouriteChecker::spreadChecksStartApart()
     for (int i = 0; i < 3; ++i) {
         basestations.push_back(std::make_unique<LoopbackBasestation>());
         basestations.back()->setResponse(StatusPath, Ladder);
-        addresses << addressOf(*basestations.back());
+        addresses << favouriteAddressOf(*basestations.back());
     }
     SetClock clock(Start);
     FavouriteChecker checker(clock);
@@ -201,27 +185,27 @@ void TestFavouriteChecker::removingAFavouriteCancelsItsCheck()
 
     FavouriteChecker checker;
     checker.setSpread(false);
-    checker.setFavourites({addressOf(silent)});
+    checker.setFavourites({favouriteAddressOf(silent)});
     QSignalSpy checked(&checker, &FavouriteChecker::checked);
     checker.start();
     QVERIFY(silent.waitForRequests(1));
-    QVERIFY(checker.isChecking(addressOf(silent)));
+    QVERIFY(checker.isChecking(favouriteAddressOf(silent)));
     QElapsedTimer elapsed;
     elapsed.start();
-    checker.setFavourites({addressOf(serving)});
-    QVERIFY(!checker.isChecking(addressOf(silent)));
+    checker.setFavourites({favouriteAddressOf(serving)});
+    QVERIFY(!checker.isChecking(favouriteAddressOf(silent)));
     QTRY_COMPARE_WITH_TIMEOUT(checker.checksUnderWay(), 0, 1000);
     QVERIFY(elapsed.elapsed() < 1000);
     QCOMPARE(checked.count(), 1);
-    QCOMPARE(checked.at(0).at(0).toString(), addressOf(serving));
-    QCOMPARE(checker.status(addressOf(silent)).state, FavouriteStatus::State::NotChecked);
+    QCOMPARE(checked.at(0).at(0).toString(), favouriteAddressOf(serving));
+    QCOMPARE(checker.status(favouriteAddressOf(silent)).state, FavouriteStatus::State::NotChecked);
 }
 
 void TestFavouriteChecker::backsOffOnTheClockAndComesBack()
 {
     LoopbackBasestation basestation;
     basestation.setResponse(StatusPath, "HTTP/1.0 503 Busy\r\n\r\n");
-    const QString address = addressOf(basestation);
+    const QString address = favouriteAddressOf(basestation);
     SetClock clock(Start);
     FavouriteChecker checker(clock);
     checker.setIntervalSeconds(60);
@@ -257,15 +241,15 @@ void TestFavouriteChecker::theWindowsReportCountsAsTheCheck()
     SetClock clock(Start);
     FavouriteChecker checker(clock);
     checker.setSpread(false);
-    checker.setFavourites({addressOf(shown), addressOf(other)});
+    checker.setFavourites({favouriteAddressOf(shown), favouriteAddressOf(other)});
     const ChannelList channels{{"/Lobby", {"Mira", "Jon"}}, {"/Quiet", {}}};
-    checker.takeReport(addressOf(shown),
+    checker.takeReport(favouriteAddressOf(shown),
                        statusOfReport("Shown", channels, {QStringLiteral("Jon")}));
     checker.start();
     QVERIFY(other.waitForRequests(1));
     QTest::qWait(300);
     QCOMPARE(shown.connectionCount(), 0);
-    const FavouriteStatus status = checker.status(addressOf(shown));
+    const FavouriteStatus status = checker.status(favouriteAddressOf(shown));
     QCOMPARE(status.state, FavouriteStatus::State::Up);
     QCOMPARE(status.serverName, QStringLiteral("Shown"));
     QCOMPARE(status.memberCount, 2);

@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTcpServer>
 #include <QTreeView>
 #include <QtTest>
 
@@ -14,27 +13,9 @@
 #include "gui/MainWindow.h"
 #include "tests/support/CannedReplies.h"
 #include "tests/support/LoopbackBasestation.h"
+#include "tests/support/LoopbackPorts.h"
 #include "tests/support/SignalWait.h"
 #include "tests/support/TestFiles.h"
-
-namespace {
-
-QString addressOf(const LoopbackBasestation &basestation)
-{
-    return QStringLiteral("127.0.0.1:%1").arg(basestation.port());
-}
-
-quint16 refusingPort()
-{
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
-
-} // namespace
 
 class TestFavouritesPane : public QObject
 {
@@ -141,7 +122,7 @@ void TestFavouritesPane::addingTheShownBasestationFetchesItNoMore()
     QCOMPARE(cell(0, 1), QStringLiteral("up"));
     QCOMPARE(cell(0, 2), QStringLiteral("3"));
     QCOMPARE(cell(0, 5), QStringLiteral("Mira"));
-    QCOMPARE(stored(), (QList<Favourite>{{addressOf(*m_shown), {}}}));
+    QCOMPARE(stored(), (QList<Favourite>{{favouriteAddressOf(*m_shown), {}}}));
     Q_EMIT serverMenu->aboutToShow();
     QVERIFY(!add->isEnabled());
 
@@ -160,8 +141,8 @@ void TestFavouritesPane::addingTheShownBasestationFetchesItNoMore()
 void TestFavouritesPane::eachFavouriteShowsItsState()
 {
     const QString refusing = QStringLiteral("127.0.0.1:%1").arg(refusingPort());
-    startWindow("[favourites]\n0=" + addressOf(*m_casual).toUtf8() + "\n1=" + refusing.toUtf8() +
-                "\n");
+    startWindow("[favourites]\n0=" + favouriteAddressOf(*m_casual).toUtf8() +
+                "\n1=" + refusing.toUtf8() + "\n");
     openPane();
     QCOMPARE(view()->model()->rowCount(), 2);
     QTRY_COMPARE(cell(0, 1), QStringLiteral("up"));
@@ -187,7 +168,7 @@ void TestFavouritesPane::eachFavouriteShowsItsState()
 
 void TestFavouritesPane::enterShowsAFavouriteInTheWindow()
 {
-    startWindow("[favourites]\n0=" + addressOf(*m_casual).toUtf8() + "\n");
+    startWindow("[favourites]\n0=" + favouriteAddressOf(*m_casual).toUtf8() + "\n");
     openPane();
     QTRY_COMPARE(cell(0, 1), QStringLiteral("up"));
     const int casualAsked = m_casual->connectionCount();
@@ -208,8 +189,8 @@ void TestFavouritesPane::renameReorderAndRemove()
 {
     LoopbackBasestation third;
     third.setResponse(StatusPath, statusReportOf({"/A:x"}, "Third"));
-    startWindow("[favourites]\n0=" + addressOf(*m_casual).toUtf8() +
-                "\n1=" + addressOf(third).toUtf8() + "\n");
+    startWindow("[favourites]\n0=" + favouriteAddressOf(*m_casual).toUtf8() +
+                "\n1=" + favouriteAddressOf(third).toUtf8() + "\n");
     openPane();
     QTRY_COMPARE(cell(1, 0), QStringLiteral("Third"));
     view()->setFocus();
@@ -222,16 +203,18 @@ void TestFavouritesPane::renameReorderAndRemove()
     QTest::keyClicks(editor, QStringLiteral("Chat Night"));
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_COMPARE(cell(0, 0), QStringLiteral("Chat Night"));
-    QCOMPARE(stored().at(0), (Favourite{addressOf(*m_casual), QStringLiteral("Chat Night")}));
+    QCOMPARE(stored().at(0),
+             (Favourite{favouriteAddressOf(*m_casual), QStringLiteral("Chat Night")}));
 
     QTest::keyClick(view(), Qt::Key_Down, Qt::ControlModifier);
-    QCOMPARE(stored(), (QList<Favourite>{{addressOf(third), {}},
-                                         {addressOf(*m_casual), QStringLiteral("Chat Night")}}));
+    QCOMPARE(stored(),
+             (QList<Favourite>{{favouriteAddressOf(third), {}},
+                               {favouriteAddressOf(*m_casual), QStringLiteral("Chat Night")}}));
     QCOMPARE(cell(1, 0), QStringLiteral("Chat Night"));
     QCOMPARE(view()->currentIndex().row(), 1);
 
     QTest::keyClick(view(), Qt::Key_Delete);
-    QCOMPARE(stored(), (QList<Favourite>{{addressOf(third), {}}}));
+    QCOMPARE(stored(), (QList<Favourite>{{favouriteAddressOf(third), {}}}));
     QCOMPARE(view()->model()->rowCount(), 1);
     QCOMPARE(cell(0, 0), QStringLiteral("Third"));
 }
@@ -240,8 +223,8 @@ void TestFavouritesPane::sortsByAColumn()
 {
     LoopbackBasestation small;
     small.setResponse(StatusPath, statusReportOf({"/A:x"}, "Small"));
-    startWindow("[favourites]\n0=" + addressOf(*m_casual).toUtf8() +
-                "\n1=" + addressOf(small).toUtf8() + "\n");
+    startWindow("[favourites]\n0=" + favouriteAddressOf(*m_casual).toUtf8() +
+                "\n1=" + favouriteAddressOf(small).toUtf8() + "\n");
     openPane();
     QTRY_COMPARE(cell(1, 1), QStringLiteral("up"));
     QTRY_COMPARE(cell(0, 1), QStringLiteral("up"));
@@ -257,7 +240,7 @@ void TestFavouritesPane::outsideNamesStayPlainText()
 {
     LoopbackBasestation marked;
     marked.setResponse(StatusPath, statusReportOf({"/<i>x</i>:Mira"}, "<b>Bold</b> <img src=x>"));
-    startWindow("[favourites]\n0=" + addressOf(marked).toUtf8() + "\n");
+    startWindow("[favourites]\n0=" + favouriteAddressOf(marked).toUtf8() + "\n");
     openPane();
     QTRY_COMPARE(cell(0, 1), QStringLiteral("up"));
     QCOMPARE(cell(0, 0), QStringLiteral("<b>Bold</b> <img src=x>"));

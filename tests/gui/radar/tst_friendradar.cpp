@@ -11,6 +11,7 @@
 #include "tests/gui/ShownTree.h"
 #include "tests/support/CannedReplies.h"
 #include "tests/support/LoopbackBasestation.h"
+#include "tests/support/LoopbackPorts.h"
 #include "tests/support/NotificationService.h"
 #include "tests/support/SessionBus.h"
 #include "tests/support/SignalWait.h"
@@ -19,11 +20,6 @@
 namespace {
 
 const QStringList AllCapabilities{"actions", "body"};
-
-QString addressOf(const LoopbackBasestation &basestation)
-{
-    return QStringLiteral("127.0.0.1:%1").arg(basestation.port());
-}
 
 } // namespace
 
@@ -87,14 +83,15 @@ void TestFriendRadar::cleanup()
 void TestFriendRadar::startWindow(const QByteArray &settings)
 {
     QVERIFY(writeFileBytes(m_settingsPath, "[watch]\n0=Mira\n1=Jon\n[favourites]\n0=" +
-                                               addressOf(*m_ladder).toUtf8() + "\n" + settings));
+                                               favouriteAddressOf(*m_ladder).toUtf8() + "\n" +
+                                               settings));
     m_window = std::make_unique<MainWindow>(m_settingsPath);
     m_window->setBasestationPort(m_shown->port());
     QSignalSpy finished(m_window.get(), &MainWindow::refreshFinished);
     m_window->show();
     QVERIFY(waitForSignals(finished));
     FavouriteChecker &checker = m_window->radarPart()->checker();
-    QTRY_COMPARE(checker.status(addressOf(*m_ladder)).state, FavouriteStatus::State::Up);
+    QTRY_COMPARE(checker.status(favouriteAddressOf(*m_ladder)).state, FavouriteStatus::State::Up);
 }
 
 void TestFriendRadar::checkAgain(const QString &address)
@@ -134,14 +131,14 @@ void TestFriendRadar::friendsComingToAFavouriteAreToldOnce()
     QVERIFY(m_service->notifications().isEmpty());
 
     m_ladder->setResponse(StatusPath, statusReportOf(comers, "Ladder Night"));
-    checkAgain(addressOf(*m_ladder));
+    checkAgain(favouriteAddressOf(*m_ladder));
     const NotificationService::Notification told = waitForNotification();
     QCOMPARE(told.summary, summary);
     // No game with a join command is chosen: Show alone.
     QCOMPARE(told.actions, (QStringList{"default", "Show"}));
 
     // Still there at the next check: nothing more to tell.
-    checkAgain(addressOf(*m_ladder));
+    checkAgain(favouriteAddressOf(*m_ladder));
     QTest::qWait(300);
     QCOMPARE(m_service->notifications().size(), 1);
 }
@@ -151,7 +148,7 @@ void TestFriendRadar::showSwitchesToTheFavouriteAndSelectsTheFriend()
     startWindow({});
     m_ladder->setResponse(StatusPath,
                           statusReportOf({"/Lobby:Ace", "/ladder-finals:Mira"}, "Ladder Night"));
-    checkAgain(addressOf(*m_ladder));
+    checkAgain(favouriteAddressOf(*m_ladder));
     const uint id = waitForNotification().id;
     QVERIFY(id);
     const int asked = m_ladder->connectionCount();
@@ -170,7 +167,7 @@ void TestFriendRadar::theShownBasestationIsLeftToTheWatchList()
 {
     // The window shows Home, which is a favourite too.
     QVERIFY(writeFileBytes(m_settingsPath, {}));
-    startWindow("1=" + addressOf(*m_shown).toUtf8() + "\n");
+    startWindow("1=" + favouriteAddressOf(*m_shown).toUtf8() + "\n");
     m_shown->setResponse(StatusPath, statusReportOf({"/Lobby:Ace,Mira"}, "Home"));
     QSignalSpy finished(m_window.get(), &MainWindow::refreshFinished);
     m_window->findChild<QAction *>("refreshAction")->trigger();
