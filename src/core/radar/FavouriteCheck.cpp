@@ -74,7 +74,8 @@ QString textFromWire(const QByteArray &wire)
 }
 
 FavouriteStatus checkFavourite(const FavouriteEndpoint &endpoint, const QStringList &watched,
-                               int timeLimitMs, const StopRequested &stopRequested)
+                               int timeLimitMs, const StopRequested &stopRequested,
+                               const std::function<void()> &fetched)
 {
     FavouriteStatus status;
     if (!endpoint.valid) {
@@ -85,7 +86,11 @@ FavouriteStatus checkFavourite(const FavouriteEndpoint &endpoint, const QStringL
     QElapsedTimer clock;
     clock.start();
     StatusReport report;
-    if (!fetchStatusReport(report, endpoint.host, timeLimitMs, endpoint.port, stopRequested)) {
+    const bool answered =
+        fetchStatusReport(report, endpoint.host, timeLimitMs, endpoint.port, stopRequested);
+    if (fetched)
+        fetched();
+    if (!answered) {
         status.state = FavouriteStatus::stateForFailure(report.failure);
         status.reason = report.failure;
         return status;

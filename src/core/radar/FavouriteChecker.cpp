@@ -90,7 +90,7 @@ void FavouriteChecker::stop()
 
 void FavouriteChecker::poll()
 {
-    while (checksHoldingPlaces() < MaxAtOnce) {
+    while (checksFetching() < MaxAtOnce && checksParsing() < MaxAtOnce) {
         const std::optional<QString> next = m_schedule.next(m_clock.nowMs());
         if (!next)
             return;
@@ -98,10 +98,17 @@ void FavouriteChecker::poll()
     }
 }
 
-int FavouriteChecker::checksHoldingPlaces() const
+int FavouriteChecker::checksFetching() const
 {
     return int(std::count_if(m_running.cbegin(), m_running.cend(), [](const Check &check) {
-        return !check.cancelled && !check.running.hasExpired(SlowCheckMs);
+        return !check.cancelled && !*check.fetched && !check.running.hasExpired(SlowCheckMs);
+    }));
+}
+
+int FavouriteChecker::checksParsing() const
+{
+    return int(std::count_if(m_running.cbegin(), m_running.cend(), [](const Check &check) {
+        return !check.cancelled && *check.fetched;
     }));
 }
 
@@ -119,12 +126,20 @@ void FavouriteChecker::startCheck(const QString &address)
     check.address = address;
     check.stop = std::make_shared<std::atomic_bool>(false);
     check.result = std::make_shared<FavouriteStatus>();
+    check.fetched = std::make_shared<std::atomic_bool>(false);
     const FavouriteEndpoint endpoint = endpointOf(address);
-    check.thread = QThread::create([endpoint, watched = m_watched, limit = m_timeLimitMs,
-                                    stop = check.stop, result = check.result] {
+    check.thread = QThread::create([this, endpoint, watched = m_watched, limit = m_timeLimitMs,
+                                    stop = check.stop, result = check.result,
+                                    fetched = check.fetched] {
+        // Its place is free for the next fetch while this one parses.
+        const auto placeFree = [this, fetched] {
+            *fetched = true;
+            QMetaObject::invokeMethod(this, &FavouriteChecker::pollIfRunning, Qt::QueuedConnection);
+        };
         // An exception leaving the thread would end the program; the check just fails.
         try {
-            *result = checkFavourite(endpoint, watched, limit, [stop] { return stop->load(); });
+            *result = checkFavourite(
+                endpoint, watched, limit, [stop] { return stop->load(); }, placeFree);
         } catch (...) {
             *result = FavouriteStatus{};
             result->state = FavouriteStatus::State::Unreachable;
@@ -160,6 +175,11 @@ void FavouriteChecker::finishCheck(QThread *thread)
         Q_EMIT checked(check.address, status);
     }
     // Its place is free now.
+    pollIfRunning();
+}
+
+void FavouriteChecker::pollIfRunning()
+{
     if (m_timer.isActive())
         poll();
 }

@@ -19,9 +19,10 @@
 class QThread;
 
 // Checks the favourites in the background, each once per interval on a thread of its own: at
-// most two at a time, started a little apart, backed off after failures. A check that has not
-// ended after SlowCheckMs gives its place to the next, so a silent or trickling favourite never
-// holds up the others; each favourite has one check at a time. Removing a favourite cancels its
+// most two fetching at a time (and two more parsing what they fetched), started a little apart,
+// backed off after failures. A check still fetching after SlowCheckMs gives its place to the
+// next, so a silent or trickling favourite never holds up the others; each favourite has one
+// check at a time. Removing a favourite cancels its
 // check, and what it would have told is dropped.
 class FavouriteChecker final : public QObject
 {
@@ -75,14 +76,18 @@ private:
         QThread *thread = nullptr;
         std::shared_ptr<std::atomic_bool> stop;
         std::shared_ptr<FavouriteStatus> result;
+        std::shared_ptr<std::atomic_bool> fetched;
         QElapsedTimer running;
         bool cancelled = false;
     };
 
     void startCheck(const QString &address);
     void finishCheck(QThread *thread);
-    int checksHoldingPlaces() const;
+    // Checks that keep another from starting: fetching (and not yet slow), and parsing.
+    int checksFetching() const;
+    int checksParsing() const;
     void updateStartGap();
+    void pollIfRunning();
 
     const Clock &m_clock;
     QStringList m_addresses;

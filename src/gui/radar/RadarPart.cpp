@@ -150,10 +150,14 @@ void RadarPart::addShown()
     const FavouriteEndpoint shown = m_shown();
     if (!shown.valid || !shownFavourite().isEmpty())
         return;
-    const QString address = addressOf(shown);
-    applyResult(m_favourites.add(Favourite{address, {}}));
+    addFavourite(Favourite{addressOf(shown), {}});
     m_pane->show();
-    m_pane->setCurrentAddress(address);
+    m_pane->setCurrentAddress(addressOf(shown));
+}
+
+void RadarPart::addFavourite(const Favourite &favourite)
+{
+    applyResult(m_favourites.add(favourite));
 }
 
 void RadarPart::remove(const QString &address)

@@ -46,6 +46,9 @@ public:
     }
     FavouriteChecker &checker() { return m_checker; }
 
+    // Adds a favourite to the list and the pane, as Add to Favourites does for the window's.
+    void addFavourite(const Favourite &favourite);
+
     // What a refresh or an automatic update of the shown basestation brought.
     void takeSummary(const ServerSummary &summary);
     void takeReport(const QString &address, const ChannelList &channels);
