@@ -165,6 +165,11 @@ void MainWindow::addCompanionParts()
     });
     m_radar->setJoinGameOffered([this] { return canJoinGame(); });
     connect(m_radar, &RadarPart::showMemberRequested, this, &MainWindow::showFavouriteMember);
+    connect(m_radar, &RadarPart::whereaboutsChanged, m_tray, &SystemTray::setWhereabouts);
+    m_tray->setWhereabouts(m_radar->whereabouts());
+    // The favourites come first in the tray's menu, each opening its basestation.
+    QMenu *trayMenu = m_tray->menu();
+    trayMenu->insertMenu(trayMenu->actions().value(0), m_radar->favouritesMenu());
     // Hidden in the tray, the window goes on updating itself.
     m_autoRefresh->setRunningHidden([this] { return m_tray->isHidden(); });
     const auto tellTray = [this](const ServerSummary &summary) {

@@ -78,6 +78,22 @@ QByteArray whoJson(const QList<WhoEntry> &entries)
     return QJsonDocument(document).toJson(QJsonDocument::Indented);
 }
 
+QString friendsWhereabouts(const QList<WhoEntry> &entries)
+{
+    QStringList places;
+    for (const WhoEntry &entry : entries) {
+        QStringList names;
+        for (const FriendOnline &online : entry.status.friends) {
+            if (!names.contains(online.callsign))
+                names << online.callsign;
+        }
+        if (!names.isEmpty())
+            places << QStringLiteral("%1 on %2")
+                          .arg(names.join(QStringLiteral(", ")), entry.shownName());
+    }
+    return places.join(QStringLiteral("; "));
+}
+
 int whoExitStatus(const QList<WhoEntry> &entries)
 {
     return std::all_of(entries.cbegin(), entries.cend(),

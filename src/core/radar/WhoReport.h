@@ -24,5 +24,8 @@ QByteArray whoText(const QList<WhoEntry> &entries);
 // One JSON document: {"basestations": [...], "answered": n, "favourites": n}; the fields are
 // those the README and the man page describe.
 QByteArray whoJson(const QList<WhoEntry> &entries);
+// Where the watched friends are, for the tray: "Mira, Jon on Ladder Night; Ana on Casual", the
+// favourites in order, those without friends left out; empty when no friend is on any.
+QString friendsWhereabouts(const QList<WhoEntry> &entries);
 // 0 when every favourite answered, else 1.
 int whoExitStatus(const QList<WhoEntry> &entries);

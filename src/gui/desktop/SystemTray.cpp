@@ -104,8 +104,22 @@ void SystemTray::updateIcon()
 
 void SystemTray::setStatus(const QString &basestationName, qsizetype members)
 {
-    m_toolTip = members == 1 ? tr("%1: 1 member").arg(basestationName)
-                             : tr("%1: %2 members").arg(basestationName).arg(members);
+    m_status = members == 1 ? tr("%1: 1 member").arg(basestationName)
+                            : tr("%1: %2 members").arg(basestationName).arg(members);
+    updateToolTip();
+}
+
+void SystemTray::setWhereabouts(const QString &whereabouts)
+{
+    m_whereabouts = whereabouts;
+    updateToolTip();
+}
+
+void SystemTray::updateToolTip()
+{
+    m_toolTip = m_whereabouts.isEmpty() || m_status.isEmpty()
+                    ? m_status + m_whereabouts
+                    : m_status + QLatin1Char('\n') + m_whereabouts;
     if (m_icon)
         m_icon->setToolTip(m_toolTip);
 }

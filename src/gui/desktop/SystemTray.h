@@ -44,6 +44,8 @@ public:
     QString toolTip() const { return m_toolTip; }
     // What the tooltip says: the basestation's name and how many members it has.
     void setStatus(const QString &basestationName, qsizetype members);
+    // A second line: where the watched friends are on the favourites; empty for none.
+    void setWhereabouts(const QString &whereabouts);
 
     void showWindow();
     void hideToTray();
@@ -59,6 +61,7 @@ protected:
 
 private:
     void updateIcon();
+    void updateToolTip();
     bool trayAvailable();
 
     QWidget &m_window;
@@ -69,6 +72,8 @@ private:
     QMenu *m_menu = nullptr;
     QPointer<QSystemTrayIcon> m_icon;
     QString m_toolTip;
+    QString m_status;
+    QString m_whereabouts;
     bool m_hidden = false;
     bool m_ending = false;
 };

@@ -32,8 +32,11 @@ RadarPart::RadarPart(QMainWindow &window, const SettingsFiles &files, QMenu &ser
                      QMenuBar &menuBar, ShownEndpoint shown, const Clock &clock)
     : QObject(&window), m_favourites(files), m_live(files), m_checker(clock),
       m_model(new FavouritesModel(this)), m_pane(new FavouritesPane(*m_model, &window)),
-      m_shown(std::move(shown)), m_clock(clock), m_notifier(new DesktopNotifier(nullptr, this))
+      m_shown(std::move(shown)), m_clock(clock), m_notifier(new DesktopNotifier(nullptr, this)),
+      m_menu(new QMenu(tr("Favourites"), &window))
 {
+    m_menu->setObjectName(QStringLiteral("trayFavouritesMenu"));
+    connect(m_menu, &QMenu::aboutToShow, this, &RadarPart::rebuildMenu);
     m_favourites.load();
     m_live.load();
     if (m_favourites.intervalSeconds > 0)
@@ -73,6 +76,7 @@ RadarPart::RadarPart(QMainWindow &window, const SettingsFiles &files, QMenu &ser
             [this](const QString &address) { Q_EMIT showRequested(endpointOf(address)); });
     connect(&m_checker, &FavouriteChecker::checked, m_model, &FavouritesModel::setStatus);
     connect(&m_checker, &FavouriteChecker::checked, this, &RadarPart::tellFriends);
+    connect(&m_checker, &FavouriteChecker::checked, this, &RadarPart::updateWhereabouts);
     connect(m_pane, &FavouritesPane::checkNowRequested, &m_checker, &FavouriteChecker::checkNow);
     listChanged();
 }
@@ -131,6 +135,38 @@ void RadarPart::tellFriends(const QString &address, const FavouriteStatus &statu
     }
     for (const FriendAlerts::Notice &notice : m_alerts.releaseHeld(now))
         notify(notice);
+}
+
+QList<WhoEntry> RadarPart::entries() const
+{
+    QList<WhoEntry> entries;
+    for (const Favourite &favourite : m_favourites.favourites())
+        entries.append({favourite, m_checker.status(favourite.address)});
+    return entries;
+}
+
+void RadarPart::updateWhereabouts()
+{
+    const QString whereabouts = friendsWhereabouts(entries());
+    if (whereabouts == m_whereabouts)
+        return;
+    m_whereabouts = whereabouts;
+    Q_EMIT whereaboutsChanged(whereabouts);
+}
+
+void RadarPart::rebuildMenu()
+{
+    m_menu->clear();
+    for (const WhoEntry &entry : entries()) {
+        QString text = entry.shownName().replace(QLatin1Char('&'), QLatin1String("&&"));
+        if (entry.status.answered())
+            text += QStringLiteral(" (%1)").arg(entry.status.memberCount);
+        QAction *open = m_menu->addAction(text);
+        connect(open, &QAction::triggered, this, [this, address = entry.favourite.address] {
+            Q_EMIT showRequested(endpointOf(address));
+        });
+    }
+    m_menu->menuAction()->setVisible(!m_favourites.favourites().isEmpty());
 }
 
 void RadarPart::notify(const FriendAlerts::Notice &notice)
@@ -200,6 +236,8 @@ void RadarPart::listChanged()
         m_checker.status(shown).state == FavouriteStatus::State::NotChecked)
         m_checker.takeReport(shown, m_shownStatus);
     m_model->setFavourites(m_favourites.favourites());
+    m_menu->menuAction()->setVisible(!addresses.isEmpty());
+    updateWhereabouts();
     for (const QString &address : std::as_const(addresses)) {
         if (const FavouriteStatus status = m_checker.status(address);
             status.state != FavouriteStatus::State::NotChecked)

@@ -11,6 +11,7 @@
 #include "core/radar/FavouriteChecker.h"
 #include "core/radar/FavouriteSettings.h"
 #include "core/radar/FriendAlerts.h"
+#include "core/radar/WhoReport.h"
 #include "core/settings/LiveSettings.h"
 
 class DesktopNotifier;
@@ -45,6 +46,9 @@ public:
         m_joinGameOffered = std::move(offered);
     }
     FavouriteChecker &checker() { return m_checker; }
+    // The favourites with their member counts, each opening that basestation: for the tray.
+    QMenu *favouritesMenu() const { return m_menu; }
+    QString whereabouts() const { return m_whereabouts; }
 
     // Adds a favourite to the list and the pane, as Add to Favourites does for the window's.
     void addFavourite(const Favourite &favourite);
@@ -64,6 +68,8 @@ Q_SIGNALS:
     // join the member's game.
     void showMemberRequested(const FavouriteEndpoint &endpoint, const QString &channel,
                              const QString &callsign, bool joinGame);
+    // Where the watched friends are on the favourites, for the tray's tooltip.
+    void whereaboutsChanged(const QString &whereabouts);
     // A word for the status bar (a save that failed).
     void notice(const QString &text);
 
@@ -77,6 +83,9 @@ private:
     QString shownFavourite() const;
     void tellFriends(const QString &address, const FavouriteStatus &status);
     void notify(const FriendAlerts::Notice &notice);
+    QList<WhoEntry> entries() const;
+    void updateWhereabouts();
+    void rebuildMenu();
 
     FavouriteSettings m_favourites;
     LiveSettings m_live;
@@ -93,4 +102,6 @@ private:
     FriendAlerts m_alerts;
     DesktopNotifier *m_notifier;
     std::function<bool()> m_joinGameOffered;
+    QMenu *m_menu;
+    QString m_whereabouts;
 };

@@ -2,11 +2,13 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QTreeView>
 #include <QtTest>
 
 #include "core/radar/FavouriteChecker.h"
 #include "gui/MainWindow.h"
+#include "gui/desktop/SystemTray.h"
 #include "gui/radar/RadarPart.h"
 #include "tests/gui/ShownTree.h"
 #include "tests/support/CannedReplies.h"
@@ -36,6 +38,7 @@ private Q_SLOTS:
     void friendsComingToAFavouriteAreToldOnce();
     void showSwitchesToTheFavouriteAndSelectsTheFriend();
     void theShownBasestationIsLeftToTheWatchList();
+    void theTrayTellsWhereFriendsAre();
 
 private:
     void startWindow(const QByteArray &settings);
@@ -177,6 +180,35 @@ void TestFriendRadar::theShownBasestationIsLeftToTheWatchList()
     QCOMPARE(told.summary, QStringLiteral("Mira is on /Lobby"));
     QTest::qWait(500);
     QCOMPARE(m_service->notifications().size(), 1);
+}
+
+void TestFriendRadar::theTrayTellsWhereFriendsAre()
+{
+    m_ladder->setResponse(
+        StatusPath, statusReportOf({"/Lobby:Ace,Jon", "/ladder-finals:Mira"}, "Ladder Night"));
+    startWindow({});
+    QTRY_COMPARE(m_window->systemTray()->toolTip(),
+                 QStringLiteral("Home: 1 member\nJon, Mira on Ladder Night"));
+
+    QMenu *favourites = m_window->findChild<QMenu *>("trayFavouritesMenu");
+    QVERIFY(favourites);
+    QVERIFY(m_window->systemTray()->menu()->actions().contains(favourites->menuAction()));
+    QVERIFY(favourites->menuAction()->isVisible());
+    Q_EMIT favourites->aboutToShow();
+    QCOMPARE(favourites->actions().size(), 1);
+    QCOMPARE(favourites->actions().at(0)->text(), QStringLiteral("Ladder Night (3)"));
+    QSignalSpy finished(m_window.get(), &MainWindow::refreshFinished);
+    favourites->actions().at(0)->trigger();
+    QVERIFY(waitForSignals(finished));
+    QCOMPARE(m_window->findChild<QLabel *>("serverNameLabel")->text(),
+             QStringLiteral("Ladder Night"));
+
+    // They leave: the tooltip says the basestation alone again.
+    m_ladder->setResponse(StatusPath, statusReportOf({"/Lobby:Ace"}, "Ladder Night"));
+    QSignalSpy again(m_window.get(), &MainWindow::refreshFinished);
+    m_window->findChild<QAction *>("refreshAction")->trigger();
+    QVERIFY(waitForSignals(again));
+    QTRY_COMPARE(m_window->systemTray()->toolTip(), QStringLiteral("Ladder Night: 1 member"));
 }
 
 QTEST_MAIN(TestFriendRadar)
