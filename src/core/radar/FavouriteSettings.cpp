@@ -128,6 +128,24 @@ Result<> FavouriteSettings::move(const QString &address, qsizetype to)
     });
 }
 
+Result<> FavouriteSettings::saveAlertRules(const FriendAlerts::Rules &rules)
+{
+    Result<IniFile> read = m_files.read();
+    alertRules = rules;
+    if (!read)
+        return Result<>::from(read);
+    IniFile ini = *read;
+    ini.writeString(section, rejoinKey, QString::number(rules.rejoinMinutes));
+    if (rules.quietFrom && rules.quietTo)
+        ini.writeString(section, quietKey,
+                        rules.quietFrom->toString(QStringLiteral("HH:mm")) + QLatin1Char('-') +
+                            rules.quietTo->toString(QStringLiteral("HH:mm")));
+    else
+        ini.deleteKey(section, quietKey);
+    ini.writeString(section, gatheringKey, QString::number(rules.gatheringSize));
+    return m_files.write(ini);
+}
+
 Result<> FavouriteSettings::apply(const Change &change)
 {
     Result<IniFile> read = m_files.read();

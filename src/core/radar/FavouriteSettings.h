@@ -34,6 +34,8 @@ public:
     Result<> rename(const QString &address, const QString &name);
     // Moves the favourite to position to (clamped into the list).
     Result<> move(const QString &address, qsizetype to);
+    // Writes the quiet rules' keys; quiet hours off takes their key out.
+    Result<> saveAlertRules(const FriendAlerts::Rules &rules);
 
     int intervalSeconds = 0;
     FriendAlerts::Rules alertRules;

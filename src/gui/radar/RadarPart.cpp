@@ -9,6 +9,7 @@
 #include "core/radar/FavouriteCheck.h"
 #include "core/radar/WhoReport.h"
 #include "gui/desktop/DesktopNotifier.h"
+#include "gui/radar/AlertRulesDialog.h"
 #include "gui/radar/FavouritesModel.h"
 #include "gui/radar/FavouritesPane.h"
 
@@ -32,8 +33,8 @@ RadarPart::RadarPart(QMainWindow &window, const SettingsFiles &files, QMenu &ser
                      QMenuBar &menuBar, ShownEndpoint shown, const Clock &clock)
     : QObject(&window), m_favourites(files), m_live(files), m_checker(clock),
       m_model(new FavouritesModel(this)), m_pane(new FavouritesPane(*m_model, &window)),
-      m_shown(std::move(shown)), m_clock(clock), m_notifier(new DesktopNotifier(nullptr, this)),
-      m_menu(new QMenu(tr("Favourites"), &window))
+      m_shown(std::move(shown)), m_window(window), m_clock(clock),
+      m_notifier(new DesktopNotifier(nullptr, this)), m_menu(new QMenu(tr("Favourites"), &window))
 {
     m_menu->setObjectName(QStringLiteral("trayFavouritesMenu"));
     connect(m_menu, &QMenu::aboutToShow, this, &RadarPart::rebuildMenu);
@@ -48,6 +49,11 @@ RadarPart::RadarPart(QMainWindow &window, const SettingsFiles &files, QMenu &ser
     m_addAction->setObjectName(QStringLiteral("addFavouriteAction"));
     m_addAction->setStatusTip(tr("Keep an eye on this basestation in the Favourites pane"));
     connect(m_addAction, &QAction::triggered, this, &RadarPart::addShown);
+    m_alertRulesAction = serverMenu.addAction(tr("Friend &Alerts..."));
+    m_alertRulesAction->setObjectName(QStringLiteral("friendAlertsAction"));
+    m_alertRulesAction->setStatusTip(
+        tr("Choose when the favourites' watched friends are told and when they are not"));
+    connect(m_alertRulesAction, &QAction::triggered, this, &RadarPart::editAlertRules);
     connect(&serverMenu, &QMenu::aboutToShow, this, [this] {
         const FavouriteEndpoint shown = m_shown();
         m_addAction->setEnabled(shown.valid && shownFavourite().isEmpty());
@@ -194,6 +200,18 @@ void RadarPart::addShown()
 void RadarPart::addFavourite(const Favourite &favourite)
 {
     applyResult(m_favourites.add(favourite));
+}
+
+void RadarPart::editAlertRules()
+{
+    AlertRulesDialog dialog(&m_window);
+    dialog.setObjectName(QStringLiteral("alertRulesDialog"));
+    dialog.setRules(m_alerts.rules());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_alerts.setRules(dialog.rules());
+    if (const Result<> saved = m_favourites.saveAlertRules(dialog.rules()); !saved)
+        Q_EMIT notice(saved.error());
 }
 
 void RadarPart::remove(const QString &address)

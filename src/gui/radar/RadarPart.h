@@ -49,6 +49,7 @@ public:
     // The favourites with their member counts, each opening that basestation: for the tray.
     QMenu *favouritesMenu() const { return m_menu; }
     QString whereabouts() const { return m_whereabouts; }
+    const FriendAlerts::Rules &alertRules() const { return m_alerts.rules(); }
 
     // Adds a favourite to the list and the pane, as Add to Favourites does for the window's.
     void addFavourite(const Favourite &favourite);
@@ -86,6 +87,7 @@ private:
     QList<WhoEntry> entries() const;
     void updateWhereabouts();
     void rebuildMenu();
+    void editAlertRules();
 
     FavouriteSettings m_favourites;
     LiveSettings m_live;
@@ -93,7 +95,9 @@ private:
     FavouritesModel *m_model;
     FavouritesPane *m_pane;
     QAction *m_addAction;
+    QAction *m_alertRulesAction;
     ShownEndpoint m_shown;
+    QWidget &m_window;
     QByteArray m_shownServerName;
     FavouriteStatus m_shownStatus;
     FavouriteEndpoint m_shownStatusOf;

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QSpinBox>
+#include <QTimeEdit>
 #include <QTreeView>
 #include <QtTest>
 
@@ -39,6 +43,7 @@ private Q_SLOTS:
     void showSwitchesToTheFavouriteAndSelectsTheFriend();
     void theShownBasestationIsLeftToTheWatchList();
     void theTrayTellsWhereFriendsAre();
+    void theQuietRulesAreChosenInADialog();
 
 private:
     void startWindow(const QByteArray &settings);
@@ -209,6 +214,66 @@ void TestFriendRadar::theTrayTellsWhereFriendsAre()
     m_window->findChild<QAction *>("refreshAction")->trigger();
     QVERIFY(waitForSignals(again));
     QTRY_COMPARE(m_window->systemTray()->toolTip(), QStringLiteral("Ladder Night: 1 member"));
+}
+
+void TestFriendRadar::theQuietRulesAreChosenInADialog()
+{
+    startWindow({});
+    QAction *open = m_window->findChild<QAction *>("friendAlertsAction");
+    QVERIFY(open);
+    QVERIFY(m_window->findChild<QMenu *>("serverMenu")->actions().contains(open));
+    bool seen = false;
+    QTimer::singleShot(0, m_window.get(), [&seen] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        // Off at first, and the defaults the user would start from.
+        QVERIFY(!dialog->findChild<QCheckBox *>("quietHoursCheck")->isChecked());
+        QVERIFY(!dialog->findChild<QTimeEdit *>("quietFromEdit")->isEnabled());
+        QVERIFY(!dialog->findChild<QCheckBox *>("gatheringCheck")->isChecked());
+        QCOMPARE(dialog->findChild<QSpinBox *>("rejoinMinutesSpin")->value(), 3);
+        dialog->findChild<QCheckBox *>("quietHoursCheck")->setChecked(true);
+        dialog->findChild<QTimeEdit *>("quietFromEdit")->setTime(QTime(22, 30));
+        dialog->findChild<QTimeEdit *>("quietToEdit")->setTime(QTime(7, 0));
+        dialog->findChild<QCheckBox *>("gatheringCheck")->setChecked(true);
+        dialog->findChild<QSpinBox *>("gatheringSpin")->setValue(4);
+        dialog->findChild<QSpinBox *>("rejoinMinutesSpin")->setValue(5);
+        seen = true;
+        dialog->accept();
+    });
+    open->trigger();
+    QVERIFY(seen);
+
+    const FriendAlerts::Rules rules = m_window->radarPart()->alertRules();
+    QCOMPARE(rules.rejoinMinutes, 5);
+    QCOMPARE(rules.quietFrom, std::optional<QTime>(QTime(22, 30)));
+    QCOMPARE(rules.quietTo, std::optional<QTime>(QTime(7, 0)));
+    QCOMPARE(rules.gatheringSize, 4);
+    const QByteArray file = readFileBytes(m_settingsPath);
+    QVERIFY2(file.contains("quiet-hours=22:30-07:00\n") && file.contains("gathering=4\n") &&
+                 file.contains("rejoin-minutes=5\n"),
+             file.constData());
+    // The favourites stay as they were.
+    QVERIFY(file.contains("0=" + favouriteAddressOf(*m_ladder).toUtf8()));
+
+    // Cancel changes nothing; quiet hours turned off take their key out.
+    QTimer::singleShot(0, m_window.get(), [] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QSpinBox *>("gatheringSpin")->value(), 4);
+        dialog->findChild<QCheckBox *>("quietHoursCheck")->setChecked(false);
+        dialog->reject();
+    });
+    open->trigger();
+    QCOMPARE(readFileBytes(m_settingsPath), file);
+    QTimer::singleShot(0, m_window.get(), [] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        dialog->findChild<QCheckBox *>("quietHoursCheck")->setChecked(false);
+        dialog->accept();
+    });
+    open->trigger();
+    QVERIFY(!readFileBytes(m_settingsPath).contains("quiet-hours"));
+    QVERIFY(!m_window->radarPart()->alertRules().quietFrom);
 }
 
 QTEST_MAIN(TestFriendRadar)
