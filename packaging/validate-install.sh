@@ -61,5 +61,6 @@ if [ -f "$build/packaging/tarnbytool.$section" ]; then
     for section in FILES ENVIRONMENT "EXIT STATUS" "SEE ALSO"; do
         grep -qx ".SH \"*$section\"*" "$manpage" || fail "manual page lacks $section"
     done
+    grep -qF -- 'response_ms' "$manpage" || fail "manual page lacks the --who --json fields"
 fi
 echo "install, desktop entry, icons, metadata and manual page are valid"

@@ -79,12 +79,18 @@ CommandLine::CommandLine()
       m_settingsOption(QStringLiteral("settings"),
                        QStringLiteral("Read and write the settings file FILE instead of the "
                                       "usual one."),
-                       QStringLiteral("FILE"))
+                       QStringLiteral("FILE")),
+      m_whoOption(QStringLiteral("who"),
+                  QStringLiteral("Check each favourite basestation once and print its state, "
+                                 "member count and the watched friends on it; exit status 0 "
+                                 "when every favourite answered, 1 when some did not.")),
+      m_jsonOption(QStringLiteral("json"), QStringLiteral("With --who: print one JSON document."))
 {
     m_parser.setApplicationDescription(
         QStringLiteral("Shows the channels and members of a voice-chat basestation and starts "
                        "your games with them."));
-    m_parser.addOptions({m_helpOption, m_versionOption, m_basestationOption, m_settingsOption});
+    m_parser.addOptions({m_helpOption, m_versionOption, m_basestationOption, m_settingsOption,
+                         m_whoOption, m_jsonOption});
 }
 
 CommandLine::Outcome CommandLine::parse(const QStringList &arguments)
@@ -101,6 +107,18 @@ CommandLine::Outcome CommandLine::parse(const QStringList &arguments)
     if (const QStringList extra = m_parser.positionalArguments(); !extra.isEmpty()) {
         m_mistake = QStringLiteral("Unexpected argument '%1'.").arg(extra.constFirst());
         return Outcome::Mistake;
+    }
+    if (m_parser.isSet(m_jsonOption) && !m_parser.isSet(m_whoOption)) {
+        m_mistake = QStringLiteral("--json goes with --who.");
+        return Outcome::Mistake;
+    }
+    if (m_parser.isSet(m_whoOption)) {
+        // --who checks the favourites, not one basestation.
+        if (m_parser.isSet(m_basestationOption)) {
+            m_mistake = QStringLiteral("--basestation does not go with --who.");
+            return Outcome::Mistake;
+        }
+        return Outcome::Who;
     }
     return Outcome::Run;
 }
@@ -120,6 +138,7 @@ int CommandLine::finish(Outcome outcome) const
                           QStringLiteral("\n\n") + m_parser.helpText());
         return 2;
     case Outcome::Run:
+    case Outcome::Who:
         break;
     }
     return 0;
@@ -137,4 +156,9 @@ QString CommandLine::settingsPath() const
     if (!m_parser.isSet(m_settingsOption))
         return {};
     return QFileInfo(m_parser.value(m_settingsOption)).absoluteFilePath();
+}
+
+bool CommandLine::whoAsJson() const
+{
+    return m_parser.isSet(m_jsonOption);
 }

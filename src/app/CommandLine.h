@@ -10,8 +10,8 @@
 // The version the program reports, from the build.
 QString programVersion();
 
-// The program's options: --help, --version, --basestation HOST, --settings FILE. Anything
-// else is a mistake that prints the usage and ends with status 2.
+// The program's options: --help, --version, --basestation HOST, --settings FILE, --who and
+// --json. Anything else is a mistake that prints the usage and ends with status 2.
 class CommandLine final
 {
 public:
@@ -20,6 +20,7 @@ public:
         Run,
         ShowHelp,
         ShowVersion,
+        Who, // check the favourites once and print what they said; needs no display
         Mistake
     };
 
@@ -37,6 +38,8 @@ public:
     std::optional<QString> basestation() const;
     // The settings file given, as an absolute path; empty when none was given.
     QString settingsPath() const;
+    // --who as one JSON document.
+    bool whoAsJson() const;
 
 private:
     QCommandLineParser m_parser;
@@ -44,5 +47,7 @@ private:
     QCommandLineOption m_versionOption;
     QCommandLineOption m_basestationOption;
     QCommandLineOption m_settingsOption;
+    QCommandLineOption m_whoOption;
+    QCommandLineOption m_jsonOption;
     QString m_mistake;
 };

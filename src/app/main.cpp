@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "app/CommandLine.h"
+#include "app/WhoCommand.h"
 #include "app/WindowPlatform.h"
 #include "gui/MainWindow.h"
 #include "gui/desktop/DeferredIcon.h"
@@ -28,6 +29,13 @@ int main(int argc, char *argv[])
     CommandLine commandLine;
     const CommandLine::Outcome early =
         commandLine.parse(CommandLine::withoutQtOptions(argumentsOf(argc, argv)));
+    if (early == CommandLine::Outcome::Who) {
+        QCoreApplication app(argc, argv);
+        const QString settingsPath = commandLine.settingsPath();
+        return runWho(settingsPath.isEmpty() ? Settings::defaultSettingsFiles()
+                                             : SettingsFiles{settingsPath, {}},
+                      commandLine.whoAsJson());
+    }
     if (early != CommandLine::Outcome::Run) {
         QCoreApplication app(argc, argv);
         return commandLine.finish(early);

@@ -31,6 +31,7 @@
 #include "gui/panels/SaveFailure.h"
 #include "gui/panels/ServerInfoPanel.h"
 #include "gui/panels/StatusMessages.h"
+#include "gui/radar/RadarPart.h"
 #include "gui/settings/SettingsDialog.h"
 #include "ui_MainWindow.h"
 
@@ -143,6 +144,27 @@ void MainWindow::addCompanionParts()
                             ui->refreshAction, m_activity->activityAction());
     connect(m_tray, &SystemTray::saveFailed, this,
             [this](const QString &message) { tellSaveFailure(this, message); });
+    m_radar = new RadarPart(*this, m_settings.files(), *ui->serverMenu, *ui->mainMenuBar, [this] {
+        return FavouriteEndpoint{m_settings.basestationAddress().trimmed(), m_refresh->port(),
+                                 !m_settings.basestationAddress().trimmed().isEmpty()};
+    });
+    connect(m_refresh, &ReportRefresh::summaryArrived, m_radar, &RadarPart::takeSummary);
+    connect(m_autoRefresh, &AutoRefresh::summaryArrived, m_radar, &RadarPart::takeSummary);
+    connect(this, &MainWindow::reportReceived, m_radar, &RadarPart::takeReport);
+    connect(m_radar, &RadarPart::notice, m_messages, &StatusMessages::show);
+    connect(m_radar, &RadarPart::showRequested, this, [this](const FavouriteEndpoint &endpoint) {
+        if (isRefreshing())
+            return;
+        setBasestationPort(endpoint.port);
+        useRecentBasestation(endpoint.host);
+    });
+    m_radar->setJoinGameOffered([this] { return canJoinGame(); });
+    connect(m_radar, &RadarPart::showMemberRequested, this, &MainWindow::showFavouriteMember);
+    connect(m_radar, &RadarPart::whereaboutsChanged, m_tray, &SystemTray::setWhereabouts);
+    m_tray->setWhereabouts(m_radar->whereabouts());
+    // The favourites come first in the tray's menu, each opening its basestation.
+    QMenu *trayMenu = m_tray->menu();
+    trayMenu->insertMenu(trayMenu->actions().value(0), m_radar->favouritesMenu());
     // Hidden in the tray, the window goes on updating itself.
     m_autoRefresh->setRunningHidden([this] { return m_tray->isHidden(); });
     const auto tellTray = [this](const ServerSummary &summary) {
@@ -521,6 +543,28 @@ bool MainWindow::showMember(const QByteArray &channel, const QByteArray &callsig
     raise();
     activateWindow();
     return m_tree->selectMember(channel, callsign);
+}
+
+void MainWindow::showFavouriteMember(const FavouriteEndpoint &endpoint, const QString &channel,
+                                     const QString &callsign, bool joinGame)
+{
+    const auto select = [this, channel, callsign, joinGame] {
+        if (showMember(channel.toUtf8(), callsign.toUtf8()) && joinGame)
+            lookUpSelectedMember(MemberLookups::Then::JoinGame);
+    };
+    const bool shown = endpointOf(m_settings.basestationAddress()).host == endpoint.host &&
+                       m_refresh->port() == endpoint.port;
+    if (shown || isRefreshing()) {
+        select();
+        return;
+    }
+    auto *once = new QObject(this);
+    connect(this, &MainWindow::refreshFinished, once, [once, select] {
+        once->deleteLater();
+        select();
+    });
+    setBasestationPort(endpoint.port);
+    useRecentBasestation(endpoint.host);
 }
 
 bool MainWindow::canJoinGame() const

@@ -8,6 +8,7 @@
 
 #include "core/basestation/Protocol.h"
 #include "core/basestation/TreeMerge.h"
+#include "core/radar/Favourite.h"
 #include "core/settings/Settings.h"
 #include "gui/channeltree/TreeSearch.h"
 #include "gui/live/MemberLookups.h"
@@ -29,6 +30,7 @@ class ChannelTree;
 class FindDialog;
 class GamePanel;
 class CreateChannelDialog;
+class RadarPart;
 class ReportRefresh;
 class ServerInfoPanel;
 class MemberPanel;
@@ -77,8 +79,12 @@ public:
     SystemTray *systemTray() const { return m_tray; }
     HelpMenu *helpMenu() const { return m_help; }
     WatchList *watchList() const { return m_watchList; }
+    RadarPart *radarPart() const { return m_radar; }
     // Raises the window and selects the member's node; false when the tree does not have it.
     bool showMember(const QByteArray &channel, const QByteArray &callsign);
+    // A friend alert's Show or Join Game: to that basestation, then to the member.
+    void showFavouriteMember(const FavouriteEndpoint &endpoint, const QString &channel,
+                             const QString &callsign, bool joinGame);
     // The game panel's rule: a game is chosen whose join command can start.
     bool canJoinGame() const;
 
@@ -126,6 +132,7 @@ private:
     // Gone before the form's widgets, which it drives.
     std::unique_ptr<ChannelTree> m_tree;
     ReportRefresh *m_refresh = nullptr;
+    RadarPart *m_radar = nullptr;
     MemberPanel *m_memberPanel = nullptr;
     MemberLookups *m_lookups = nullptr;
     bool m_firstShow = true;

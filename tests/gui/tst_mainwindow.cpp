@@ -559,7 +559,7 @@ void TestMainWindow::formAsTheUserMeetsIt()
     QStringList menus;
     for (const QAction *menu : window->menuBar()->actions())
         menus << menu->text();
-    QCOMPARE(menus, (QStringList{"&File", "&Edit", "&Server", "&Help"}));
+    QCOMPARE(menus, (QStringList{"&File", "&Edit", "&Server", "&View", "&Help"}));
 }
 
 void TestMainWindow::unreadablePasswordIsToldOnce()

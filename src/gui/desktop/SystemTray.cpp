@@ -131,10 +131,26 @@ void SystemTray::updateIcon()
 
 void SystemTray::setStatus(const QString &basestationName, qsizetype members)
 {
-    // Tooltips read markup: the name is escaped, and kept from reordering the count.
+    // The name is kept from reordering the count; the tooltip, which reads markup, is escaped
+    // whole.
     const QString name = OutsideText::isolated(basestationName);
-    m_toolTip = OutsideText::richText(members == 1 ? tr("%1: 1 member").arg(name)
-                                                   : tr("%1: %2 members").arg(name).arg(members));
+    m_status =
+        members == 1 ? tr("%1: 1 member").arg(name) : tr("%1: %2 members").arg(name).arg(members);
+    updateToolTip();
+}
+
+void SystemTray::setWhereabouts(const QString &whereabouts)
+{
+    m_whereabouts = whereabouts;
+    updateToolTip();
+}
+
+void SystemTray::updateToolTip()
+{
+    const QString plain = m_whereabouts.isEmpty() || m_status.isEmpty()
+                              ? m_status + m_whereabouts
+                              : m_status + QLatin1Char('\n') + m_whereabouts;
+    m_toolTip = plain.isEmpty() ? plain : OutsideText::richText(plain);
     if (m_icon)
         m_icon->setToolTip(m_toolTip);
 }

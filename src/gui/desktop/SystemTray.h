@@ -49,6 +49,8 @@ public:
     QString toolTip() const { return m_toolTip; }
     // What the tooltip says: the basestation's name and how many members it has.
     void setStatus(const QString &basestationName, qsizetype members);
+    // A second line: where the watched friends are on the favourites; empty for none.
+    void setWhereabouts(const QString &whereabouts);
 
     void showWindow();
     void hideToTray();
@@ -64,6 +66,7 @@ protected:
 
 private:
     void updateIcon();
+    void updateToolTip();
     bool trayAvailable();
     // The tray came or went: the item, the icon and a hidden window follow.
     void trayChanged();
@@ -78,6 +81,8 @@ private:
     QMenu *m_menu = nullptr;
     QPointer<QSystemTrayIcon> m_icon;
     QString m_toolTip;
+    QString m_status;
+    QString m_whereabouts;
     bool m_hidden = false;
     bool m_ending = false;
 };
