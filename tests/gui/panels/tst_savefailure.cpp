@@ -85,6 +85,9 @@ void TestSaveFailure::toldOneWay()
         QTRY_COMPARE(shown.size(), 1);
         QCOMPARE(answer->count, 1);
     }
+    // The recent basestation is refreshed all the same; its name lookup ends before the window
+    // goes, as it would for a user, rather than being left to Qt's lookup thread at exit.
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isRefreshing(), 15000);
     QCOMPARE(shown.first().title, QStringLiteral("TarnbyTool"));
     QVERIFY2(shown.first().text.startsWith(QStringLiteral("Unable to write to ") +
                                            fixture.settingsPath()),
