@@ -75,6 +75,9 @@ ChannelTree::ChannelTree(ChannelTreeView &view, QObject *parent)
     m_mergeTimer.setInterval(0);
     connect(&m_mergeTimer, &QTimer::timeout, this, &ChannelTree::mergeStep);
 
+    // The bold fades from the rows shown, whatever the tree's size.
+    connect(&m_model, &ChannelTreeModel::newcomersFaded, m_view.viewport(),
+            qOverload<>(&QWidget::update));
     const auto changed = [this] {
         m_contentValid = false;
     };

@@ -182,7 +182,7 @@ ChannelList ChannelTreeModel::content() const
 
 ChannelTreeModel::Channels ChannelTreeModel::takeAll()
 {
-    m_newcomerChannels.clear();
+    m_hasNewcomers = false;
     ++m_update;
     if (m_channels.empty())
         return {};
@@ -283,8 +283,7 @@ QModelIndex ChannelTreeModel::insertChannel(std::unique_ptr<Channel> channel)
                          [](const auto &a, const auto &b) { return before(a->wire, b->wire); });
     const int row = int(at - m_channels.begin());
     channel->cameIn.assign(std::size_t(channel->members.size()), m_update);
-    if (!channel->members.empty())
-        m_newcomerChannels.insert(channel.get());
+    m_hasNewcomers = m_hasNewcomers || !channel->members.empty();
     beginInsertRows({}, row, row);
     m_channels.insert(at, std::move(channel));
     renumberFrom(std::size_t(row));
@@ -296,7 +295,6 @@ void ChannelTreeModel::removeChannel(int row)
 {
     beginRemoveRows({}, row, row);
     const auto at = m_channels.begin() + row;
-    m_newcomerChannels.remove(at->get());
     m_channels.erase(at);
     renumberFrom(std::size_t(row));
     endRemoveRows();
@@ -310,7 +308,7 @@ void ChannelTreeModel::insertMember(int channelRow, const QByteArray &wire)
         std::upper_bound(members.cbegin(), members.cend(), wire,
                          [](const QByteArray &a, const QByteArray &b) { return before(a, b); });
     const int row = int(at - members.cbegin());
-    m_newcomerChannels.insert(channel);
+    m_hasNewcomers = true;
     beginInsertRows(createIndex(channelRow, 0), row, row);
     members.insert(row, wire);
     channel->cameIn.resize(std::size_t(members.size()) - 1, 0);
@@ -343,8 +341,6 @@ void ChannelTreeModel::moveMember(int fromChannel, int row, int toChannel)
     from->members.removeAt(row);
     if (std::size_t(row) < from->cameIn.size())
         from->cameIn.erase(from->cameIn.begin() + row);
-    if (cameIn == m_update)
-        m_newcomerChannels.insert(to);
     to->members.insert(toRow, moving);
     if (cameIn != 0 || !to->cameIn.empty()) {
         to->cameIn.resize(std::size_t(to->members.size()) - 1, 0);
@@ -372,9 +368,10 @@ void ChannelTreeModel::beginUpdate()
 
 void ChannelTreeModel::forgetNewcomers()
 {
+    // A member is a newcomer while its update is the current one: a new number fades them all.
     ++m_update;
-    const QSet<const Channel *> channels = std::exchange(m_newcomerChannels, {});
-    announceMembers(channels, {Qt::FontRole, NewcomerRole});
+    if (std::exchange(m_hasNewcomers, false))
+        Q_EMIT newcomersFaded();
 }
 
 void ChannelTreeModel::setWatched(const QStringList &callsigns)
@@ -395,18 +392,6 @@ void ChannelTreeModel::setWatched(const QStringList &callsigns)
             const QModelIndex member = index(int(m), 0, parent);
             Q_EMIT dataChanged(member, member, roles);
         }
-    }
-}
-
-void ChannelTreeModel::announceMembers(const QSet<const Channel *> &channels,
-                                       const QList<int> &roles)
-{
-    for (const Channel *channel : channels) {
-        if (channel->members.empty())
-            continue;
-        const QModelIndex parent = createIndex(channel->row, 0);
-        Q_EMIT dataChanged(index(0, 0, parent), index(int(channel->members.size()) - 1, 0, parent),
-                           roles);
     }
 }
 

@@ -111,6 +111,7 @@ public:
     int memberRow(int channel, const QByteArray &wire) const;
 
     // Starts an automatic update: those who came with the previous one are newcomers no more.
+    // Costs the same whatever the tree's size.
     void beginUpdate();
     // Ends newcomers' bold altogether (a refresh).
     void forgetNewcomers();
@@ -119,17 +120,22 @@ public:
     void setWatched(const QStringList &callsigns);
     bool isWatched(const QString &callsign) const { return m_watched.contains(callsign); }
 
+Q_SIGNALS:
+    // The newcomers' bold went from every member that had it. Not a change of each row: a view
+    // over a large tree could not afford one per member, and the rows' sizes stay as they were,
+    // so repainting what is on screen is all a view needs to do.
+    void newcomersFaded();
+
 private:
     Channel *channelOf(const QModelIndex &index) const;
     // The member's text (nothing for a channel), and whether it came with the latest update.
     const QByteArray *memberWire(const QModelIndex &index) const;
     bool isNewcomer(const QModelIndex &index) const;
     void renumberFrom(std::size_t row);
-    void announceMembers(const QSet<const Channel *> &channels, const QList<int> &roles);
 
     Channels m_channels;
     QSet<QString> m_watched;
     quint32 m_update = 1;
-    // Channels holding newcomers, whose rows change look when the update ends.
-    QSet<const Channel *> m_newcomerChannels;
+    // Whether any member came with the current update.
+    bool m_hasNewcomers = false;
 };

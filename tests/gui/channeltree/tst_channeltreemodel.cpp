@@ -282,10 +282,13 @@ void TestChannelTreeModel::newcomersUntilTheNextUpdate()
     };
     update("A:x,y");
     QCOMPARE(newcomers(model), QStringList{"A/y"});
-    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy faded(&model, &ChannelTreeModel::newcomersFaded);
     update("A:x,y");
     QCOMPARE(newcomers(model), QStringList{});
-    QVERIFY(!changed.isEmpty());
+    QCOMPARE(faded.size(), 1);
+    // Nobody came: nothing fades at the next update.
+    update("A:x,y");
+    QCOMPARE(faded.size(), 1);
     update("A:x,y;B:z");
     QCOMPARE(newcomers(model), QStringList{"B/z"});
     model.forgetNewcomers();
