@@ -124,9 +124,13 @@ bool ChannelTree::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != &m_view && watched != m_view.viewport())
         return QObject::eventFilter(watched, event);
-    // While a merge runs, the tree takes no input.
-    if (m_merging && event->type() >= QEvent::MouseButtonPress &&
-        event->type() <= QEvent::KeyRelease)
+    // While a merge runs, the tree takes no input, and the view's timers wait: among them the
+    // one that lays out every shown row anew after a change, which would otherwise run after
+    // each slice of the merge, a cost that grows with the tree and not with the change. The
+    // view lays out once, when the merge ends.
+    if (m_merging &&
+        ((event->type() >= QEvent::MouseButtonPress && event->type() <= QEvent::KeyRelease) ||
+         (watched == &m_view && event->type() == QEvent::Timer)))
         return true;
     switch (event->type()) {
     case QEvent::MouseButtonPress:

@@ -50,6 +50,7 @@ AutoRefresh::~AutoRefresh()
 {
     m_stopFetch->store(true);
     m_fetch.waitForFinished();
+    m_refreshDiff.waitForFinished();
 }
 
 void AutoRefresh::buildMenus(QMenu &serverMenu)
@@ -130,7 +131,7 @@ void AutoRefresh::refreshStarted()
     m_refreshing = true;
 }
 
-void AutoRefresh::refreshFinished(bool reportComplete)
+void AutoRefresh::refreshFinished(const QString &address, bool reportComplete)
 {
     // The ordinary refresh rebuilt the tree: whatever an automatic one brought is older.
     m_refreshing = false;
@@ -139,13 +140,36 @@ void AutoRefresh::refreshFinished(bool reportComplete)
     m_retry.stop();
     m_mirrorValid = false;
     m_tree.setStale(false);
-    if (reportComplete)
+    if (reportComplete) {
         m_lastGoodTime = now();
+        diffRefresh(address);
+    }
+}
+
+void AutoRefresh::diffRefresh(const QString &address)
+{
+    const ChannelList report = m_tree.channels();
+    const std::optional<ChannelList> previous = m_reports.previousFor(address);
+    m_reports.add(address, report);
+    if (!previous)
+        return;
+    // Off the UI thread, as an update's is; no update starts before it is told.
+    m_diffingRefresh = true;
+    auto *watcher = new QFutureWatcher<ReportDiff>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, address] {
+        watcher->deleteLater();
+        m_diffingRefresh = false;
+        Q_EMIT reportDiffed(address, watcher->result());
+    });
+    m_refreshDiff = QtConcurrent::run(lookupThreadPool(), [previous = *previous, report] {
+        return diffReports(previous, report);
+    });
+    watcher->setFuture(m_refreshDiff);
 }
 
 void AutoRefresh::startFetch()
 {
-    if (m_fetching || m_waiting || m_tree.isMerging() || m_refreshing ||
+    if (m_fetching || m_waiting || m_tree.isMerging() || m_refreshing || m_diffingRefresh ||
         (!m_window.isVisible() && !(m_runningHidden && m_runningHidden())))
         return;
     if (!m_mirrorValid) {
@@ -157,6 +181,7 @@ void AutoRefresh::startFetch()
     const QString address = m_basestation.basestationAddress();
     const quint16 port = m_port;
     const ChannelList mirror = m_mirror;
+    const std::optional<ChannelList> previous = m_reports.previousFor(address);
     const std::shared_ptr<std::atomic<bool>> stop = m_stopFetch;
     auto *watcher = new QFutureWatcher<Outcome>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
@@ -170,7 +195,13 @@ void AutoRefresh::startFetch()
         outcome.address = address;
         outcome.report =
             fetchLiveReport(address, Protocol::TimeLimitMs, port, [stop] { return stop->load(); });
-        outcome.tree = mergeReport(mirror, outcome.report.channels, outcome.report.ok);
+        outcome.diffed = previous.has_value();
+        // The tree is the last whole report, unless a refresh stopped halfway since.
+        std::optional<ReportDiff> diff;
+        if (previous && outcome.report.ok)
+            diff = diffReports(*previous, outcome.report.channels);
+        outcome.tree =
+            mergeReport(mirror, outcome.report.channels, outcome.report.ok, std::move(diff));
         return outcome;
     });
     watcher->setFuture(m_fetch);
@@ -248,6 +279,9 @@ void AutoRefresh::finishApply()
     if (!outcome.tree.moved.isEmpty())
         text += tr(", %1 moved").arg(outcome.tree.moved.size());
     m_messages.show(text + QStringLiteral(", ") + m_lastGoodTime);
+    m_reports.add(outcome.address, outcome.report.channels);
     Q_EMIT reportApplied(outcome.address, outcome.report.channels);
+    if (outcome.diffed)
+        Q_EMIT reportDiffed(outcome.address, outcome.tree);
     Q_EMIT updateApplied();
 }
