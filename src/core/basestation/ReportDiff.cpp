@@ -76,22 +76,29 @@ ReportDiff diffReports(const ChannelList &previous, const ChannelList &report)
     ReportDiff diff;
     QList<MemberChange> added;
     QList<MemberChange> gone;
-    QHash<QByteArray, QList<qsizetype>> previousByName = channelsByName(previous);
-    QList<bool> matched(previous.size(), false);
-    for (const ChannelEntry &channel : report) {
+    // Channels of one name count as one: which of them is which, no report says.
+    const QHash<QByteArray, QList<qsizetype>> previousByName = channelsByName(previous);
+    const QHash<QByteArray, QList<qsizetype>> reportByName = channelsByName(report);
+    const auto membersOf = [](const ChannelList &channels, const QList<qsizetype> &places) {
+        if (places.size() == 1)
+            return channels.at(places.constFirst()).members;
+        QList<QByteArray> members;
+        for (qsizetype place : places)
+            members += channels.at(place).members;
+        return members;
+    };
+    for (const ChannelEntry &channel : report)
         diff.memberCount += channel.members.size();
-        QList<qsizetype> &candidates = previousByName[channel.name];
-        if (candidates.isEmpty()) {
-            compareMembers(channel.name, {}, channel.members, added, gone);
-            continue;
-        }
-        const qsizetype p = candidates.takeFirst();
-        matched[p] = true;
-        compareMembers(channel.name, previous.at(p).members, channel.members, added, gone);
+    for (auto it = reportByName.cbegin(); it != reportByName.cend(); ++it) {
+        const auto before = previousByName.constFind(it.key());
+        compareMembers(it.key(),
+                       before == previousByName.cend() ? QList<QByteArray>()
+                                                       : membersOf(previous, *before),
+                       membersOf(report, *it), added, gone);
     }
-    for (qsizetype p = 0; p < previous.size(); ++p)
-        if (!matched.at(p))
-            compareMembers(previous.at(p).name, previous.at(p).members, {}, added, gone);
+    for (auto it = previousByName.cbegin(); it != previousByName.cend(); ++it)
+        if (!reportByName.contains(it.key()))
+            compareMembers(it.key(), membersOf(previous, *it), {}, added, gone);
 
     // A callsign gone from one channel and added to another moved; pairs are made in order of
     // callsign and channel, so that they do not depend on the reports' order.
