@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 #include <QHash>
 #include <QSet>
@@ -130,10 +131,10 @@ std::optional<ChannelList> ReportSequence::previousFor(const QString &address) c
     return m_last;
 }
 
-void ReportSequence::add(const QString &address, const ChannelList &report)
+std::optional<ChannelList> ReportSequence::add(const QString &address, const ChannelList &report)
 {
     m_address = address;
-    m_last = report;
+    return std::exchange(m_last, report);
 }
 
 void ReportSequence::clear()

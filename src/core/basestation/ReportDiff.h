@@ -58,7 +58,9 @@ class ReportSequence final
 public:
     // The last whole report of this address, if there is one.
     std::optional<ChannelList> previousFor(const QString &address) const;
-    void add(const QString &address, const ChannelList &report);
+    // Returns the report it held before, for the caller to let go where it likes: a large one
+    // takes long to free.
+    std::optional<ChannelList> add(const QString &address, const ChannelList &report);
     void clear();
 
 private:

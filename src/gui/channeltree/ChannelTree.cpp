@@ -487,7 +487,8 @@ void ChannelTree::startMerge(const TreeMerge &merge)
 void ChannelTree::mergeStep()
 {
     Merging &merging = *m_merging;
-    if (!merging.steps->step(EventLoopSlice()))
+    // The filter's proxy follows row changes; without it, a turn's changes are one layout change.
+    if (!merging.steps->step(EventLoopSlice(), !m_filterField->isFiltering()))
         return;
     m_mergeTimer.stop();
     if (merging.anchor.isValid()) {

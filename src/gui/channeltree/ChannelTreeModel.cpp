@@ -284,20 +284,21 @@ QModelIndex ChannelTreeModel::insertChannel(std::unique_ptr<Channel> channel)
     const int row = int(at - m_channels.begin());
     channel->cameIn.assign(std::size_t(channel->members.size()), m_update);
     m_hasNewcomers = m_hasNewcomers || !channel->members.empty();
-    beginInsertRows({}, row, row);
+    insertingRows({}, row);
     m_channels.insert(at, std::move(channel));
     renumberFrom(std::size_t(row));
-    endInsertRows();
+    rowsDone(true);
     return createIndex(row, 0);
 }
 
 void ChannelTreeModel::removeChannel(int row)
 {
-    beginRemoveRows({}, row, row);
+    removingRows({}, row);
     const auto at = m_channels.begin() + row;
+    channelGoes(at->get());
     m_channels.erase(at);
     renumberFrom(std::size_t(row));
-    endRemoveRows();
+    rowsDone(false);
 }
 
 void ChannelTreeModel::insertMember(int channelRow, const QByteArray &wire)
@@ -309,21 +310,23 @@ void ChannelTreeModel::insertMember(int channelRow, const QByteArray &wire)
                          [](const QByteArray &a, const QByteArray &b) { return before(a, b); });
     const int row = int(at - members.cbegin());
     m_hasNewcomers = true;
-    beginInsertRows(createIndex(channelRow, 0), row, row);
+    insertingRows(createIndex(channelRow, 0), row);
     members.insert(row, wire);
     channel->cameIn.resize(std::size_t(members.size()) - 1, 0);
     channel->cameIn.insert(channel->cameIn.begin() + row, m_update);
-    endInsertRows();
+    memberInserted(channel, row);
+    rowsDone(true);
 }
 
 void ChannelTreeModel::removeMember(int channelRow, int row)
 {
     Channel &channel = *m_channels.at(std::size_t(channelRow));
-    beginRemoveRows(createIndex(channelRow, 0), row, row);
+    removingRows(createIndex(channelRow, 0), row);
     channel.members.removeAt(row);
     if (std::size_t(row) < channel.cameIn.size())
         channel.cameIn.erase(channel.cameIn.begin() + row);
-    endRemoveRows();
+    memberRemoved(&channel, row);
+    rowsDone(false);
 }
 
 void ChannelTreeModel::moveMember(int fromChannel, int row, int toChannel)
@@ -336,7 +339,8 @@ void ChannelTreeModel::moveMember(int fromChannel, int row, int toChannel)
         std::upper_bound(to->members.cbegin(), to->members.cend(), moving,
                          [](const QByteArray &a, const QByteArray &b) { return before(a, b); });
     const int toRow = int(at - to->members.cbegin());
-    beginMoveRows(createIndex(fromChannel, 0), row, row, createIndex(toChannel, 0), toRow);
+    if (!m_batching)
+        beginMoveRows(createIndex(fromChannel, 0), row, row, createIndex(toChannel, 0), toRow);
     const quint32 cameIn = from->cameWith(row);
     from->members.removeAt(row);
     if (std::size_t(row) < from->cameIn.size())
@@ -346,7 +350,9 @@ void ChannelTreeModel::moveMember(int fromChannel, int row, int toChannel)
         to->cameIn.resize(std::size_t(to->members.size()) - 1, 0);
         to->cameIn.insert(to->cameIn.begin() + toRow, cameIn);
     }
-    endMoveRows();
+    memberMoved(from, row, to, toRow);
+    if (!m_batching)
+        endMoveRows();
 }
 
 int ChannelTreeModel::memberRow(int channelRow, const QByteArray &wire) const
@@ -359,6 +365,138 @@ int ChannelTreeModel::memberRow(int channelRow, const QByteArray &wire) const
         if (*at == wire)
             return int(at - members.cbegin());
     return int(members.indexOf(wire));
+}
+
+void ChannelTreeModel::beginChanges()
+{
+    Q_ASSERT(!m_batching);
+    m_batching = true;
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::NoLayoutChangeHint);
+    m_batchFrom = persistentIndexList();
+    m_followed.clear();
+    m_followed.reserve(std::size_t(m_batchFrom.size()));
+    m_followedIn.clear();
+    for (const QModelIndex &index : std::as_const(m_batchFrom)) {
+        const Channel *channel = channelOf(index);
+        m_followedIn[channel].push_back(m_followed.size());
+        m_followed.push_back({channel, index.internalPointer() ? index.row() : -1});
+    }
+}
+
+void ChannelTreeModel::endChanges()
+{
+    Q_ASSERT(m_batching);
+    QModelIndexList to;
+    to.reserve(m_batchFrom.size());
+    for (const Followed &node : m_followed) {
+        if (!node.channel)
+            to.append(QModelIndex());
+        else if (node.member < 0)
+            to.append(createIndex(node.channel->row, 0));
+        else
+            to.append(createIndex(node.member, 0, const_cast<Channel *>(node.channel)));
+    }
+    changePersistentIndexList(m_batchFrom, to);
+    m_batchFrom.clear();
+    m_followed.clear();
+    m_followedIn.clear();
+    m_batching = false;
+    Q_EMIT layoutChanged({}, QAbstractItemModel::NoLayoutChangeHint);
+}
+
+void ChannelTreeModel::insertingRows(const QModelIndex &parent, int row)
+{
+    if (!m_batching)
+        beginInsertRows(parent, row, row);
+}
+
+void ChannelTreeModel::removingRows(const QModelIndex &parent, int row)
+{
+    if (!m_batching)
+        beginRemoveRows(parent, row, row);
+}
+
+void ChannelTreeModel::rowsDone(bool inserted)
+{
+    if (m_batching)
+        return;
+    if (inserted)
+        endInsertRows();
+    else
+        endRemoveRows();
+}
+
+void ChannelTreeModel::channelGoes(const Channel *channel)
+{
+    if (!m_batching)
+        return;
+    const auto it = m_followedIn.find(channel);
+    if (it == m_followedIn.end())
+        return;
+    for (std::size_t i : *it)
+        m_followed[i].channel = nullptr;
+    m_followedIn.erase(it);
+}
+
+void ChannelTreeModel::memberInserted(const Channel *channel, int row)
+{
+    if (!m_batching)
+        return;
+    if (const auto it = m_followedIn.constFind(channel); it != m_followedIn.cend())
+        for (std::size_t i : *it)
+            if (m_followed[i].member >= row)
+                ++m_followed[i].member;
+}
+
+void ChannelTreeModel::memberRemoved(const Channel *channel, int row)
+{
+    if (!m_batching)
+        return;
+    const auto it = m_followedIn.find(channel);
+    if (it == m_followedIn.end())
+        return;
+    std::vector<std::size_t> &followed = *it;
+    for (auto i = followed.begin(); i != followed.end();) {
+        Followed &node = m_followed[*i];
+        if (node.member == row) {
+            node.channel = nullptr;
+            i = followed.erase(i);
+            continue;
+        }
+        if (node.member > row)
+            --node.member;
+        ++i;
+    }
+}
+
+void ChannelTreeModel::memberMoved(const Channel *from, int row, const Channel *to, int toRow)
+{
+    if (!m_batching)
+        return;
+    // Made room for in its new channel first, then taken along.
+    memberInserted(to, toRow);
+    const auto it = m_followedIn.find(from);
+    if (it == m_followedIn.end())
+        return;
+    std::vector<std::size_t> &followed = *it;
+    std::vector<std::size_t> taken;
+    for (auto i = followed.begin(); i != followed.end();) {
+        Followed &node = m_followed[*i];
+        if (node.member == row) {
+            node.channel = to;
+            node.member = toRow;
+            taken.push_back(*i);
+            i = followed.erase(i);
+            continue;
+        }
+        if (node.member > row)
+            --node.member;
+        ++i;
+    }
+    if (!taken.empty()) {
+        std::vector<std::size_t> &into = m_followedIn[to];
+        into.insert(into.end(), taken.begin(), taken.end());
+    }
 }
 
 void ChannelTreeModel::beginUpdate()

@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModel>
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -106,6 +107,12 @@ public:
     void insertMember(int channel, const QByteArray &wire);
     void removeMember(int channel, int row);
     void moveMember(int fromChannel, int row, int toChannel);
+    // Changes made between these two are told as one layout change rather than row by row: each
+    // row change makes every persistent index be looked at (a view keeps one per open channel),
+    // so many of them in a large tree cost far more than one remapping. Not while a proxy that
+    // follows row changes is in use.
+    void beginChanges();
+    void endChanges();
     // Where a member of this text stands in its channel (-1: none). Members being in order, the
     // search is binary; a tree left unsorted (a stopped refresh) is searched through.
     int memberRow(int channel, const QByteArray &wire) const;
@@ -132,10 +139,30 @@ private:
     const QByteArray *memberWire(const QModelIndex &index) const;
     bool isNewcomer(const QModelIndex &index) const;
     void renumberFrom(std::size_t row);
+    // Row changes, told at once, or followed for the layout change that ends a batch.
+    void insertingRows(const QModelIndex &parent, int row);
+    void removingRows(const QModelIndex &parent, int row);
+    void rowsDone(bool inserted);
+    void channelGoes(const Channel *channel);
+    void memberInserted(const Channel *channel, int row);
+    void memberRemoved(const Channel *channel, int row);
+    void memberMoved(const Channel *from, int row, const Channel *to, int toRow);
 
     Channels m_channels;
     QSet<QString> m_watched;
     quint32 m_update = 1;
     // Whether any member came with the current update.
     bool m_hasNewcomers = false;
+
+    // A batch of changes: the persistent indexes as they stood, and where each node they name
+    // is now (its channel, and its row among the members; -1 for a channel; no channel: gone).
+    struct Followed
+    {
+        const Channel *channel = nullptr;
+        int member = -1;
+    };
+    bool m_batching = false;
+    QModelIndexList m_batchFrom;
+    std::vector<Followed> m_followed;
+    QHash<const Channel *, std::vector<std::size_t>> m_followedIn;
 };

@@ -121,14 +121,18 @@ bool TreeMergeSteps::removes(const QModelIndex &index) const
     return index.parent().isValid() && m_droppedMembers.contains({channel, index.row()});
 }
 
-bool TreeMergeSteps::step(const EventLoopSlice &slice)
+bool TreeMergeSteps::step(const EventLoopSlice &slice, bool batched)
 {
+    if (isDone())
+        return true;
+    if (batched)
+        m_model.beginChanges();
     // At least one change a turn, however short the turn.
     do {
-        if (isDone())
-            break;
         apply(m_operations[m_next++]);
-    } while (slice.hasTimeLeft());
+    } while (!isDone() && slice.hasTimeLeft());
+    if (batched)
+        m_model.endChanges();
     return isDone();
 }
 

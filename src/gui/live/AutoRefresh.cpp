@@ -24,6 +24,14 @@ struct Interval
 };
 constexpr Interval Intervals[] = {{"15 s", 15}, {"30 s", 30}, {"1 min", 60}, {"5 min", 300}};
 
+// Frees a large value off the UI thread: a report of the largest size takes tens of
+// milliseconds to free.
+template <typename Value> void letGo(Value &&value)
+{
+    auto garbage = std::make_shared<std::decay_t<Value>>(std::forward<Value>(value));
+    lookupThreadPool()->start([garbage]() mutable { garbage.reset(); });
+}
+
 QString now()
 {
     return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
@@ -150,16 +158,18 @@ void AutoRefresh::diffRefresh(const QString &address)
 {
     const ChannelList report = m_tree.channels();
     const std::optional<ChannelList> previous = m_reports.previousFor(address);
-    m_reports.add(address, report);
+    letGo(m_reports.add(address, report));
     if (!previous)
         return;
-    // Off the UI thread, as an update's is; no update starts before it is told.
+    // Off the UI thread, as an update's is; an update that comes meanwhile waits for it to be
+    // told, so that the diffs come in the reports' order.
     m_diffingRefresh = true;
     auto *watcher = new QFutureWatcher<ReportDiff>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, address] {
         watcher->deleteLater();
         m_diffingRefresh = false;
         Q_EMIT reportDiffed(address, watcher->result());
+        applyWhenFree();
     });
     m_refreshDiff = QtConcurrent::run(lookupThreadPool(), [previous = *previous, report] {
         return diffReports(previous, report);
@@ -169,7 +179,7 @@ void AutoRefresh::diffRefresh(const QString &address)
 
 void AutoRefresh::startFetch()
 {
-    if (m_fetching || m_waiting || m_tree.isMerging() || m_refreshing || m_diffingRefresh ||
+    if (m_fetching || m_waiting || m_tree.isMerging() || m_refreshing ||
         (!m_window.isVisible() && !(m_runningHidden && m_runningHidden())))
         return;
     if (!m_mirrorValid) {
@@ -219,7 +229,7 @@ void AutoRefresh::fetched(quint64 generation, Outcome outcome)
 
 void AutoRefresh::applyWhenFree()
 {
-    if (!m_waiting)
+    if (!m_waiting || m_diffingRefresh)
         return;
     if (m_refreshing) {
         m_waiting.reset();
@@ -263,13 +273,13 @@ void AutoRefresh::mergeFinished()
 {
     if (!m_merged)
         return;
-    m_mirror = m_tree.channels();
+    letGo(std::exchange(m_mirror, m_tree.channels()));
     finishApply();
 }
 
 void AutoRefresh::finishApply()
 {
-    const Outcome outcome = std::move(*m_merged);
+    Outcome outcome = std::move(*m_merged);
     m_merged.reset();
     m_tree.setStale(false);
     m_lastGoodTime = now();
@@ -279,9 +289,10 @@ void AutoRefresh::finishApply()
     if (!outcome.tree.moved.isEmpty())
         text += tr(", %1 moved").arg(outcome.tree.moved.size());
     m_messages.show(text + QStringLiteral(", ") + m_lastGoodTime);
-    m_reports.add(outcome.address, outcome.report.channels);
+    letGo(m_reports.add(outcome.address, outcome.report.channels));
     Q_EMIT reportApplied(outcome.address, outcome.report.channels);
     if (outcome.diffed)
         Q_EMIT reportDiffed(outcome.address, outcome.tree);
+    letGo(std::move(outcome));
     Q_EMIT updateApplied();
 }
