@@ -488,7 +488,7 @@ void ChannelTree::mergeStep()
 {
     Merging &merging = *m_merging;
     // The filter's proxy follows row changes; without it, a turn's changes are one layout change.
-    if (!merging.steps->step(EventLoopSlice(), !m_filterField->isFiltering()))
+    if (!merging.steps->step(EventLoopSlice(), !m_filterField->followsTree()))
         return;
     m_mergeTimer.stop();
     if (merging.anchor.isValid()) {
