@@ -375,31 +375,38 @@ void ChannelTreeModel::beginChanges()
     m_batchFrom = persistentIndexList();
     m_followed.clear();
     m_followed.reserve(std::size_t(m_batchFrom.size()));
-    m_followedIn.clear();
+    m_firstFollowedIn.clear();
     for (const QModelIndex &index : std::as_const(m_batchFrom)) {
         const Channel *channel = channelOf(index);
-        m_followedIn[channel].push_back(m_followed.size());
-        m_followed.push_back({channel, index.internalPointer() ? index.row() : -1});
+        std::size_t &first = followedIn(channel);
+        m_followed.push_back({channel, index.internalPointer() ? index.row() : -1, first});
+        first = m_followed.size() - 1;
     }
 }
 
 void ChannelTreeModel::endChanges()
 {
     Q_ASSERT(m_batching);
+    // Only the indexes whose node stands elsewhere now are handed on: most stay as they were.
+    QModelIndexList from;
     QModelIndexList to;
-    to.reserve(m_batchFrom.size());
-    for (const Followed &node : m_followed) {
-        if (!node.channel)
-            to.append(QModelIndex());
-        else if (node.member < 0)
-            to.append(createIndex(node.channel->row, 0));
-        else
-            to.append(createIndex(node.member, 0, const_cast<Channel *>(node.channel)));
+    for (std::size_t i = 0; i < m_followed.size(); ++i) {
+        const Followed &node = m_followed[i];
+        QModelIndex now;
+        if (node.channel && node.member < 0)
+            now = createIndex(node.channel->row, 0);
+        else if (node.channel)
+            now = createIndex(node.member, 0, const_cast<Channel *>(node.channel));
+        const QModelIndex &before = m_batchFrom.at(qsizetype(i));
+        if (now == before)
+            continue;
+        from.append(before);
+        to.append(now);
     }
-    changePersistentIndexList(m_batchFrom, to);
+    changePersistentIndexList(from, to);
     m_batchFrom.clear();
     m_followed.clear();
-    m_followedIn.clear();
+    m_firstFollowedIn.clear();
     m_batching = false;
     Q_EMIT layoutChanged({}, QAbstractItemModel::NoLayoutChangeHint);
 }
@@ -426,76 +433,76 @@ void ChannelTreeModel::rowsDone(bool inserted)
         endRemoveRows();
 }
 
+std::size_t &ChannelTreeModel::followedIn(const Channel *channel)
+{
+    auto it = m_firstFollowedIn.find(channel);
+    if (it == m_firstFollowedIn.end())
+        it = m_firstFollowedIn.insert(channel, NoNext);
+    return it.value();
+}
+
 void ChannelTreeModel::channelGoes(const Channel *channel)
 {
     if (!m_batching)
         return;
-    const auto it = m_followedIn.find(channel);
-    if (it == m_followedIn.end())
+    const auto it = m_firstFollowedIn.find(channel);
+    if (it == m_firstFollowedIn.end())
         return;
-    for (std::size_t i : *it)
+    for (std::size_t i = it.value(); i != NoNext; i = m_followed[i].next)
         m_followed[i].channel = nullptr;
-    m_followedIn.erase(it);
+    m_firstFollowedIn.erase(it);
 }
 
 void ChannelTreeModel::memberInserted(const Channel *channel, int row)
 {
     if (!m_batching)
         return;
-    if (const auto it = m_followedIn.constFind(channel); it != m_followedIn.cend())
-        for (std::size_t i : *it)
+    if (const auto it = m_firstFollowedIn.constFind(channel); it != m_firstFollowedIn.cend())
+        for (std::size_t i = it.value(); i != NoNext; i = m_followed[i].next)
             if (m_followed[i].member >= row)
                 ++m_followed[i].member;
 }
 
 void ChannelTreeModel::memberRemoved(const Channel *channel, int row)
 {
-    if (!m_batching)
-        return;
-    const auto it = m_followedIn.find(channel);
-    if (it == m_followedIn.end())
-        return;
-    std::vector<std::size_t> &followed = *it;
-    for (auto i = followed.begin(); i != followed.end();) {
-        Followed &node = m_followed[*i];
-        if (node.member == row) {
-            node.channel = nullptr;
-            i = followed.erase(i);
-            continue;
-        }
-        if (node.member > row)
-            --node.member;
-        ++i;
-    }
+    memberMoved(channel, row, nullptr, -1);
 }
 
+// To no channel: the member went.
 void ChannelTreeModel::memberMoved(const Channel *from, int row, const Channel *to, int toRow)
 {
     if (!m_batching)
         return;
     // Made room for in its new channel first, then taken along.
-    memberInserted(to, toRow);
-    const auto it = m_followedIn.find(from);
-    if (it == m_followedIn.end())
+    if (to)
+        memberInserted(to, toRow);
+    const auto it = m_firstFollowedIn.find(from);
+    if (it == m_firstFollowedIn.end())
         return;
-    std::vector<std::size_t> &followed = *it;
     std::vector<std::size_t> taken;
-    for (auto i = followed.begin(); i != followed.end();) {
-        Followed &node = m_followed[*i];
-        if (node.member == row) {
-            node.channel = to;
-            node.member = toRow;
-            taken.push_back(*i);
-            i = followed.erase(i);
+    std::size_t *link = &it.value();
+    while (*link != NoNext) {
+        const std::size_t i = *link;
+        Followed &node = m_followed[i];
+        if (node.member != row) {
+            if (node.member > row)
+                --node.member;
+            link = &node.next;
             continue;
         }
-        if (node.member > row)
-            --node.member;
-        ++i;
+        *link = node.next;
+        taken.push_back(i);
     }
-    if (!taken.empty()) {
-        std::vector<std::size_t> &into = m_followedIn[to];
-        into.insert(into.end(), taken.begin(), taken.end());
+    for (std::size_t i : taken) {
+        Followed &node = m_followed[i];
+        node.channel = to;
+        node.member = toRow;
+        node.next = NoNext;
+        if (to) {
+            std::size_t &first = followedIn(to);
+            node.next = first;
+            first = i;
+        }
     }
 }
 

@@ -144,6 +144,8 @@ private:
     void removingRows(const QModelIndex &parent, int row);
     void rowsDone(bool inserted);
     void channelGoes(const Channel *channel);
+    // The first node followed in the channel, made NoNext when none is.
+    std::size_t &followedIn(const Channel *channel);
     void memberInserted(const Channel *channel, int row);
     void memberRemoved(const Channel *channel, int row);
     void memberMoved(const Channel *from, int row, const Channel *to, int toRow);
@@ -156,13 +158,16 @@ private:
 
     // A batch of changes: the persistent indexes as they stood, and where each node they name
     // is now (its channel, and its row among the members; -1 for a channel; no channel: gone).
+    // The nodes of one channel are chained through next, from the first of them by channel.
     struct Followed
     {
         const Channel *channel = nullptr;
         int member = -1;
+        std::size_t next = NoNext;
     };
+    static constexpr std::size_t NoNext = ~std::size_t(0);
     bool m_batching = false;
     QModelIndexList m_batchFrom;
     std::vector<Followed> m_followed;
-    QHash<const Channel *, std::vector<std::size_t>> m_followedIn;
+    QHash<const Channel *, std::size_t> m_firstFollowedIn;
 };
