@@ -42,7 +42,7 @@ QList<QByteArray> channelNames(const ChannelList &channels)
 
 MergedChannel unchanged(const ChannelEntry &channel, qsizetype position)
 {
-    MergedChannel merged{channel.name, position, {}};
+    MergedChannel merged{channel.name, position, {}, true};
     merged.members.reserve(channel.members.size());
     for (qsizetype m = 0; m < channel.members.size(); ++m)
         merged.members.append({channel.members.at(m), m});

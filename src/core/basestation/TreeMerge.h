@@ -23,6 +23,8 @@ struct MergedChannel
     QByteArray name;
     qsizetype previous = -1;
     QList<MergedMember> members;
+    // The previous channel as it was, every member in its place: nothing to do for it.
+    bool unchanged = false;
 };
 
 // The previous tree and a new report made one: what changed (the report's diff against the

@@ -16,11 +16,18 @@ bool TreeMergeSteps::fits(const ChannelTreeModel &model, const TreeMerge &merge)
         if (merged.previous >= channels)
             return false;
         const qsizetype members = qsizetype(model.channelAt(int(merged.previous))->members.size());
+        if (merged.unchanged) {
+            if (merged.members.size() != members)
+                return false;
+            continue;
+        }
         for (const MergedMember &member : merged.members)
             if (member.previous >= members)
                 return false;
     }
     for (const MergedChannel &merged : merge.channels) {
+        if (merged.unchanged)
+            continue;
         for (const MergedMember &member : merged.members)
             if (member.fromChannel >= channels ||
                 (member.fromChannel >= 0 &&
@@ -46,8 +53,12 @@ TreeMergeSteps::TreeMergeSteps(ChannelTreeModel &model, const TreeMerge &merge) 
 
     // Members gone from their place, in tree order; those who changed channel, as the merge
     // tells them, are moved instead.
+    // Only channels that change are looked at: an update's cost grows with what changed, not
+    // with the tree. Empty: every member stays.
     std::vector<std::vector<bool>> stays(channels.size());
     for (std::size_t c = 0; c < channels.size(); ++c) {
+        if (mergedAs[c] >= 0 && merge.channels.at(mergedAs[c]).unchanged)
+            continue;
         stays[c].assign(std::size_t(channels[c]->members.size()), false);
         if (mergedAs[c] >= 0) {
             for (const MergedMember &member : merge.channels.at(mergedAs[c]).members)
@@ -63,6 +74,8 @@ TreeMergeSteps::TreeMergeSteps(ChannelTreeModel &model, const TreeMerge &merge) 
     for (qsizetype i = 0; i < merge.channels.size(); ++i) {
         const MergedChannel &merged = merge.channels.at(i);
         Channel *target = merged.previous >= 0 ? channels[std::size_t(merged.previous)] : nullptr;
+        if (merged.unchanged)
+            continue;
         const std::size_t added = m_operations.size();
         if (!target)
             m_operations.push_back({Kind::AddChannel, nullptr, nullptr, i, merged.name, {}});
