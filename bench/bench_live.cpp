@@ -33,6 +33,8 @@ struct Input
     bool ratioRow;
     bool gapRow;
     int runs;
+    // Every so many channels open, as the user left them.
+    int openEvery = 2;
 };
 
 constexpr Input Inputs[] = {
@@ -78,8 +80,9 @@ void measure(MainWindow &window, const Input &input)
     if (tree->model()->rowCount() != input.channels)
         qFatal("first refresh: %d channels", tree->model()->rowCount());
     // Half the channels open, as a user who looks around would have them; laid out once.
+    tree->collapseAll();
     tree->setRootIndex(tree->rootIndex());
-    for (int i = 0; i < input.channels; i += 2)
+    for (int i = 0; i < input.channels; i += input.openEvery)
         tree->expand(tree->model()->index(i, 0));
     QTimer::singleShot(0, &loop, &QEventLoop::quit);
     loop.exec();
@@ -116,10 +119,12 @@ void measure(MainWindow &window, const Input &input)
                                    .arg(input.members)
                                    .arg(double(before.size()) / (1024 * 1024), 0, 'f', 1)
                              : QStringLiteral("%1 x %2").arg(input.channels).arg(input.members);
-    const QString text =
+    QString text =
         QStringLiteral("%1, %2% of members changed, updates in a row, over loopback, offscreen")
             .arg(size)
             .arg(input.changedPercent);
+    if (input.openEvery != 2)
+        text += QStringLiteral(", %1 channels open").arg(input.channels / input.openEvery);
     if (input.ratioRow)
         printRow(QStringLiteral("automatic update (floor: a full refresh)"), text,
                  median(updateTimes), median(refreshTimes), 1.0);
