@@ -38,9 +38,14 @@ struct Input
 };
 
 constexpr Input Inputs[] = {
-    {1000, 20, 1, false, true, true, 11}, {1000, 20, 5, false, true, false, 11},
-    {5000, 20, 1, false, false, true, 7}, {10000, 20, 1, false, false, true, 7},
-    {50000, 18, 1, true, true, true, 5},  {50000, 18, 5, true, true, false, 5},
+    {1000, 20, 1, false, true, true, 11},
+    {1000, 20, 5, false, true, false, 11},
+    {5000, 20, 1, false, false, true, 7},
+    {10000, 20, 1, false, false, true, 7},
+    {50000, 18, 1, true, true, true, 5},
+    {50000, 18, 5, true, true, false, 5},
+    // As many open as in the smallest tree: the view's layout of every shown row left out.
+    {50000, 18, 1, true, false, true, 5, 50},
 };
 
 double median(std::vector<double> values)
