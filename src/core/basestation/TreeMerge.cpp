@@ -130,6 +130,7 @@ TreeMerge mergeReport(const ChannelList &previous, const ChannelList &report, bo
         merged.members.reserve(now.members.size());
         QList<bool> kept(old.members.size(), false);
         Occurrences oldMembers(old.members);
+        const qsizetype arrivalsBefore = arrivals.size();
         for (const QByteArray &callsign : now.members) {
             const qsizetype m = oldMembers.take(callsign);
             if (m >= 0)
@@ -143,6 +144,9 @@ TreeMerge mergeReport(const ChannelList &previous, const ChannelList &report, bo
             else
                 gonePlaces[{old.members.at(m), old.name}].append({p, m});
         }
+        // The same members in another order (the tree keeps its own): nothing changed here.
+        merged.unchanged =
+            merged.members.size() == old.members.size() && arrivals.size() == arrivalsBefore;
         merge.channels.append(merged);
     }
     // Then what came to the kept channels, and the new channels.
