@@ -43,7 +43,7 @@ void fill(ChannelTreeModel &model, const ChannelList &tree)
 {
     TreeFill filling(model);
     for (const ChannelEntry &channel : tree)
-        filling.add(ChannelBlock{channel.name, channel.name, channel.members});
+        filling.add(ChannelBlock{channel.name, channel.members});
     filling.setComplete();
     while (!filling.step(EventLoopSlice())) {
     }
@@ -497,8 +497,8 @@ void TestChannelTreeModel::channelIndexesFollowTheSort()
     ChannelTreeModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     TreeFill filling(model);
-    filling.add(ChannelBlock{"zulu", "zulu", {"z2", "z1"}});
-    filling.add(ChannelBlock{"alpha", "alpha", {"a1"}});
+    filling.add(ChannelBlock{"zulu", {"z2", "z1"}});
+    filling.add(ChannelBlock{"alpha", {"a1"}});
     filling.step(EventLoopSlice());
     // In report order until every channel has come, members too.
     QCOMPARE(textOf(model), QStringLiteral("zulu:z2,z1;alpha:a1"));
@@ -624,7 +624,7 @@ void TestChannelTreeModel::filterOverManyTurns()
     QCOMPARE(proxy.rowCount(), 0);
     TreeFill filling(model);
     for (const ChannelEntry &channel : tree)
-        filling.add(ChannelBlock{channel.name, channel.name, channel.members});
+        filling.add(ChannelBlock{channel.name, channel.members});
     while (filling.hasBlocksWaiting())
         filling.step(EventLoopSlice());
     QTRY_COMPARE(proxy.rowCount(), 3);
