@@ -166,3 +166,25 @@ void TurnGapMeter::turn()
     m_longestCpu = std::max(m_longestCpu, cpu - m_lastCpu);
     m_lastCpu = cpu;
 }
+
+QByteArray largestReport(int channels, int members, int changedPercent)
+{
+    const auto name = [](quint64 n) {
+        return QByteArray::number((n * 2654435761u) % 60466176u, 36);
+    };
+    QByteArray report =
+        "tarnbyname \"Largest\"\r\nchannelcount " + QByteArray::number(channels) + "\r\n";
+    for (int c = 0; c < channels; ++c) {
+        report += "channel \"/" + name(quint64(c) + 7) + "\"\r\nmembercount " +
+                  QByteArray::number(members) + "\r\n";
+        for (int m = 0; m < members; ++m) {
+            const quint64 position = quint64(c) * quint64(members) + quint64(m);
+            // Upper case never comes out of the base-36 names: a changed callsign is new.
+            QByteArray callsign = name(position);
+            if (int(position % 100) < changedPercent)
+                callsign[0] = 'X';
+            report += "member \"" + callsign + "\"\r\n";
+        }
+    }
+    return report + "\r\n";
+}

@@ -40,6 +40,11 @@ void printNote(const QString &step, const QString &input, const QString &measure
 // "met" or "MISSED".
 QString verdict(bool met);
 
+// The largest report of made-up names that the 16 MiB limit of the header part admits with
+// 50,000 channels: short callsigns in no particular order. With changedPercent, that share of
+// the members (spread evenly) carries other callsigns of the same length.
+QByteArray largestReport(int channels, int members, int changedPercent = 0);
+
 // The header part of a status report response cut into lines, as the exchange cuts it.
 QList<QByteArray> reportLines(const QByteArray &report);
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// An automatic update of the main window: 1000 x 20 over loopback with 1% of the members changed
-// (200 leave, 200 come), merged into the tree in place. Its time beside a full refresh of the
-// same tree, and the longest gap between event-loop turns while it runs.
+// Automatic updates of the main window, in a row as the user meets them: the basestation's
+// report and one with a share of the members changed (as many leave as come), in turn, each
+// merged into the tree in place. Their time beside a full refresh of the same tree, and the
+// longest gap between event-loop turns while they run.
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -11,7 +12,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <QTreeView>
 
@@ -23,9 +23,30 @@
 
 namespace {
 
-constexpr int kChannels = 1000;
-constexpr int kMembers = 20;
-constexpr int kRuns = 11;
+struct Input
+{
+    int channels;
+    int members;
+    int changedPercent;
+    // The largest report the size limit admits, of short made-up names.
+    bool largest;
+    bool ratioRow;
+    bool gapRow;
+    int runs;
+    // Every so many channels open, as the user left them.
+    int openEvery = 2;
+};
+
+constexpr Input Inputs[] = {
+    {1000, 20, 1, false, true, true, 11},
+    {1000, 20, 5, false, true, false, 11},
+    {5000, 20, 1, false, false, true, 7},
+    {10000, 20, 1, false, false, true, 7},
+    {50000, 18, 1, true, true, true, 5},
+    {50000, 18, 5, true, true, false, 5},
+    // As many open as in the smallest tree: the view's layout of every shown row left out.
+    {50000, 18, 1, true, false, true, 5, 50},
+};
 
 double median(std::vector<double> values)
 {
@@ -33,46 +54,49 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+QByteArray report(const Input &input, int changedPercent)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    return input.largest
+               ? largestReport(input.channels, input.members, changedPercent)
+               : BasestationSimulator::madeUpReport(input.channels, input.members, changedPercent);
+}
 
+void measure(MainWindow &window, const Input &input)
+{
     // The two reports in turn.
-    SimulatorThread simulator([] {
+    const QByteArray before = report(input, 0);
+    const QByteArray after = report(input, input.changedPercent);
+    SimulatorThread simulator([&] {
         auto *simulator = new BasestationSimulator();
-        simulator->setStatusReports({BasestationSimulator::madeUpReport(kChannels, kMembers, 0),
-                                     BasestationSimulator::madeUpReport(kChannels, kMembers, 1)});
+        simulator->setStatusReports({before, after});
         return simulator;
     });
-    QTemporaryDir folder;
-    const QString settingsPath = folder.filePath(QStringLiteral("tarnbytool.ini"));
-    QFile(settingsPath).open(QIODevice::WriteOnly);
-
-    MainWindow window(settingsPath);
     window.setBasestationPort(simulator.port());
     AutoRefresh *live = window.autoRefresh();
     auto *tree = window.findChild<QTreeView *>(QStringLiteral("channelTree"));
     QEventLoop loop;
-    QObject::connect(&window, &MainWindow::refreshFinished, &loop, &QEventLoop::quit);
-    QObject::connect(live, &AutoRefresh::updateApplied, &loop, &QEventLoop::quit);
+    const auto refreshed =
+        QObject::connect(&window, &MainWindow::refreshFinished, &loop, &QEventLoop::quit);
+    const auto updated =
+        QObject::connect(live, &AutoRefresh::updateApplied, &loop, &QEventLoop::quit);
 
-    window.show();
+    window.startRefresh(QStringLiteral("127.0.0.1"));
     loop.exec();
-    if (tree->model()->rowCount() != kChannels)
+    if (tree->model()->rowCount() != input.channels)
         qFatal("first refresh: %d channels", tree->model()->rowCount());
-    // Half the channels open, as a user who looks around would have them.
-    for (int i = 0; i < kChannels; i += 2)
+    // Half the channels open, as a user who looks around would have them; laid out once.
+    tree->collapseAll();
+    tree->setRootIndex(tree->rootIndex());
+    for (int i = 0; i < input.channels; i += input.openEvery)
         tree->expand(tree->model()->index(i, 0));
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
 
     std::vector<double> updateTimes;
     std::vector<double> gaps;
     std::vector<double> cpuGaps;
     TurnGapMeter meter;
-    for (int i = 0; i < kRuns; ++i) {
+    for (int i = 0; i < input.runs; ++i) {
         QElapsedTimer timer;
         timer.start();
         meter.start();
@@ -84,27 +108,71 @@ int main(int argc, char *argv[])
     }
 
     std::vector<double> refreshTimes;
-    for (int i = 0; i < kRuns; ++i) {
+    for (int i = 0; i < input.runs; ++i) {
         QElapsedTimer timer;
         timer.start();
         window.startRefresh(QStringLiteral("127.0.0.1"));
         loop.exec();
         refreshTimes.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
+    QObject::disconnect(refreshed);
+    QObject::disconnect(updated);
 
-    const QString input = QStringLiteral("%1 x %2, 1% of members changed, over loopback, offscreen")
-                              .arg(kChannels)
-                              .arg(kMembers);
-    printRow(QStringLiteral("automatic update (floor: a full refresh)"), input, median(updateTimes),
-             median(refreshTimes), 1.0);
-    const double gap = median(gaps);
-    const double worst = *std::max_element(gaps.begin(), gaps.end());
-    printNote(QStringLiteral("longest gap between event-loop turns in an automatic update"), input,
-              QStringLiteral("%1 ms (worst of %2: %3 ms; in CPU time %4 ms)")
-                  .arg(gap, 0, 'f', 1)
-                  .arg(kRuns)
-                  .arg(worst, 0, 'f', 1)
-                  .arg(median(cpuGaps), 0, 'f', 1),
-              QString(), QStringLiteral("under 16 ms"), verdict(gap < 16.0));
+    const QString size = input.largest
+                             ? QStringLiteral("%1 x %2, %3 MiB")
+                                   .arg(input.channels)
+                                   .arg(input.members)
+                                   .arg(double(before.size()) / (1024 * 1024), 0, 'f', 1)
+                             : QStringLiteral("%1 x %2").arg(input.channels).arg(input.members);
+    QString text =
+        QStringLiteral("%1, %2% of members changed, updates in a row, over loopback, offscreen")
+            .arg(size)
+            .arg(input.changedPercent);
+    if (input.openEvery != 2)
+        text += QStringLiteral(", %1 channels open").arg(input.channels / input.openEvery);
+    if (input.ratioRow)
+        printRow(QStringLiteral("automatic update (floor: a full refresh)"), text,
+                 median(updateTimes), median(refreshTimes), 1.0);
+    if (input.gapRow) {
+        const double gap = median(gaps);
+        const double worst = *std::max_element(gaps.begin(), gaps.end());
+        printNote(QStringLiteral("longest gap between event-loop turns in an automatic update"),
+                  text,
+                  QStringLiteral("%1 ms (worst of %2: %3 ms; in CPU time %4 ms)")
+                      .arg(gap, 0, 'f', 1)
+                      .arg(input.runs)
+                      .arg(worst, 0, 'f', 1)
+                      .arg(median(cpuGaps), 0, 'f', 1),
+                  QString(), QStringLiteral("under 16 ms"), verdict(gap < 16.0));
+    }
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // "--only CHANNELS": the inputs of that many channels alone.
+    const QStringList arguments = QCoreApplication::arguments();
+    const int only = arguments.size() == 3 && arguments[1] == QStringLiteral("--only")
+                         ? arguments[2].toInt()
+                         : 0;
+
+    QTemporaryDir folder;
+    const QString settingsPath = folder.filePath(QStringLiteral("tarnbytool.ini"));
+    QFile(settingsPath).open(QIODevice::WriteOnly);
+    MainWindow window(settingsPath);
+    // The refresh that showing starts, to a port where nothing answers, ends first.
+    window.setBasestationPort(0);
+    QEventLoop shown;
+    QObject::connect(&window, &MainWindow::refreshFinished, &shown, &QEventLoop::quit);
+    window.show();
+    shown.exec();
+    for (const Input &input : Inputs)
+        if (!only || input.channels == only)
+            measure(window, input);
     return 0;
 }

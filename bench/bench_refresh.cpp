@@ -151,24 +151,6 @@ qsizetype orderNames(const ChannelList &channels)
     return count + ordered(channelNames);
 }
 
-// The largest report of made-up names that the 16 MiB limit of the header part admits with
-// 50,000 channels: short callsigns in no particular order.
-QByteArray largestReport(int channels, int members)
-{
-    const auto name = [](quint64 n) {
-        return QByteArray::number((n * 2654435761u) % 60466176u, 36);
-    };
-    QByteArray report =
-        "tarnbyname \"Largest\"\r\nchannelcount " + QByteArray::number(channels) + "\r\n";
-    for (int c = 0; c < channels; ++c) {
-        report += "channel \"/" + name(quint64(c) + 7) + "\"\r\nmembercount " +
-                  QByteArray::number(members) + "\r\n";
-        for (int m = 0; m < members; ++m)
-            report += "member \"" + name(quint64(c) * quint64(members) + quint64(m)) + "\"\r\n";
-    }
-    return report + "\r\n";
-}
-
 // The child of the memory figures: the window's resident memory once its first refresh, from
 // the basestation at the port, has ended and the old nodes are gone.
 int memoryChild(const QString &settingsPath, quint16 port)

@@ -120,7 +120,7 @@ MainWindow::MainWindow(const SettingsFiles &settingsFiles, QWidget *parent)
     connect(m_autoRefresh, &AutoRefresh::reportApplied, this, &MainWindow::reportReceived);
     m_watchList = new WatchList(m_settings.files(), *m_tree, *m_messages, *this, *m_channelMenu);
     m_watchList->setJoinGameOffered([this] { return canJoinGame(); });
-    connect(this, &MainWindow::reportReceived, m_watchList, &WatchList::takeReport);
+    connect(m_autoRefresh, &AutoRefresh::reportDiffed, m_watchList, &WatchList::takeDiff);
     connect(m_watchList, &WatchList::showMemberAsked, this, &MainWindow::showMember);
     connect(m_watchList, &WatchList::joinGameAsked, this,
             [this](const QByteArray &channel, const QByteArray &callsign) {
@@ -299,7 +299,7 @@ void MainWindow::finishRefresh(const QString &address, bool complete, const QStr
         m_messages->show(noAnswerText(address, m_refresh->port(), failure));
     m_messages->endProgress();
     ui->refreshAction->setEnabled(true);
-    m_autoRefresh->refreshFinished(complete);
+    m_autoRefresh->refreshFinished(address, complete);
     if (complete)
         Q_EMIT reportReceived(address, m_tree->channels());
     Q_EMIT refreshFinished();

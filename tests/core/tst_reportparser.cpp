@@ -291,14 +291,13 @@ void TestReportParser::workerSendsWhatTheParseDelivers_data()
     QTest::addColumn<QByteArray>("summary");
     using Lines = QList<QByteArray>;
 
-    QTest::newRow("worked example")
-        << workedExample() << Lines{"Lobby|Lobby |ACE|BOB", "Quiet|Quiet"}
-        << QByteArray("2/3/2/Alpha/false/127.0.0.1");
+    QTest::newRow("worked example") << workedExample() << Lines{"Lobby|ACE|BOB", "Quiet"}
+                                    << QByteArray("2/3/2/Alpha/false/127.0.0.1");
     QTest::newRow("empty report") << Lines{} << Lines{} << QByteArray("0/0/0//false/127.0.0.1");
     QTest::newRow("count past the range after a channel")
         << Lines{"channelcount 2", "channel \"/a\"",         "membercount 1", "member \"Zed\"",
                  "channel \"/b\"", "membercount 4294967296", "member \"Ace\""}
-        << Lines{"/a|/a|Zed"} << QByteArray();
+        << Lines{"/a|Zed"} << QByteArray();
 }
 
 // The worker's values, received on this thread as the window receives them: each channel
@@ -317,7 +316,7 @@ void TestReportParser::workerSendsWhatTheParseDelivers()
     bool summaryAfterChannels = true;
     connect(&worker, &StatusReportWorker::channelArrived, this, [&](const ChannelBlock &block) {
         summaryAfterChannels = summaryAfterChannels && summaries.isEmpty();
-        QByteArray text = block.name + '|' + block.rawName;
+        QByteArray text = block.name;
         for (const QByteArray &member : block.members)
             text += '|' + member;
         received.append(text);

@@ -29,7 +29,6 @@ struct StatusReport
 struct ChannelBlock
 {
     QByteArray name; // trimmed at its end
-    QByteArray rawName;
     QList<QByteArray> members;
 };
 

@@ -16,8 +16,7 @@ public:
         // A worker asked to stop sends nothing more.
         if (m_worker.isInterruptionRequested())
             return false;
-        Q_EMIT m_worker.channelArrived(
-            {report.channelName, report.rawChannelName, report.channelMembers});
+        Q_EMIT m_worker.channelArrived({report.channelName, report.channelMembers});
         return true;
     }
     bool showServerSummary(const StatusReport &report) override

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/basestation/TreeMerge.h"
 
+#include <utility>
+
 #include <QHash>
 
 namespace {
@@ -40,7 +42,7 @@ QList<QByteArray> channelNames(const ChannelList &channels)
 
 MergedChannel unchanged(const ChannelEntry &channel, qsizetype position)
 {
-    MergedChannel merged{channel.name, position, {}};
+    MergedChannel merged{channel.name, position, {}, true};
     merged.members.reserve(channel.members.size());
     for (qsizetype m = 0; m < channel.members.size(); ++m)
         merged.members.append({channel.members.at(m), m});
@@ -63,7 +65,8 @@ ChannelList TreeMerge::tree() const
     return result;
 }
 
-TreeMerge mergeReport(const ChannelList &previous, const ChannelList &report, bool reportOk)
+TreeMerge mergeReport(const ChannelList &previous, const ChannelList &report, bool reportOk,
+                      std::optional<ReportDiff> diff)
 {
     TreeMerge merge;
     merge.channels.reserve(previous.size());
@@ -73,6 +76,7 @@ TreeMerge mergeReport(const ChannelList &previous, const ChannelList &report, bo
             merge.channels.append(unchanged(previous.at(c), c));
         return merge;
     }
+    static_cast<ReportDiff &>(merge) = diff ? std::move(*diff) : diffReports(previous, report);
 
     // Which report channel each previous channel became, if any.
     QList<qsizetype> reportOf(previous.size(), -1);
@@ -86,69 +90,74 @@ TreeMerge mergeReport(const ChannelList &previous, const ChannelList &report, bo
             reportOf[p] = r;
     }
 
-    // Members gone from their node and members with a node of their own now, in tree order.
-    QList<MemberChange> gone;
-    QList<MemberChange> added;
+    // The places of members gone from their node, by callsign and channel, in tree order.
+    using Place = std::pair<qsizetype, qsizetype>;
+    QHash<std::pair<QByteArray, QByteArray>, QList<Place>> gonePlaces;
+    // Where each member who moved comes from, by callsign and the channel it goes to.
+    QHash<std::pair<QByteArray, QByteArray>, QList<QByteArray>> movedFrom;
+    for (const MemberChange &move : std::as_const(merge.moved))
+        movedFrom[{move.callsign, move.channel}].append(move.previousChannel);
+    const auto arrive = [&](MergedChannel &merged, const QByteArray &callsign) {
+        MergedMember member{callsign, -1, -1, -1};
+        auto from = movedFrom.find({callsign, merged.name});
+        if (from != movedFrom.end() && !from->isEmpty()) {
+            auto places = gonePlaces.find({callsign, from->takeFirst()});
+            if (places != gonePlaces.end() && !places->isEmpty()) {
+                const Place place = places->takeFirst();
+                member.fromChannel = place.first;
+                member.fromMember = place.second;
+            }
+        }
+        merged.members.append(member);
+    };
+
+    // Kept nodes first, so that every place a member leaves is known before any arrival.
+    QList<std::pair<qsizetype, QByteArray>> arrivals;
     for (qsizetype p = 0; p < previous.size(); ++p) {
         const ChannelEntry &old = previous.at(p);
         const qsizetype r = reportOf.at(p);
         if (r < 0) {
-            for (const QByteArray &callsign : old.members)
-                gone.append({callsign, old.name, {}});
+            for (qsizetype m = 0; m < old.members.size(); ++m)
+                gonePlaces[{old.members.at(m), old.name}].append({p, m});
             continue;
         }
         const ChannelEntry &now = report.at(r);
+        if (now.members == old.members) {
+            merge.channels.append(unchanged(old, p));
+            continue;
+        }
         MergedChannel merged{now.name, p, {}};
         merged.members.reserve(now.members.size());
         QList<bool> kept(old.members.size(), false);
-        QList<QByteArray> arrived;
         Occurrences oldMembers(old.members);
+        const qsizetype arrivalsBefore = arrivals.size();
         for (const QByteArray &callsign : now.members) {
             const qsizetype m = oldMembers.take(callsign);
-            if (m < 0)
-                arrived.append(callsign);
-            else
+            if (m >= 0)
                 kept[m] = true;
+            else
+                arrivals.append({merge.channels.size(), callsign});
         }
         for (qsizetype m = 0; m < old.members.size(); ++m) {
             if (kept.at(m))
                 merged.members.append({old.members.at(m), m});
             else
-                gone.append({old.members.at(m), old.name, {}});
+                gonePlaces[{old.members.at(m), old.name}].append({p, m});
         }
-        for (const QByteArray &callsign : arrived) {
-            merged.members.append({callsign, -1});
-            added.append({callsign, now.name, {}});
-        }
+        // The same members in another order (the tree keeps its own): nothing changed here.
+        merged.unchanged =
+            merged.members.size() == old.members.size() && arrivals.size() == arrivalsBefore;
         merge.channels.append(merged);
     }
+    // Then what came to the kept channels, and the new channels.
+    for (const auto &[channel, callsign] : std::as_const(arrivals))
+        arrive(merge.channels[channel], callsign);
     for (qsizetype r : newChannels) {
         const ChannelEntry &now = report.at(r);
         MergedChannel merged{now.name, -1, {}};
-        for (const QByteArray &callsign : now.members) {
-            merged.members.append({callsign, -1});
-            added.append({callsign, now.name, {}});
-        }
+        for (const QByteArray &callsign : now.members)
+            arrive(merged, callsign);
         merge.channels.append(merged);
     }
-
-    // A callsign gone from one node and added at another changed channel; the rest came or left.
-    QHash<QByteArray, QList<qsizetype>> goneByCallsign;
-    for (qsizetype g = 0; g < gone.size(); ++g)
-        goneByCallsign[gone.at(g).callsign].append(g);
-    QList<bool> paired(gone.size(), false);
-    for (const MemberChange &change : added) {
-        auto it = goneByCallsign.find(change.callsign);
-        if (it == goneByCallsign.end() || it->isEmpty()) {
-            merge.came.append(change);
-            continue;
-        }
-        const qsizetype g = it->takeFirst();
-        paired[g] = true;
-        merge.moved.append({change.callsign, change.channel, gone.at(g).channel});
-    }
-    for (qsizetype g = 0; g < gone.size(); ++g)
-        if (!paired.at(g))
-            merge.left.append(gone.at(g));
     return merge;
 }

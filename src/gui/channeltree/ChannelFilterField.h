@@ -26,6 +26,9 @@ public:
     void open();
     void close();
     bool isFiltering() const { return m_filtering; }
+    // Whether the filter's proxy follows the tree's row changes: while filtering, and while a
+    // first pass of a text typed is under way.
+    bool followsTree() const { return m_proxy.sourceModel() != nullptr; }
     // A node of the tree from an index of the view, and back (invalid when the filter hides it).
     QModelIndex treeIndex(const QModelIndex &shown) const;
     QModelIndex shownIndex(const QModelIndex &node) const;

@@ -75,6 +75,9 @@ ChannelTree::ChannelTree(ChannelTreeView &view, QObject *parent)
     m_mergeTimer.setInterval(0);
     connect(&m_mergeTimer, &QTimer::timeout, this, &ChannelTree::mergeStep);
 
+    // The bold fades from the rows shown, whatever the tree's size.
+    connect(&m_model, &ChannelTreeModel::newcomersFaded, m_view.viewport(),
+            qOverload<>(&QWidget::update));
     const auto changed = [this] {
         m_contentValid = false;
     };
@@ -121,9 +124,13 @@ bool ChannelTree::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != &m_view && watched != m_view.viewport())
         return QObject::eventFilter(watched, event);
-    // While a merge runs, the tree takes no input.
-    if (m_merging && event->type() >= QEvent::MouseButtonPress &&
-        event->type() <= QEvent::KeyRelease)
+    // While a merge runs, the tree takes no input, and the view's timers wait: among them the
+    // one that lays out every shown row anew after a change, which would otherwise run after
+    // each slice of the merge, a cost that grows with the tree and not with the change. The
+    // view lays out once, when the merge ends.
+    if (m_merging &&
+        ((event->type() >= QEvent::MouseButtonPress && event->type() <= QEvent::KeyRelease) ||
+         (watched == &m_view && event->type() == QEvent::Timer)))
         return true;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -480,7 +487,8 @@ void ChannelTree::startMerge(const TreeMerge &merge)
 void ChannelTree::mergeStep()
 {
     Merging &merging = *m_merging;
-    if (!merging.steps->step(EventLoopSlice()))
+    // The filter's proxy follows row changes; without it, a turn's changes are one layout change.
+    if (!merging.steps->step(EventLoopSlice(), !m_filterField->followsTree()))
         return;
     m_mergeTimer.stop();
     if (merging.anchor.isValid()) {

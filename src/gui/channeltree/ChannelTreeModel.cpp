@@ -182,7 +182,7 @@ ChannelList ChannelTreeModel::content() const
 
 ChannelTreeModel::Channels ChannelTreeModel::takeAll()
 {
-    m_newcomerChannels.clear();
+    m_hasNewcomers = false;
     ++m_update;
     if (m_channels.empty())
         return {};
@@ -283,23 +283,22 @@ QModelIndex ChannelTreeModel::insertChannel(std::unique_ptr<Channel> channel)
                          [](const auto &a, const auto &b) { return before(a->wire, b->wire); });
     const int row = int(at - m_channels.begin());
     channel->cameIn.assign(std::size_t(channel->members.size()), m_update);
-    if (!channel->members.empty())
-        m_newcomerChannels.insert(channel.get());
-    beginInsertRows({}, row, row);
+    m_hasNewcomers = m_hasNewcomers || !channel->members.empty();
+    insertingRows({}, row);
     m_channels.insert(at, std::move(channel));
     renumberFrom(std::size_t(row));
-    endInsertRows();
+    rowsDone(true);
     return createIndex(row, 0);
 }
 
 void ChannelTreeModel::removeChannel(int row)
 {
-    beginRemoveRows({}, row, row);
+    removingRows({}, row);
     const auto at = m_channels.begin() + row;
-    m_newcomerChannels.remove(at->get());
+    channelGoes(at->get());
     m_channels.erase(at);
     renumberFrom(std::size_t(row));
-    endRemoveRows();
+    rowsDone(false);
 }
 
 void ChannelTreeModel::insertMember(int channelRow, const QByteArray &wire)
@@ -310,22 +309,24 @@ void ChannelTreeModel::insertMember(int channelRow, const QByteArray &wire)
         std::upper_bound(members.cbegin(), members.cend(), wire,
                          [](const QByteArray &a, const QByteArray &b) { return before(a, b); });
     const int row = int(at - members.cbegin());
-    m_newcomerChannels.insert(channel);
-    beginInsertRows(createIndex(channelRow, 0), row, row);
+    m_hasNewcomers = true;
+    insertingRows(createIndex(channelRow, 0), row);
     members.insert(row, wire);
     channel->cameIn.resize(std::size_t(members.size()) - 1, 0);
     channel->cameIn.insert(channel->cameIn.begin() + row, m_update);
-    endInsertRows();
+    memberInserted(channel, row);
+    rowsDone(true);
 }
 
 void ChannelTreeModel::removeMember(int channelRow, int row)
 {
     Channel &channel = *m_channels.at(std::size_t(channelRow));
-    beginRemoveRows(createIndex(channelRow, 0), row, row);
+    removingRows(createIndex(channelRow, 0), row);
     channel.members.removeAt(row);
     if (std::size_t(row) < channel.cameIn.size())
         channel.cameIn.erase(channel.cameIn.begin() + row);
-    endRemoveRows();
+    memberRemoved(&channel, row);
+    rowsDone(false);
 }
 
 void ChannelTreeModel::moveMember(int fromChannel, int row, int toChannel)
@@ -338,19 +339,20 @@ void ChannelTreeModel::moveMember(int fromChannel, int row, int toChannel)
         std::upper_bound(to->members.cbegin(), to->members.cend(), moving,
                          [](const QByteArray &a, const QByteArray &b) { return before(a, b); });
     const int toRow = int(at - to->members.cbegin());
-    beginMoveRows(createIndex(fromChannel, 0), row, row, createIndex(toChannel, 0), toRow);
+    if (!m_batching)
+        beginMoveRows(createIndex(fromChannel, 0), row, row, createIndex(toChannel, 0), toRow);
     const quint32 cameIn = from->cameWith(row);
     from->members.removeAt(row);
     if (std::size_t(row) < from->cameIn.size())
         from->cameIn.erase(from->cameIn.begin() + row);
-    if (cameIn == m_update)
-        m_newcomerChannels.insert(to);
     to->members.insert(toRow, moving);
     if (cameIn != 0 || !to->cameIn.empty()) {
         to->cameIn.resize(std::size_t(to->members.size()) - 1, 0);
         to->cameIn.insert(to->cameIn.begin() + toRow, cameIn);
     }
-    endMoveRows();
+    memberMoved(from, row, to, toRow);
+    if (!m_batching)
+        endMoveRows();
 }
 
 int ChannelTreeModel::memberRow(int channelRow, const QByteArray &wire) const
@@ -365,6 +367,145 @@ int ChannelTreeModel::memberRow(int channelRow, const QByteArray &wire) const
     return int(members.indexOf(wire));
 }
 
+void ChannelTreeModel::beginChanges()
+{
+    Q_ASSERT(!m_batching);
+    m_batching = true;
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::NoLayoutChangeHint);
+    m_batchFrom = persistentIndexList();
+    m_followed.clear();
+    m_followed.reserve(std::size_t(m_batchFrom.size()));
+    m_firstFollowedIn.clear();
+    for (const QModelIndex &index : std::as_const(m_batchFrom)) {
+        const Channel *channel = channelOf(index);
+        std::size_t &first = followedIn(channel);
+        m_followed.push_back({channel, index.internalPointer() ? index.row() : -1, first});
+        first = m_followed.size() - 1;
+    }
+}
+
+void ChannelTreeModel::endChanges()
+{
+    Q_ASSERT(m_batching);
+    // Only the indexes whose node stands elsewhere now are handed on: most stay as they were.
+    QModelIndexList from;
+    QModelIndexList to;
+    for (std::size_t i = 0; i < m_followed.size(); ++i) {
+        const Followed &node = m_followed[i];
+        QModelIndex now;
+        if (node.channel && node.member < 0)
+            now = createIndex(node.channel->row, 0);
+        else if (node.channel)
+            now = createIndex(node.member, 0, const_cast<Channel *>(node.channel));
+        const QModelIndex &before = m_batchFrom.at(qsizetype(i));
+        if (now == before)
+            continue;
+        from.append(before);
+        to.append(now);
+    }
+    changePersistentIndexList(from, to);
+    m_batchFrom.clear();
+    m_followed.clear();
+    m_firstFollowedIn.clear();
+    m_batching = false;
+    Q_EMIT layoutChanged({}, QAbstractItemModel::NoLayoutChangeHint);
+}
+
+void ChannelTreeModel::insertingRows(const QModelIndex &parent, int row)
+{
+    if (!m_batching)
+        beginInsertRows(parent, row, row);
+}
+
+void ChannelTreeModel::removingRows(const QModelIndex &parent, int row)
+{
+    if (!m_batching)
+        beginRemoveRows(parent, row, row);
+}
+
+void ChannelTreeModel::rowsDone(bool inserted)
+{
+    if (m_batching)
+        return;
+    if (inserted)
+        endInsertRows();
+    else
+        endRemoveRows();
+}
+
+std::size_t &ChannelTreeModel::followedIn(const Channel *channel)
+{
+    auto it = m_firstFollowedIn.find(channel);
+    if (it == m_firstFollowedIn.end())
+        it = m_firstFollowedIn.insert(channel, NoNext);
+    return it.value();
+}
+
+void ChannelTreeModel::channelGoes(const Channel *channel)
+{
+    if (!m_batching)
+        return;
+    const auto it = m_firstFollowedIn.find(channel);
+    if (it == m_firstFollowedIn.end())
+        return;
+    for (std::size_t i = it.value(); i != NoNext; i = m_followed[i].next)
+        m_followed[i].channel = nullptr;
+    m_firstFollowedIn.erase(it);
+}
+
+void ChannelTreeModel::memberInserted(const Channel *channel, int row)
+{
+    if (!m_batching)
+        return;
+    if (const auto it = m_firstFollowedIn.constFind(channel); it != m_firstFollowedIn.cend())
+        for (std::size_t i = it.value(); i != NoNext; i = m_followed[i].next)
+            if (m_followed[i].member >= row)
+                ++m_followed[i].member;
+}
+
+void ChannelTreeModel::memberRemoved(const Channel *channel, int row)
+{
+    memberMoved(channel, row, nullptr, -1);
+}
+
+// To no channel: the member went.
+void ChannelTreeModel::memberMoved(const Channel *from, int row, const Channel *to, int toRow)
+{
+    if (!m_batching)
+        return;
+    // Made room for in its new channel first, then taken along.
+    if (to)
+        memberInserted(to, toRow);
+    const auto it = m_firstFollowedIn.find(from);
+    if (it == m_firstFollowedIn.end())
+        return;
+    std::vector<std::size_t> taken;
+    std::size_t *link = &it.value();
+    while (*link != NoNext) {
+        const std::size_t i = *link;
+        Followed &node = m_followed[i];
+        if (node.member != row) {
+            if (node.member > row)
+                --node.member;
+            link = &node.next;
+            continue;
+        }
+        *link = node.next;
+        taken.push_back(i);
+    }
+    for (std::size_t i : taken) {
+        Followed &node = m_followed[i];
+        node.channel = to;
+        node.member = toRow;
+        node.next = NoNext;
+        if (to) {
+            std::size_t &first = followedIn(to);
+            node.next = first;
+            first = i;
+        }
+    }
+}
+
 void ChannelTreeModel::beginUpdate()
 {
     forgetNewcomers();
@@ -372,9 +513,10 @@ void ChannelTreeModel::beginUpdate()
 
 void ChannelTreeModel::forgetNewcomers()
 {
+    // A member is a newcomer while its update is the current one: a new number fades them all.
     ++m_update;
-    const QSet<const Channel *> channels = std::exchange(m_newcomerChannels, {});
-    announceMembers(channels, {Qt::FontRole, NewcomerRole});
+    if (std::exchange(m_hasNewcomers, false))
+        Q_EMIT newcomersFaded();
 }
 
 void ChannelTreeModel::setWatched(const QStringList &callsigns)
@@ -395,18 +537,6 @@ void ChannelTreeModel::setWatched(const QStringList &callsigns)
             const QModelIndex member = index(int(m), 0, parent);
             Q_EMIT dataChanged(member, member, roles);
         }
-    }
-}
-
-void ChannelTreeModel::announceMembers(const QSet<const Channel *> &channels,
-                                       const QList<int> &roles)
-{
-    for (const Channel *channel : channels) {
-        if (channel->members.empty())
-            continue;
-        const QModelIndex parent = createIndex(channel->row, 0);
-        Q_EMIT dataChanged(index(0, 0, parent), index(int(channel->members.size()) - 1, 0, parent),
-                           roles);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModel>
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -106,11 +107,18 @@ public:
     void insertMember(int channel, const QByteArray &wire);
     void removeMember(int channel, int row);
     void moveMember(int fromChannel, int row, int toChannel);
+    // Changes made between these two are told as one layout change rather than row by row: each
+    // row change makes every persistent index be looked at (a view keeps one per open channel),
+    // so many of them in a large tree cost far more than one remapping. Not while a proxy that
+    // follows row changes is in use.
+    void beginChanges();
+    void endChanges();
     // Where a member of this text stands in its channel (-1: none). Members being in order, the
     // search is binary; a tree left unsorted (a stopped refresh) is searched through.
     int memberRow(int channel, const QByteArray &wire) const;
 
     // Starts an automatic update: those who came with the previous one are newcomers no more.
+    // Costs the same whatever the tree's size.
     void beginUpdate();
     // Ends newcomers' bold altogether (a refresh).
     void forgetNewcomers();
@@ -119,17 +127,47 @@ public:
     void setWatched(const QStringList &callsigns);
     bool isWatched(const QString &callsign) const { return m_watched.contains(callsign); }
 
+Q_SIGNALS:
+    // The newcomers' bold went from every member that had it. Not a change of each row: a view
+    // over a large tree could not afford one per member, and the rows' sizes stay as they were,
+    // so repainting what is on screen is all a view needs to do.
+    void newcomersFaded();
+
 private:
     Channel *channelOf(const QModelIndex &index) const;
     // The member's text (nothing for a channel), and whether it came with the latest update.
     const QByteArray *memberWire(const QModelIndex &index) const;
     bool isNewcomer(const QModelIndex &index) const;
     void renumberFrom(std::size_t row);
-    void announceMembers(const QSet<const Channel *> &channels, const QList<int> &roles);
+    // Row changes, told at once, or followed for the layout change that ends a batch.
+    void insertingRows(const QModelIndex &parent, int row);
+    void removingRows(const QModelIndex &parent, int row);
+    void rowsDone(bool inserted);
+    void channelGoes(const Channel *channel);
+    // The first node followed in the channel, made NoNext when none is.
+    std::size_t &followedIn(const Channel *channel);
+    void memberInserted(const Channel *channel, int row);
+    void memberRemoved(const Channel *channel, int row);
+    void memberMoved(const Channel *from, int row, const Channel *to, int toRow);
 
     Channels m_channels;
     QSet<QString> m_watched;
     quint32 m_update = 1;
-    // Channels holding newcomers, whose rows change look when the update ends.
-    QSet<const Channel *> m_newcomerChannels;
+    // Whether any member came with the current update.
+    bool m_hasNewcomers = false;
+
+    // A batch of changes: the persistent indexes as they stood, and where each node they name
+    // is now (its channel, and its row among the members; -1 for a channel; no channel: gone).
+    // The nodes of one channel are chained through next, from the first of them by channel.
+    struct Followed
+    {
+        const Channel *channel = nullptr;
+        int member = -1;
+        std::size_t next = NoNext;
+    };
+    static constexpr std::size_t NoNext = ~std::size_t(0);
+    bool m_batching = false;
+    QModelIndexList m_batchFrom;
+    std::vector<Followed> m_followed;
+    QHash<const Channel *, std::size_t> m_firstFollowedIn;
 };

@@ -16,8 +16,23 @@ bool TreeMergeSteps::fits(const ChannelTreeModel &model, const TreeMerge &merge)
         if (merged.previous >= channels)
             return false;
         const qsizetype members = qsizetype(model.channelAt(int(merged.previous))->members.size());
+        if (merged.unchanged) {
+            if (merged.members.size() != members)
+                return false;
+            continue;
+        }
         for (const MergedMember &member : merged.members)
             if (member.previous >= members)
+                return false;
+    }
+    for (const MergedChannel &merged : merge.channels) {
+        if (merged.unchanged)
+            continue;
+        for (const MergedMember &member : merged.members)
+            if (member.fromChannel >= channels ||
+                (member.fromChannel >= 0 &&
+                 member.fromMember >=
+                     qsizetype(model.channelAt(int(member.fromChannel))->members.size())))
                 return false;
     }
     return true;
@@ -36,31 +51,21 @@ TreeMergeSteps::TreeMergeSteps(ChannelTreeModel &model, const TreeMerge &merge) 
         if (merge.channels.at(i).previous >= 0)
             mergedAs[std::size_t(merge.channels.at(i).previous)] = i;
 
-    // Members gone from their place, in tree order, as the merge tells them apart: a callsign
-    // gone from one place and added at another changed channel.
-    struct Gone
-    {
-        Channel *channel;
-        int row;
-        bool moved = false;
-    };
-    std::vector<Gone> gone;
-    QHash<QByteArray, QList<std::size_t>> goneByCallsign;
+    // Members gone from their place, in tree order; those who changed channel, as the merge
+    // tells them, are moved instead.
+    // Only channels that change are looked at: an update's cost grows with what changed, not
+    // with the tree. Empty: every member stays.
+    std::vector<std::vector<bool>> stays(channels.size());
     for (std::size_t c = 0; c < channels.size(); ++c) {
-        Channel *channel = channels[c];
-        std::vector<bool> kept(channel->members.size(), false);
+        if (mergedAs[c] >= 0 && merge.channels.at(mergedAs[c]).unchanged)
+            continue;
+        stays[c].assign(std::size_t(channels[c]->members.size()), false);
         if (mergedAs[c] >= 0) {
             for (const MergedMember &member : merge.channels.at(mergedAs[c]).members)
                 if (member.previous >= 0)
-                    kept[std::size_t(member.previous)] = true;
+                    stays[c][std::size_t(member.previous)] = true;
         } else {
-            m_droppedChannels.insert(channel);
-        }
-        for (std::size_t m = 0; m < kept.size(); ++m) {
-            if (kept[m])
-                continue;
-            goneByCallsign[channel->members.at(qsizetype(m))].append(gone.size());
-            gone.push_back({channel, int(m)});
+            m_droppedChannels.insert(channels[c]);
         }
     }
 
@@ -69,17 +74,22 @@ TreeMergeSteps::TreeMergeSteps(ChannelTreeModel &model, const TreeMerge &merge) 
     for (qsizetype i = 0; i < merge.channels.size(); ++i) {
         const MergedChannel &merged = merge.channels.at(i);
         Channel *target = merged.previous >= 0 ? channels[std::size_t(merged.previous)] : nullptr;
+        if (merged.unchanged)
+            continue;
         const std::size_t added = m_operations.size();
         if (!target)
             m_operations.push_back({Kind::AddChannel, nullptr, nullptr, i, merged.name, {}});
         for (const MergedMember &member : merged.members) {
             if (member.previous >= 0)
                 continue;
-            auto it = goneByCallsign.find(member.callsign);
-            if (it != goneByCallsign.end() && !it->isEmpty()) {
-                Gone &from = gone[it->takeFirst()];
-                from.moved = true;
-                moves.push_back({Kind::Move, from.channel, target, i, member.callsign, {}});
+            if (member.fromChannel >= 0) {
+                stays[std::size_t(member.fromChannel)][std::size_t(member.fromMember)] = true;
+                moves.push_back({Kind::Move,
+                                 channels[std::size_t(member.fromChannel)],
+                                 target,
+                                 i,
+                                 member.callsign,
+                                 {}});
             } else if (target) {
                 arrivals.push_back({Kind::AddMember, target, nullptr, i, member.callsign, {}});
             } else {
@@ -88,17 +98,20 @@ TreeMergeSteps::TreeMergeSteps(ChannelTreeModel &model, const TreeMerge &merge) 
         }
     }
     m_operations.insert(m_operations.end(), moves.begin(), moves.end());
-    for (const Gone &member : gone) {
-        if (member.moved)
-            continue;
-        m_droppedMembers.insert({member.channel, member.row});
-        if (!m_droppedChannels.contains(member.channel))
-            m_operations.push_back({Kind::RemoveMember,
-                                    member.channel,
-                                    nullptr,
-                                    -1,
-                                    member.channel->members.at(member.row),
-                                    {}});
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        Channel *channel = channels[c];
+        for (std::size_t m = 0; m < stays[c].size(); ++m) {
+            if (stays[c][m])
+                continue;
+            m_droppedMembers.insert({channel, int(m)});
+            if (!m_droppedChannels.contains(channel))
+                m_operations.push_back({Kind::RemoveMember,
+                                        channel,
+                                        nullptr,
+                                        -1,
+                                        channel->members.at(qsizetype(m)),
+                                        {}});
+        }
     }
     for (Channel *channel : channels)
         if (m_droppedChannels.contains(channel))
@@ -121,14 +134,18 @@ bool TreeMergeSteps::removes(const QModelIndex &index) const
     return index.parent().isValid() && m_droppedMembers.contains({channel, index.row()});
 }
 
-bool TreeMergeSteps::step(const EventLoopSlice &slice)
+bool TreeMergeSteps::step(const EventLoopSlice &slice, bool batched)
 {
+    if (isDone())
+        return true;
+    if (batched)
+        m_model.beginChanges();
     // At least one change a turn, however short the turn.
     do {
-        if (isDone())
-            break;
         apply(m_operations[m_next++]);
-    } while (slice.hasTimeLeft());
+    } while (!isDone() && slice.hasTimeLeft());
+    if (batched)
+        m_model.endChanges();
     return isDone();
 }
 

@@ -30,8 +30,9 @@ public:
     // channel does not go. Asked before the first step.
     bool removes(const QModelIndex &index) const;
     bool isDone() const { return m_next >= m_operations.size(); }
-    // One turn's share; true when the merge is whole.
-    bool step(const EventLoopSlice &slice);
+    // One turn's share; true when the merge is whole. Batched: told as one layout change of the
+    // model rather than a row change each (see ChannelTreeModel::beginChanges()).
+    bool step(const EventLoopSlice &slice, bool batched = false);
 
 private:
     enum class Kind

@@ -24,6 +24,14 @@ struct Interval
 };
 constexpr Interval Intervals[] = {{"&15 s", 15}, {"&30 s", 30}, {"1 &min", 60}, {"&5 min", 300}};
 
+// Frees a large value off the UI thread: a report of the largest size takes tens of
+// milliseconds to free.
+template <typename Value> void letGo(Value &&value)
+{
+    auto garbage = std::make_shared<std::decay_t<Value>>(std::forward<Value>(value));
+    lookupThreadPool()->start([garbage]() mutable { garbage.reset(); });
+}
+
 QString now()
 {
     return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
@@ -50,6 +58,7 @@ AutoRefresh::~AutoRefresh()
 {
     m_stopFetch->store(true);
     m_fetch.waitForFinished();
+    m_refreshDiff.waitForFinished();
 }
 
 void AutoRefresh::buildMenus(QMenu &serverMenu)
@@ -129,7 +138,7 @@ void AutoRefresh::refreshStarted()
     m_refreshing = true;
 }
 
-void AutoRefresh::refreshFinished(bool reportComplete)
+void AutoRefresh::refreshFinished(const QString &address, bool reportComplete)
 {
     // The ordinary refresh rebuilt the tree: whatever an automatic one brought is older.
     m_refreshing = false;
@@ -138,8 +147,33 @@ void AutoRefresh::refreshFinished(bool reportComplete)
     m_retry.stop();
     m_mirrorValid = false;
     m_tree.setStale(false);
-    if (reportComplete)
+    if (reportComplete) {
         m_lastGoodTime = now();
+        diffRefresh(address);
+    }
+}
+
+void AutoRefresh::diffRefresh(const QString &address)
+{
+    const ChannelList report = m_tree.channels();
+    const std::optional<ChannelList> previous = m_reports.previousFor(address);
+    letGo(m_reports.add(address, report));
+    if (!previous)
+        return;
+    // Off the UI thread, as an update's is; an update that comes meanwhile waits for it to be
+    // told, so that the diffs come in the reports' order.
+    m_diffingRefresh = true;
+    auto *watcher = new QFutureWatcher<ReportDiff>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, address] {
+        watcher->deleteLater();
+        m_diffingRefresh = false;
+        Q_EMIT reportDiffed(address, watcher->result());
+        applyWhenFree();
+    });
+    m_refreshDiff = QtConcurrent::run(lookupThreadPool(), [previous = *previous, report] {
+        return diffReports(previous, report);
+    });
+    watcher->setFuture(m_refreshDiff);
 }
 
 void AutoRefresh::startFetch()
@@ -156,6 +190,7 @@ void AutoRefresh::startFetch()
     const QString address = m_basestation.basestationAddress();
     const quint16 port = m_port;
     const ChannelList mirror = m_mirror;
+    const std::optional<ChannelList> previous = m_reports.previousFor(address);
     const std::shared_ptr<std::atomic<bool>> stop = m_stopFetch;
     auto *watcher = new QFutureWatcher<Outcome>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, generation] {
@@ -169,7 +204,13 @@ void AutoRefresh::startFetch()
         outcome.address = address;
         outcome.report =
             fetchLiveReport(address, Protocol::TimeLimitMs, port, [stop] { return stop->load(); });
-        outcome.tree = mergeReport(mirror, outcome.report.channels, outcome.report.ok);
+        outcome.diffed = previous.has_value();
+        // The tree is the last whole report, unless a refresh stopped halfway since.
+        std::optional<ReportDiff> diff;
+        if (previous && outcome.report.ok)
+            diff = diffReports(*previous, outcome.report.channels);
+        outcome.tree =
+            mergeReport(mirror, outcome.report.channels, outcome.report.ok, std::move(diff));
         return outcome;
     });
     watcher->setFuture(m_fetch);
@@ -187,7 +228,7 @@ void AutoRefresh::fetched(quint64 generation, Outcome outcome)
 
 void AutoRefresh::applyWhenFree()
 {
-    if (!m_waiting)
+    if (!m_waiting || m_diffingRefresh)
         return;
     if (m_refreshing) {
         m_waiting.reset();
@@ -231,13 +272,13 @@ void AutoRefresh::mergeFinished()
 {
     if (!m_merged)
         return;
-    m_mirror = m_tree.channels();
+    letGo(std::exchange(m_mirror, m_tree.channels()));
     finishApply();
 }
 
 void AutoRefresh::finishApply()
 {
-    const Outcome outcome = std::move(*m_merged);
+    Outcome outcome = std::move(*m_merged);
     m_merged.reset();
     m_tree.setStale(false);
     m_lastGoodTime = now();
@@ -247,6 +288,10 @@ void AutoRefresh::finishApply()
     if (!outcome.tree.moved.isEmpty())
         text += tr(", %1 moved").arg(outcome.tree.moved.size());
     m_messages.show(text + QStringLiteral(", ") + m_lastGoodTime);
+    letGo(m_reports.add(outcome.address, outcome.report.channels));
     Q_EMIT reportApplied(outcome.address, outcome.report.channels);
+    if (outcome.diffed)
+        Q_EMIT reportDiffed(outcome.address, outcome.tree);
+    letGo(std::move(outcome));
     Q_EMIT updateApplied();
 }

@@ -14,6 +14,7 @@
 #include "core/Result.h"
 #include "core/basestation/LiveReport.h"
 #include "core/basestation/Protocol.h"
+#include "core/basestation/ReportDiff.h"
 #include "core/basestation/StatusReportWorker.h"
 #include "core/basestation/TreeMerge.h"
 #include "core/settings/LiveSettings.h"
@@ -56,8 +57,8 @@ public:
 
     // An ordinary refresh starts: an update under way or waiting is dropped.
     void refreshStarted();
-    // The ordinary refresh ended, with a whole report or not.
-    void refreshFinished(bool reportComplete);
+    // The ordinary refresh of the basestation at address ended, with a whole report or not.
+    void refreshFinished(const QString &address, bool reportComplete);
     // The window closes: a fetch still waiting stops, and nothing it brings is applied.
     void abandonUpdate();
 
@@ -69,6 +70,10 @@ Q_SIGNALS:
     void summaryArrived(const ServerSummary &summary);
     // An automatic refresh has changed the tree, or marked it as old when no report came.
     void updateApplied();
+    // A whole report of the basestation at address, by a refresh or an automatic update, and
+    // what changed since the last whole report of the same basestation. None for the first
+    // report, or the first of another basestation.
+    void reportDiffed(const QString &address, const ReportDiff &diff);
 
 private:
     struct Outcome
@@ -76,6 +81,8 @@ private:
         QString address;
         LiveReport report;
         TreeMerge tree;
+        // Whether there was a whole report of the basestation before, which tree tells against.
+        bool diffed = false;
     };
 
     void buildMenus(QMenu &serverMenu);
@@ -89,6 +96,7 @@ private:
     void apply(Outcome outcome);
     void mergeFinished();
     void finishApply();
+    void diffRefresh(const QString &address);
 
     const Settings &m_basestation;
     ChannelTree &m_tree;
@@ -117,5 +125,9 @@ private:
     // The tree as the merge sees it, in the tree's order; rebuilt when not valid.
     ChannelList m_mirror;
     bool m_mirrorValid = false;
+    // The whole reports in turn, each told against the one before.
+    ReportSequence m_reports;
+    QFuture<ReportDiff> m_refreshDiff;
+    bool m_diffingRefresh = false;
     QString m_lastGoodTime;
 };

@@ -87,47 +87,33 @@ void WatchList::toggleWatch()
     m_tree.setWatched(m_settings.watched);
 }
 
-QHash<QString, MemberChange> WatchList::watchedPresent(const ChannelList &channels) const
+void WatchList::takeDiff(const QString &, const ReportDiff &diff)
 {
-    // Members are matched by their bytes, which a watched name has in one of the two forms the
-    // tree reads; only a match is read as text, to be sure.
-    QSet<QByteArray> forms;
-    for (const QString &callsign : m_settings.watched) {
-        forms.insert(callsign.toUtf8());
-        forms.insert(callsign.toLatin1());
-    }
-    QHash<QString, MemberChange> present;
-    for (const ChannelEntry &channel : channels) {
-        for (const QByteArray &member : channel.members) {
-            if (!forms.contains(member))
-                continue;
-            const QString callsign = ChannelTree::textFromWire(member);
-            if (m_settings.isWatched(callsign) && !present.contains(callsign))
-                present.insert(callsign, MemberChange{member, channel.name, {}});
-        }
-    }
-    return present;
-}
-
-void WatchList::takeReport(const QString &address, const ChannelList &channels)
-{
-    const bool sameBasestation = m_last && address == m_address;
-    const std::optional<ChannelList> previous = std::exchange(m_last, channels);
-    m_address = address;
-    if (!sameBasestation || m_settings.watched.isEmpty())
+    if (m_settings.watched.isEmpty())
         return;
-    const QHash<QString, MemberChange> before = watchedPresent(*previous);
-    const QHash<QString, MemberChange> now = watchedPresent(channels);
+    // Onto the basestation and off it: a node in one channel more or less, of a callsign that
+    // stays in another, is neither. A watched name is text; the first node of it is told.
+    const auto watchedOf = [this](const QList<MemberChange> &changes) {
+        QHash<QString, MemberChange> watched;
+        for (const MemberChange &change : changes) {
+            if (change.elsewhere)
+                continue;
+            const QString callsign = ChannelTree::textFromWire(change.callsign);
+            if (m_settings.isWatched(callsign) && !watched.contains(callsign))
+                watched.insert(callsign, change);
+        }
+        return watched;
+    };
+    const QHash<QString, MemberChange> arrived = watchedOf(diff.came);
+    const QHash<QString, MemberChange> departed = watchedOf(diff.left);
     // In the order of the watch list, which is the user's.
     QList<MemberChange> came;
     QList<MemberChange> left;
     for (const QString &callsign : std::as_const(m_settings.watched)) {
-        const auto wasIn = before.constFind(callsign);
-        const auto isIn = now.constFind(callsign);
-        if (wasIn == before.cend() && isIn != now.cend())
-            came.append(*isIn);
-        else if (wasIn != before.cend() && isIn == now.cend())
-            left.append(*wasIn);
+        if (const auto it = arrived.constFind(callsign); it != arrived.cend())
+            came.append(*it);
+        if (const auto it = departed.constFind(callsign); it != departed.cend())
+            left.append(*it);
     }
     if (came.isEmpty() && left.isEmpty())
         return;

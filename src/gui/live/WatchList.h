@@ -7,7 +7,7 @@
 #include <QHash>
 #include <QObject>
 
-#include "core/basestation/TreeMerge.h"
+#include "core/basestation/ReportDiff.h"
 #include "core/settings/LiveSettings.h"
 
 class ChannelTree;
@@ -36,9 +36,9 @@ public:
         m_joinGameOffered = std::move(offered);
     }
 
-    // A whole report of the basestation at address: tells who of the watched came and left since
-    // the previous report of the same basestation. Another basestation starts the watch afresh.
-    void takeReport(const QString &address, const ChannelList &channels);
+    // What changed between two whole reports of the basestation at address: tells who of the
+    // watched came onto it and who left it.
+    void takeDiff(const QString &address, const ReportDiff &diff);
 
 Q_SIGNALS:
     // A notification was chosen: the window comes forward with the member selected, when the
@@ -48,8 +48,6 @@ Q_SIGNALS:
     void joinChannelAsked(const QByteArray &channel, const QByteArray &callsign);
 
 private:
-    // The watched callsigns on the basestation, each with the first channel it is in.
-    QHash<QString, MemberChange> watchedPresent(const ChannelList &channels) const;
     void addWatchItem();
     void toggleWatch();
     void tellArrivals(const QList<MemberChange> &came);
@@ -64,8 +62,4 @@ private:
     QAction *m_watchSeparator = nullptr;
     QAction *m_watchAction = nullptr;
     std::function<bool()> m_joinGameOffered;
-
-    // The last whole report and its basestation.
-    QString m_address;
-    std::optional<ChannelList> m_last;
 };

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <optional>
 #include <random>
 
 #include <QAbstractItemModelTester>
@@ -42,7 +43,7 @@ void fill(ChannelTreeModel &model, const ChannelList &tree)
 {
     TreeFill filling(model);
     for (const ChannelEntry &channel : tree)
-        filling.add(ChannelBlock{channel.name, channel.name, channel.members});
+        filling.add(ChannelBlock{channel.name, channel.members});
     filling.setComplete();
     while (!filling.step(EventLoopSlice())) {
     }
@@ -79,6 +80,8 @@ private Q_SLOTS:
     void mergeAsRowChanges_data();
     void mergeAsRowChanges();
     void mergeInSlicesMatchesTheReport();
+    void randomUpdatesLeaveTheTreeAsAFreshOne_data();
+    void randomUpdatesLeaveTheTreeAsAFreshOne();
     void newcomersUntilTheNextUpdate();
     void whatTheMergeRemoves();
     void sortOrder_data();
@@ -97,6 +100,7 @@ private Q_SLOTS:
 
 void TestChannelTreeModel::mergeAsRowChanges_data()
 {
+    QTest::addColumn<bool>("batched");
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("report");
     QTest::addColumn<QString>("after");
@@ -105,50 +109,58 @@ void TestChannelTreeModel::mergeAsRowChanges_data()
     QTest::addColumn<QStringList>("followed");
     QTest::addColumn<QStringList>("cameNow");
 
-    QTest::newRow("a member came") << "A:x"
-                                   << "A:x,y"
-                                   << "A:x,y" << QStringList{"A/x>A"} << QStringList{"A/y"};
-    QTest::newRow("a member left") << "A:x,y"
-                                   << "A:x"
-                                   << "A:x" << QStringList{"A/x>A", "A/y>"} << QStringList{};
-    QTest::newRow("a member moved")
-        << "A:x,y;B:z"
-        << "A:x;B:z,y"
-        << "A:x;B:y,z" << QStringList{"A/y>B", "A/x>A", "B/z>B"} << QStringList{};
-    QTest::newRow("moved out of a channel that went")
-        << "A:x;B:y"
-        << "B:y,x"
-        << "B:x,y" << QStringList{"A/x>B", "B/y>B", "A>"} << QStringList{};
-    QTest::newRow("moved into a channel that came")
-        << "A:x,y"
-        << "A:x;C:n,y"
-        << "A:x;C:n,y" << QStringList{"A/y>C", "A/x>A"} << QStringList{"C/n"};
-    QTest::newRow("a channel and its members went")
-        << "A:x;B:y,z"
-        << "A:x"
-        << "A:x" << QStringList{"B/y>", "B/z>", "B>", "A/x>A"} << QStringList{};
-    QTest::newRow("a callsign twice, once left")
-        << "A:x,x,y"
-        << "A:x,y"
-        << "A:x,y" << QStringList{"A/y>A"} << QStringList{};
-    QTest::newRow("everything changed")
-        << "A:a;B:b"
-        << "C:c;D:d"
-        << "C:c;D:d" << QStringList{"A/a>", "B/b>", "A>", "B>"} << QStringList{"C/c", "D/d"};
-    QTest::newRow("arrivals take their sorted places")
-        << "M:b,d"
-        << "M:d,e,c,a,b"
-        << "M:a,b,c,d,e" << QStringList{"M/b>M", "M/d>M"} << QStringList{"M/a", "M/c", "M/e"};
-    QTest::newRow("new channels take their sorted places")
-        << "b:1;d:2"
-        << "d:2;c:3;a:4;b:1"
-        << "a:4;b:1;c:3;d:2" << QStringList{"b/1>b", "d/2>d"} << QStringList{"a/4", "c/3"};
-    QTest::newRow("from an empty tree") << ""
-                                        << "A:x"
-                                        << "A:x" << QStringList{} << QStringList{"A/x"};
-    QTest::newRow("to an empty report") << "A:x"
-                                        << ""
-                                        << "" << QStringList{"A/x>", "A>"} << QStringList{};
+    // Row by row, and a turn's changes told as one layout change.
+    for (const bool batched : {false, true}) {
+        const auto row = [batched](const char *name) -> QTestData & {
+            return QTest::newRow(batched ? qPrintable(QString::fromLatin1(name) +
+                                                      QStringLiteral(", one layout change"))
+                                         : name)
+                   << batched;
+        };
+        row("a member came") << "A:x"
+                             << "A:x,y"
+                             << "A:x,y" << QStringList{"A/x>A"} << QStringList{"A/y"};
+        row("a member left") << "A:x,y"
+                             << "A:x"
+                             << "A:x" << QStringList{"A/x>A", "A/y>"} << QStringList{};
+        row("a member moved") << "A:x,y;B:z"
+                              << "A:x;B:z,y"
+                              << "A:x;B:y,z" << QStringList{"A/y>B", "A/x>A", "B/z>B"}
+                              << QStringList{};
+        row("moved out of a channel that went")
+            << "A:x;B:y"
+            << "B:y,x"
+            << "B:x,y" << QStringList{"A/x>B", "B/y>B", "A>"} << QStringList{};
+        row("moved into a channel that came")
+            << "A:x,y"
+            << "A:x;C:n,y"
+            << "A:x;C:n,y" << QStringList{"A/y>C", "A/x>A"} << QStringList{"C/n"};
+        row("a channel and its members went")
+            << "A:x;B:y,z"
+            << "A:x"
+            << "A:x" << QStringList{"B/y>", "B/z>", "B>", "A/x>A"} << QStringList{};
+        row("a callsign twice, once left") << "A:x,x,y"
+                                           << "A:x,y"
+                                           << "A:x,y" << QStringList{"A/y>A"} << QStringList{};
+        row("everything changed") << "A:a;B:b"
+                                  << "C:c;D:d"
+                                  << "C:c;D:d" << QStringList{"A/a>", "B/b>", "A>", "B>"}
+                                  << QStringList{"C/c", "D/d"};
+        row("arrivals take their sorted places")
+            << "M:b,d"
+            << "M:d,e,c,a,b"
+            << "M:a,b,c,d,e" << QStringList{"M/b>M", "M/d>M"} << QStringList{"M/a", "M/c", "M/e"};
+        row("new channels take their sorted places")
+            << "b:1;d:2"
+            << "d:2;c:3;a:4;b:1"
+            << "a:4;b:1;c:3;d:2" << QStringList{"b/1>b", "d/2>d"} << QStringList{"a/4", "c/3"};
+        row("from an empty tree") << ""
+                                  << "A:x"
+                                  << "A:x" << QStringList{} << QStringList{"A/x"};
+        row("to an empty report") << "A:x"
+                                  << ""
+                                  << "" << QStringList{"A/x>", "A>"} << QStringList{};
+    }
 }
 
 void TestChannelTreeModel::mergeAsRowChanges()
@@ -158,12 +170,15 @@ void TestChannelTreeModel::mergeAsRowChanges()
     QFETCH(QString, after);
     QFETCH(QStringList, followed);
     QFETCH(QStringList, cameNow);
+    QFETCH(bool, batched);
 
     ChannelTreeModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     fill(model, treeOf(before));
+    // A proxy follows row changes only: batches are made while none is in use.
     ChannelFilterProxy proxy;
-    proxy.setSourceModel(&model);
+    if (!batched)
+        proxy.setSourceModel(&model);
     QAbstractItemModelTester proxyTester(&proxy,
                                          QAbstractItemModelTester::FailureReportingMode::QtTest);
 
@@ -184,11 +199,13 @@ void TestChannelTreeModel::mergeAsRowChanges()
     QVERIFY(TreeMergeSteps::fits(model, merge));
     model.beginUpdate();
     TreeMergeSteps steps(model, merge);
-    while (!steps.step(EventLoopSlice())) {
+    // Batched, the whole merge is one layout change: the indexes follow every change in it.
+    while (!steps.step(EventLoopSlice(), batched)) {
     }
 
     QCOMPARE(textOf(model), after);
-    QCOMPARE(textOf(proxy), after);
+    if (!batched)
+        QCOMPARE(textOf(proxy), after);
     QCOMPARE(newcomers(model), cameNow);
     for (qsizetype i = 0; i < followed.size(); ++i) {
         const QString where = followed.at(i).section(QLatin1Char('>'), 1);
@@ -268,6 +285,126 @@ void TestChannelTreeModel::mergeInSlicesMatchesTheReport()
     QCOMPARE(textOf(model), textOf(expected));
 }
 
+namespace {
+
+// The report after one update of a few random changes: arrivals (some with a callsign that
+// differs from another only in case, or one already in another channel), departures, moves,
+// a renamed channel, an emptied one, one gone and one new.
+ChannelList changed(ChannelList report, std::mt19937 &random, int update)
+{
+    const auto any = [&random](qsizetype size) {
+        return qsizetype(random() % quint32(size));
+    };
+    for (int change = 0; change < 12; ++change) {
+        if (report.isEmpty())
+            report.append(ChannelEntry{"ch-new" + QByteArray::number(update), {}});
+        ChannelEntry &channel = report[any(report.size())];
+        switch (random() % 9) {
+        case 0:
+        case 1:
+            channel.members.append("n" + QByteArray::number(update) + "-" +
+                                   QByteArray::number(change));
+            break;
+        case 2:
+            if (!channel.members.isEmpty())
+                channel.members.append(channel.members.at(any(channel.members.size())).toUpper());
+            break;
+        case 3:
+            if (!channel.members.isEmpty())
+                report[any(report.size())].members.append(
+                    channel.members.at(any(channel.members.size())));
+            break;
+        case 4:
+            if (!channel.members.isEmpty())
+                channel.members.removeAt(any(channel.members.size()));
+            break;
+        case 5:
+            if (!channel.members.isEmpty())
+                report[any(report.size())].members.append(
+                    channel.members.takeAt(any(channel.members.size())));
+            break;
+        case 6:
+            channel.name += "r";
+            break;
+        case 7:
+            channel.members.clear();
+            break;
+        default:
+            if (random() % 2)
+                report.removeAt(any(report.size()));
+            else
+                report.append(ChannelEntry{"ch-new" + QByteArray::number(update),
+                                           {"n" + QByteArray::number(update)}});
+            break;
+        }
+    }
+    return report;
+}
+
+} // namespace
+
+// After each of 50 updates the tree, and the filter's view of it, is what a refresh would build
+// from the same report, and the model stays sound through every change.
+void TestChannelTreeModel::randomUpdatesLeaveTheTreeAsAFreshOne_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<bool>("batched");
+    QTest::newRow("row changes") << QString() << false;
+    QTest::newRow("a turn's changes as one layout change") << QString() << true;
+    QTest::newRow("under a filter that keeps many") << QStringLiteral("1") << false;
+    QTest::newRow("under a filter that keeps few") << QStringLiteral("n2") << false;
+}
+
+void TestChannelTreeModel::randomUpdatesLeaveTheTreeAsAFreshOne()
+{
+    QFETCH(QString, filter);
+    QFETCH(bool, batched);
+    std::mt19937 random(2027);
+    ChannelList report;
+    for (int c = 0; c < 30; ++c) {
+        ChannelEntry channel{"ch" + QByteArray::number(c), {}};
+        for (int m = 0; m < c % 13; ++m)
+            channel.members.append("m" + QByteArray::number(c * 13 + m));
+        report.append(channel);
+    }
+    ChannelTreeModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    fill(model, report);
+    ChannelFilterProxy proxy;
+    std::optional<QAbstractItemModelTester> proxyTester;
+    if (!filter.isEmpty()) {
+        proxyTester.emplace(&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        proxy.setSourceModel(&model);
+        proxy.setFilterText(filter);
+        QVERIFY(proxy.isApplied());
+    }
+
+    for (int update = 0; update < 50; ++update) {
+        report = changed(report, random, update);
+        const TreeMerge merge = mergeReport(model.content(), report, true);
+        QVERIFY(TreeMergeSteps::fits(model, merge));
+        model.beginUpdate();
+        TreeMergeSteps steps(model, merge);
+        // Every other update a change a turn, so that batches of one and of many are made.
+        const EventLoopSlice spent;
+        if (update % 2)
+            QThread::usleep(EventLoopSlice::BudgetNs / 1000 + 500);
+        while (!steps.step(update % 2 ? spent : EventLoopSlice(), batched)) {
+        }
+
+        ChannelTreeModel fresh;
+        fill(fresh, report);
+        QCOMPARE(textOf(model), textOf(fresh));
+        if (!filter.isEmpty()) {
+            ChannelFilterProxy expected;
+            expected.setSourceModel(&fresh);
+            expected.setFilterText(filter);
+            QVERIFY(expected.isApplied());
+            QCOMPARE(textOf(proxy), textOf(expected));
+        }
+    }
+}
+
 void TestChannelTreeModel::newcomersUntilTheNextUpdate()
 {
     ChannelTreeModel model;
@@ -282,10 +419,13 @@ void TestChannelTreeModel::newcomersUntilTheNextUpdate()
     };
     update("A:x,y");
     QCOMPARE(newcomers(model), QStringList{"A/y"});
-    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy faded(&model, &ChannelTreeModel::newcomersFaded);
     update("A:x,y");
     QCOMPARE(newcomers(model), QStringList{});
-    QVERIFY(!changed.isEmpty());
+    QCOMPARE(faded.size(), 1);
+    // Nobody came: nothing fades at the next update.
+    update("A:x,y");
+    QCOMPARE(faded.size(), 1);
     update("A:x,y;B:z");
     QCOMPARE(newcomers(model), QStringList{"B/z"});
     model.forgetNewcomers();
@@ -357,8 +497,8 @@ void TestChannelTreeModel::channelIndexesFollowTheSort()
     ChannelTreeModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     TreeFill filling(model);
-    filling.add(ChannelBlock{"zulu", "zulu", {"z2", "z1"}});
-    filling.add(ChannelBlock{"alpha", "alpha", {"a1"}});
+    filling.add(ChannelBlock{"zulu", {"z2", "z1"}});
+    filling.add(ChannelBlock{"alpha", {"a1"}});
     filling.step(EventLoopSlice());
     // In report order until every channel has come, members too.
     QCOMPARE(textOf(model), QStringLiteral("zulu:z2,z1;alpha:a1"));
@@ -484,7 +624,7 @@ void TestChannelTreeModel::filterOverManyTurns()
     QCOMPARE(proxy.rowCount(), 0);
     TreeFill filling(model);
     for (const ChannelEntry &channel : tree)
-        filling.add(ChannelBlock{channel.name, channel.name, channel.members});
+        filling.add(ChannelBlock{channel.name, channel.members});
     while (filling.hasBlocksWaiting())
         filling.step(EventLoopSlice());
     QTRY_COMPARE(proxy.rowCount(), 3);

@@ -62,6 +62,8 @@ private Q_SLOTS:
     void updateWaitsForTheUser();
     void waitIsLimited();
     void failedFetchMarksTheTreeOld();
+    void refreshAndUpdateTellTheSameChanges_data();
+    void refreshAndUpdateTellTheSameChanges();
     void refreshCommandKeepsItsWay();
     void filterKeepsTheChannelsOpen();
     void refreshDuringAMerge();
@@ -325,6 +327,58 @@ void TestLiveView::failedFetchMarksTheTreeOld()
     QVERIFY(member(QStringLiteral("/Lobby"), QStringLiteral("Mira")));
     QCOMPARE(m_tree->palette().color(QPalette::Active, QPalette::Text), fresh);
     QVERIFY(m_window->statusBar()->currentMessage().startsWith(QStringLiteral("3 came, 1 left")));
+}
+
+// Who came, left and moved since the last whole report is the same whether a refresh or an
+// automatic update brought the report, in the same order; a fetch that failed between the two
+// reports changes nothing.
+void TestLiveView::refreshAndUpdateTellTheSameChanges_data()
+{
+    QTest::addColumn<bool>("byUpdate");
+    QTest::addColumn<bool>("failedBetween");
+    QTest::newRow("a refresh") << false << false;
+    QTest::newRow("an automatic update") << true << false;
+    QTest::newRow("a refresh after one that failed") << false << true;
+    QTest::newRow("an update after one that failed") << true << true;
+}
+
+void TestLiveView::refreshAndUpdateTellTheSameChanges()
+{
+    QFETCH(bool, byUpdate);
+    QFETCH(bool, failedBetween);
+    QList<QByteArray> reports{liveReportOf(Before), liveReportOf(After)};
+    if (failedBetween)
+        reports.insert(1, "HTTP/1.0 503 Service Unavailable\r\n\r\n");
+    startWindow(reports, {});
+    QSignalSpy diffed(m_live, &AutoRefresh::reportDiffed);
+    QSignalSpy applied(m_live, &AutoRefresh::updateApplied);
+    QSignalSpy refreshed(m_window.get(), &MainWindow::refreshFinished);
+    for (int fetch = 0; fetch < (failedBetween ? 2 : 1); ++fetch) {
+        if (byUpdate) {
+            m_live->updateNow();
+            QVERIFY(waitForSignals(applied, fetch + 1, 10000));
+        } else {
+            child<QAction>("refreshAction")->trigger();
+            QVERIFY(waitForSignals(refreshed, fetch + 1, 10000));
+        }
+    }
+    QVERIFY(waitForSignals(diffed, 1, 10000));
+    QCOMPARE(diffed.size(), 1);
+
+    QCOMPARE(diffed.at(0).at(0).toString(), QStringLiteral("127.0.0.1"));
+    const auto diff = diffed.at(0).at(1).value<ReportDiff>();
+    const auto described = [](const QList<MemberChange> &changes) {
+        QStringList result;
+        for (const MemberChange &change : changes)
+            result << QString::fromUtf8(change.callsign + '@' + change.previousChannel + '>' +
+                                        change.channel);
+        return result;
+    };
+    QCOMPARE(described(diff.came),
+             (QStringList{"Mira@>/Lobby", "Newcomer@>/New", "Oskar@>/Racing"}));
+    QCOMPARE(described(diff.left), QStringList{"kestrel@>/Lobby"});
+    QCOMPARE(described(diff.moved), QStringList{});
+    QCOMPARE(diff.memberCount, 7);
 }
 
 // With the filter on, the channels stay open or closed as they were through an automatic
