@@ -21,12 +21,35 @@ void addChanges(QList<PresenceEvent> &events, PresenceKind kind, const QList<Mem
 
 } // namespace
 
+QList<PresenceEvent> presenceChanges(const ChannelList &previous, const ChannelList &report)
+{
+    const TreeMerge merge = mergeReport(previous, report, true);
+    QList<PresenceEvent> events;
+    events.reserve(merge.came.size() + merge.left.size() + merge.moved.size());
+    addChanges(events, PresenceKind::Came, merge.came);
+    addChanges(events, PresenceKind::Left, merge.left);
+    addChanges(events, PresenceKind::Moved, merge.moved);
+    return events;
+}
+
+QList<PresenceEvent> presentMembers(const ChannelList &report)
+{
+    QList<PresenceEvent> events;
+    for (const ChannelEntry &channel : report) {
+        const QString channelText = historyText(channel.name);
+        for (const QByteArray &member : channel.members)
+            events.append({PresenceKind::Present, historyText(member), channelText, {}});
+    }
+    return events;
+}
+
 HistoryBatch HistoryRecorder::record(const QString &basestation, const ChannelList &report,
                                      qint64 time)
 {
     HistoryBatch batch;
     batch.basestation = basestation;
     batch.time = time;
+    batch.report = report;
     for (const ChannelEntry &channel : report)
         batch.members += channel.members.size();
 
@@ -35,18 +58,8 @@ HistoryBatch HistoryRecorder::record(const QString &basestation, const ChannelLi
     // gap happened at a time not known, so it is not recorded as arrivals and departures.
     batch.startsSession =
         previous == m_previous.cend() || time - previous->time > m_gapMs || time < previous->time;
-    if (!batch.startsSession) {
-        const TreeMerge merge = mergeReport(previous->report, report, true);
-        addChanges(batch.events, PresenceKind::Came, merge.came);
-        addChanges(batch.events, PresenceKind::Left, merge.left);
-        addChanges(batch.events, PresenceKind::Moved, merge.moved);
-    } else {
-        for (const ChannelEntry &channel : report) {
-            const QString channelText = historyText(channel.name);
-            for (const QByteArray &member : channel.members)
-                batch.events.append({PresenceKind::Present, historyText(member), channelText, {}});
-        }
-    }
+    batch.events = batch.startsSession ? presentMembers(report)
+                                       : presenceChanges(previous->report, report);
     m_previous.insert(basestation, {report, time});
     return batch;
 }
