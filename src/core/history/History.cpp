@@ -141,6 +141,7 @@ void History::reportFailure(const QString &message)
     if (m_failed)
         return;
     m_failed = true;
+    m_failure = message;
     Q_EMIT failed(message);
 }
 

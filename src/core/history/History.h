@@ -27,6 +27,8 @@ public:
     ~History() override;
 
     bool hasFailed() const { return m_failed; }
+    // The first failure's message, once there was one.
+    QString failure() const { return m_failure; }
     // The clock the history records and prunes by; tests set one of their own.
     void setClock(std::function<qint64()> clock);
     qint64 now() const;
@@ -75,6 +77,7 @@ private:
     QThread m_thread;
     HistoryWriter *m_writer = nullptr;
     bool m_failed = false;
+    QString m_failure;
     // Written on the history's thread before any answer that reads it is sent.
     QString m_openError;
 };
