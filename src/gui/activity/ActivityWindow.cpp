@@ -311,12 +311,10 @@ void ActivityWindow::reload()
     auto failedOr = [this, generation](const auto &answer, auto show) {
         if (generation != m_generation)
             return;
-        if (answer) {
+        if (answer)
             show(*answer);
-        } else {
-            m_failureLabel->setText(answer.error());
-            m_failureLabel->show();
-        }
+        else
+            setFailure(answer.error());
         answered();
     };
 
@@ -376,6 +374,8 @@ void ActivityWindow::showLog(const QList<LogEntry> &entries, qint64 now)
     // Rows added above what the user scrolled to push it down: the view stays on it. At the top
     // it stays at the top, showing the newest.
     if (added > 0 && scrolled > 0) {
+        // The view lays the new rows out later; the scroll range must hold them first.
+        m_logView->doItemsLayout();
         const int rowHeight = m_logView->sizeHintForRow(0);
         bar->setValue(scrolled + (m_logView->verticalScrollMode() == QAbstractItemView::ScrollPerItem
                                       ? added

@@ -58,7 +58,8 @@ QString MemberCountChart::countsByHour() const
     QString label;
     auto flush = [&] {
         if (hour >= 0)
-            lines << tr("%1: %n member(s)", nullptr, most).arg(label);
+            lines << (most == 1 ? tr("%1: 1 member").arg(label)
+                                : tr("%1: %2 members").arg(label).arg(most));
     };
     for (const CountPoint &point : m_points) {
         const qint64 thisHour = point.time / (3600 * 1000);
