@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <atomic>
 #include <ctime>
 
 #include <QSqlDatabase>
@@ -88,6 +89,14 @@ private Q_SLOTS:
     void historyReportsAFailureOnce();
     void historyRecordsAndAnswersOffTheCallersThread();
     void historyDeletesOldEntriesWhenFirstOpened();
+    void callsignsDifferingInCaseAreTwoPeople();
+    void twoCopiesRecordABasestationOnce();
+    void clearInOneCopyIsNoticedByTheOther();
+    void pruneGoesInSlicesAndGivesTheSpaceBack();
+    void aCopyRunningForDaysKeepsPruning();
+    void upgrade_data();
+    void upgrade();
+    void upgradeIsToldOnce();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -546,6 +555,244 @@ void TestHistory::historyDeletesOldEntriesWhenFirstOpened()
         });
     QTRY_VERIFY(answered);
     QCOMPARE(log, QStringList{"left recent@Lobby"});
+}
+
+void TestHistory::callsignsDifferingInCaseAreTwoPeople()
+{
+    HistoryStore store(path(), QStringLiteral("case"));
+    recordAll(store, {{0, {"Lobby:Mira"}}, {1, {"Lobby:Mira,mira"}}, {2, {"Lobby:mira"}}});
+    QStringList shown;
+    const auto log = store.log(Base, {}, 10);
+    for (const LogEntry &entry : *log)
+        shown << described(entry.event);
+    QCOMPARE(shown, (QStringList{"left Mira@Lobby", "came mira@Lobby"}));
+    const auto upper = store.lastSeen(Base, QStringLiteral("Mira"), monday() + 3 * Minute);
+    const auto lower = store.lastSeen(Base, QStringLiteral("mira"), monday() + 3 * Minute);
+    QVERIFY(!upper->onNow);
+    QCOMPARE(upper->time, monday() + 2 * Minute);
+    QVERIFY(lower->onNow);
+}
+
+void TestHistory::twoCopiesRecordABasestationOnce()
+{
+    HistoryStore first(path(), QStringLiteral("first"));
+    HistoryStore second(path(), QStringLiteral("second"));
+    HistoryRecorder one;
+    HistoryRecorder two;
+    const QList<QStringList> reports{{"Lobby:alice"}, {"Lobby:alice,bob"}, {"Lobby:bob"}};
+    for (int minute = 0; minute < reports.size(); ++minute) {
+        const ChannelList report = channels(reports.at(minute));
+        const qint64 time = monday() + minute * Minute;
+        QCOMPARE(*first.write(one.record(Base, report, time)), HistoryStore::Written::Recorded);
+        QCOMPARE(*second.write(two.record(Base, report, time + 1000)),
+                 HistoryStore::Written::LeftToAnotherCopy);
+    }
+    QStringList shown;
+    const auto log = second.log(Base, {}, 10);
+    for (const LogEntry &entry : *log)
+        shown << described(entry.event);
+    QCOMPARE(shown, (QStringList{"left alice@Lobby", "came bob@Lobby"}));
+
+    // The first copy stops renewing its lease: the second takes over once it has run out.
+    const qint64 later = monday() + 2 * Minute + HistoryStore::LeaseMs / 2;
+    QCOMPARE(*second.write(two.record(Base, channels({"Lobby:bob"}), later)),
+             HistoryStore::Written::LeftToAnotherCopy);
+    const qint64 expired = monday() + 3 * Minute + HistoryStore::LeaseMs;
+    QCOMPARE(*second.write(two.record(Base, channels({"Lobby:bob,carol"}), expired)),
+             HistoryStore::Written::Recorded);
+    QVERIFY(second.lastSeen(Base, QStringLiteral("carol"), expired)->onNow);
+    // A copy that closes hands over at once.
+    first.releaseLeases();
+    HistoryStore third(path(), QStringLiteral("third"));
+    second.releaseLeases();
+    HistoryRecorder three;
+    QCOMPARE(*third.write(three.record(Base, channels({"Lobby:dave"}), expired + Minute)),
+             HistoryStore::Written::Recorded);
+}
+
+void TestHistory::clearInOneCopyIsNoticedByTheOther()
+{
+    HistoryStore recording(path(), QStringLiteral("recording"));
+    HistoryStore clearing(path(), QStringLiteral("clearing"));
+    HistoryRecorder recorder;
+    auto write = [&](const QStringList &report, qint64 minute) {
+        return bool(recording.write(recorder.record(Base, channels(report), monday() + minute * Minute)));
+    };
+    QVERIFY(write({"Lobby:alice"}, 0));
+    QVERIFY(write({"Lobby:alice,bob"}, 1));
+    QVERIFY(clearing.clear());
+    QVERIFY(!clearing.lastSeen(Base, QStringLiteral("alice"), monday() + 2 * Minute)->known);
+    // The recording copy's next report starts afresh: everyone there is on now.
+    QVERIFY(write({"Lobby:alice,bob"}, 2));
+    for (const QString &callsign : {QStringLiteral("alice"), QStringLiteral("bob")}) {
+        const auto seen = clearing.lastSeen(Base, callsign, monday() + 2 * Minute);
+        QVERIFY(seen->known);
+        QVERIFY(seen->onNow);
+    }
+    QVERIFY(clearing.log(Base, {}, 10)->isEmpty());
+    QVERIFY(write({"Lobby:bob"}, 3));
+    QCOMPARE(clearing.log(Base, {}, 10)->size(), 1);
+    const auto strip = clearing.weekStrip(Base, QStringLiteral("alice"), monday(), monday() + Day - 1);
+    QCOMPARE(strip->at(0).at(0).on, 1);
+}
+
+void TestHistory::pruneGoesInSlicesAndGivesTheSpaceBack()
+{
+    HistoryStore store(path(), QStringLiteral("slices"));
+    // A day of a busy evening long ago, then one recent report.
+    HistoryRecorder recorder;
+    for (int minute = 0; minute < 60; ++minute) {
+        QStringList members;
+        for (int i = 0; i < 200; ++i)
+            members << QStringLiteral("member-%1-%2").arg(minute).arg(i);
+        QVERIFY(store.write(recorder.record(
+            Base, channels({QStringLiteral("Lobby:") + members.join(u',')}), monday() + minute * Minute)));
+    }
+    HistoryRecorder recent;
+    QVERIFY(store.write(recent.record(Base, channels({"Lobby:new"}), monday() + 100 * Day)));
+    const auto fileSize = [this] {
+        return QFileInfo(path()).size() + QFileInfo(path() + QStringLiteral("-wal")).size();
+    };
+    const qint64 before = fileSize();
+    int slices = 0;
+    for (;;) {
+        const Result<bool> more = store.pruneSlice(monday() + 10 * Day, 1000);
+        QVERIFY2(bool(more), qPrintable(more.error()));
+        ++slices;
+        // A query between two slices is answered.
+        QVERIFY(store.lastSeen(Base, QStringLiteral("new"), monday() + 100 * Day)->known);
+        if (!*more)
+            break;
+    }
+    QVERIFY2(slices >= 12, qPrintable(QString::number(slices)));
+    QVERIFY(!store.lastSeen(Base, QStringLiteral("member-0-0"), monday() + 100 * Day)->known);
+    QVERIFY(store.log(Base, {}, 10)->isEmpty());
+    QCOMPARE(store.counts(Base, 0, monday() + 200 * Day)->size(), 1);
+    const qint64 after = fileSize();
+    QVERIFY2(after < before / 4, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+    QCOMPARE(QFileInfo(path() + QStringLiteral("-wal")).size(), 0);
+}
+
+void TestHistory::aCopyRunningForDaysKeepsPruning()
+{
+    // Read by the history's thread as well.
+    std::atomic<qint64> now = monday();
+    History history(path());
+    history.setClock([&now] { return now.load(); });
+    QSignalSpy recorded(&history, &History::recorded);
+    // 100 days, a report every six hours while the copy runs in the tray.
+    for (int hour = 0; hour < 100 * 24; hour += 6) {
+        now = monday() + hour * Hour;
+        history.record(Base, channels({QStringLiteral("Lobby:day-%1").arg(hour / 24)}));
+    }
+    QVERIFY(waitForSignals(recorded, 400, 20000));
+    // Asked until the last prune has come through: what is older than the days kept is gone.
+    bool firstKnown = true;
+    bool lastKnown = false;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            bool answered = false;
+            history.ask<LastSeen>(
+                this,
+                [&](HistoryStore &store) {
+                    firstKnown = store.lastSeen(Base, QStringLiteral("day-0"), now)->known;
+                    lastKnown = store.lastSeen(Base, QStringLiteral("day-99"), now)->known;
+                    return Result<LastSeen>(LastSeen{});
+                },
+                [&](const Result<LastSeen> &) { answered = true; });
+            while (!answered)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            return !firstKnown;
+        }(),
+        10000);
+    QVERIFY(lastKnown);
+}
+
+void TestHistory::upgrade_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("a file of the first layout is converted") << "first" << true;
+    QTest::newRow("a file of a later version is left alone") << "later" << false;
+    QTest::newRow("a conversion that fails leaves the file") << "broken" << false;
+}
+
+void TestHistory::upgrade()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, opens);
+
+    if (kind == QLatin1String("first")) {
+        QVERIFY(QFile::copy(QStringLiteral(TARNBY_TEST_DATA_DIR "/history/history-first-schema.sqlite"), path()));
+    } else {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("make"));
+        db.setDatabaseName(path());
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        if (kind == QLatin1String("later")) {
+            QVERIFY(query.exec(QStringLiteral("CREATE TABLE stays(x)")));
+            QVERIFY(query.exec(QStringLiteral("PRAGMA user_version=%1").arg(HistoryStore::SchemaVersion + 1)));
+        } else {
+            // Events without the columns the conversion reads.
+            QVERIFY(query.exec(QStringLiteral("CREATE TABLE events(x)")));
+            QVERIFY(query.exec(QStringLiteral("INSERT INTO events VALUES(1)")));
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("make"));
+    }
+    const QByteArray bytes = readFileBytes(path());
+    HistoryStore store(path(), QStringLiteral("upgrade"));
+    const Result<> opened = store.open();
+    QCOMPARE(bool(opened), opens);
+    if (!opens) {
+        QVERIFY2(opened.error().contains(path()), qPrintable(opened.error()));
+        QCOMPARE(readFileBytes(path()), bytes);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("history.sqlite")});
+        return;
+    }
+    QVERIFY(!store.upgradeNote().isEmpty());
+    // Everything the first layout held reads the same: the log, last seen and the counts.
+    const qint64 evening = monday() + 20 * Hour;
+    QStringList shown;
+    const auto log = store.log(Base, {}, 20);
+    for (const LogEntry &entry : *log)
+        shown << QStringLiteral("%1 %2").arg((entry.time - evening) / Minute).arg(described(entry.event));
+    QCOMPARE(shown, (QStringList{"1441 came Mira@Ladder", "1441 left ann@Lobby", "3 came ben@Ladder",
+                                 "3 left ann@Lobby", "2 moved Mira@Lobby>Ladder", "1 came mira@Lobby"}));
+    const qint64 now = evening + Day + 2 * Minute;
+    const auto upper = store.lastSeen(Base, QStringLiteral("Mira"), now);
+    QVERIFY(upper->onNow);
+    QCOMPARE(upper->channel, QStringLiteral("Ladder"));
+    const auto lower = store.lastSeen(Base, QStringLiteral("mira"), now);
+    QVERIFY(!lower->onNow);
+    QCOMPARE(lower->time, evening + 3 * Minute);
+    QCOMPARE(store.counts(Base, 0, now)->size(), 6);
+    QCOMPARE(store.counts(QStringLiteral("other.example"), 0, now)->size(), 1);
+    QVERIFY(store.lastSeen(QStringLiteral("other.example"), QStringLiteral("zed"), now)->known);
+    // And it goes on recording.
+    HistoryRecorder recorder;
+    QVERIFY(store.write(recorder.record(Base, channels({"Lobby:new"}), now)));
+}
+
+void TestHistory::upgradeIsToldOnce()
+{
+    QVERIFY(QFile::copy(QStringLiteral(TARNBY_TEST_DATA_DIR "/history/history-first-schema.sqlite"), path()));
+    QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner);
+    {
+        History history(path());
+        QSignalSpy upgraded(&history, &History::upgraded);
+        history.record(QStringLiteral("x"), channels({"Lobby:a"}));
+        QVERIFY(waitForSignals(upgraded, 1, 5000));
+        QVERIFY(upgraded.first().first().toString().contains(QStringLiteral("up to date")));
+    }
+    History again(path());
+    QSignalSpy upgraded(&again, &History::upgraded);
+    QSignalSpy recorded(&again, &History::recorded);
+    again.record(QStringLiteral("x"), channels({"Lobby:a"}));
+    QVERIFY(waitForSignals(recorded, 1, 5000));
+    QCOMPARE(upgraded.size(), 0);
+    QVERIFY(!again.hasFailed());
 }
 
 QTEST_GUILESS_MAIN(TestHistory)

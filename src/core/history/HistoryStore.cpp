@@ -284,12 +284,15 @@ Result<> HistoryStore::open()
     // With WAL a second copy reads and writes beside this one, and NORMAL keeps the file sound
     // after a crash (at worst the last reports are lost). The log is cut back after a
     // checkpoint so that it stays small.
+    // Freed pages can go back to the file system only when this is set before any table, and
+    // before the file is switched to WAL.
+    if (layout == 0 && !db->exec("PRAGMA auto_vacuum=INCREMENTAL"))
+        return fail(QStringLiteral("Unable to open"), db->error());
     if (!db->exec("PRAGMA journal_mode=WAL") || !db->exec("PRAGMA synchronous=NORMAL") ||
         !db->exec("PRAGMA journal_size_limit=4194304"))
         return fail(QStringLiteral("Unable to open"), db->error());
     if (layout == 0) {
-        // Freed pages can go back to the file system only when this is set before any table.
-        bool made = db->exec("PRAGMA auto_vacuum=INCREMENTAL") && db->exec("BEGIN IMMEDIATE");
+        bool made = db->exec("BEGIN IMMEDIATE");
         // Another copy may have made the tables meanwhile.
         if (made && layoutOf(db->handle()) == 0) {
             for (const char *statement : Schema)
@@ -650,9 +653,13 @@ Result<bool> HistoryStore::pruneSlice(qint64 before, int rows)
     Statement vacuum(db, "PRAGMA incremental_vacuum(256)");
     while (vacuum.next()) {
     }
+    // Only a file made with incremental vacuum can give its pages back; one made otherwise
+    // keeps them for its own later use.
+    Statement mode(db, "PRAGMA auto_vacuum");
     Statement freeList(db, "PRAGMA freelist_count");
-    if (freeList.next() && freeList.integer(0) > 0)
+    if (mode.next() && mode.integer(0) == 2 && freeList.next() && freeList.integer(0) > 0)
         return true;
+    mode.reset();
     freeList.reset();
     m_db->exec("PRAGMA wal_checkpoint(TRUNCATE)");
     m_pruned = true;
