@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTARNBY_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench -j2 --target bench_query bench_refresh bench_live bench_startup bench_history
+cmake --build build-bench -j2 --target bench_query bench_refresh bench_live bench_startup bench_history \
+    bench_historysize
 
 echo "| step | input | median | floor (median) | ratio | target | |"
 echo "|---|---|---|---|---|---|---|"
@@ -16,3 +17,4 @@ build-bench/bench/bench_refresh
 build-bench/bench/bench_live
 build-bench/bench/bench_startup
 build-bench/bench/bench_history
+build-bench/bench/bench_historysize

@@ -249,9 +249,11 @@ void TestHistory::lastSeen_data()
     QTest::newRow("back after a gap")
         << later << "alice" << true << true << 130LL << "Lobby" << -1LL;
     // "Mira" and "mira" are two people: each has a last seen of their own.
-    const QList<Report> twoSpellings{{0, {"Lobby:Mira,mira"}}, {5, {"Lobby:mira"}}, {9, {"Lobby:mira"}}};
+    const QList<Report> twoSpellings{
+        {0, {"Lobby:Mira,mira"}}, {5, {"Lobby:mira"}}, {9, {"Lobby:mira"}}};
     QTest::newRow("Mira left") << twoSpellings << "Mira" << true << false << 5LL << "Lobby" << -1LL;
-    QTest::newRow("mira stayed") << twoSpellings << "mira" << true << true << 9LL << "Lobby" << -1LL;
+    QTest::newRow("mira stayed") << twoSpellings << "mira" << true << true << 9LL << "Lobby"
+                                 << -1LL;
 }
 
 void TestHistory::lastSeen()
@@ -338,9 +340,8 @@ void TestHistory::weekStrip_data()
         << three << group << 0 << QStringList{"1 20 0/1", "1 21 0/1", "1 22 0/1"};
     QTest::newRow("at least two: Mira with Ben at 20, with Ann at 21")
         << three << group << 2 << QStringList{"1 20 1/1", "1 21 1/1", "1 22 0/1"};
-    QTest::newRow("Ann and Ben never met")
-        << three << QStringList{"Ann", "Ben"} << 2
-        << QStringList{"1 20 0/1", "1 21 0/1", "1 22 0/1"};
+    QTest::newRow("Ann and Ben never met") << three << QStringList{"Ann", "Ben"} << 2
+                                           << QStringList{"1 20 0/1", "1 21 0/1", "1 22 0/1"};
     QTest::newRow("at least one of them")
         << three << group << 1 << QStringList{"1 20 1/1", "1 21 1/1", "1 22 0/1"};
 }
@@ -616,7 +617,8 @@ void TestHistory::clearInOneCopyIsNoticedByTheOther()
     HistoryStore clearing(path(), QStringLiteral("clearing"));
     HistoryRecorder recorder;
     auto write = [&](const QStringList &report, qint64 minute) {
-        return bool(recording.write(recorder.record(Base, channels(report), monday() + minute * Minute)));
+        return bool(
+            recording.write(recorder.record(Base, channels(report), monday() + minute * Minute)));
     };
     QVERIFY(write({"Lobby:alice"}, 0));
     QVERIFY(write({"Lobby:alice,bob"}, 1));
@@ -632,7 +634,8 @@ void TestHistory::clearInOneCopyIsNoticedByTheOther()
     QVERIFY(clearing.log(Base, {}, 10)->isEmpty());
     QVERIFY(write({"Lobby:bob"}, 3));
     QCOMPARE(clearing.log(Base, {}, 10)->size(), 1);
-    const auto strip = clearing.weekStrip(Base, QStringLiteral("alice"), monday(), monday() + Day - 1);
+    const auto strip =
+        clearing.weekStrip(Base, QStringLiteral("alice"), monday(), monday() + Day - 1);
     QCOMPARE(strip->at(0).at(0).on, 1);
 }
 
@@ -645,8 +648,9 @@ void TestHistory::pruneGoesInSlicesAndGivesTheSpaceBack()
         QStringList members;
         for (int i = 0; i < 200; ++i)
             members << QStringLiteral("member-%1-%2").arg(minute).arg(i);
-        QVERIFY(store.write(recorder.record(
-            Base, channels({QStringLiteral("Lobby:") + members.join(u',')}), monday() + minute * Minute)));
+        QVERIFY(store.write(
+            recorder.record(Base, channels({QStringLiteral("Lobby:") + members.join(u',')}),
+                            monday() + minute * Minute)));
     }
     HistoryRecorder recent;
     QVERIFY(store.write(recent.record(Base, channels({"Lobby:new"}), monday() + 100 * Day)));
@@ -723,15 +727,18 @@ void TestHistory::upgrade()
     QFETCH(bool, opens);
 
     if (kind == QLatin1String("first")) {
-        QVERIFY(QFile::copy(QStringLiteral(TARNBY_TEST_DATA_DIR "/history/history-first-schema.sqlite"), path()));
+        QVERIFY(QFile::copy(
+            QStringLiteral(TARNBY_TEST_DATA_DIR "/history/history-first-schema.sqlite"), path()));
     } else {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("make"));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("make"));
         db.setDatabaseName(path());
         QVERIFY(db.open());
         QSqlQuery query(db);
         if (kind == QLatin1String("later")) {
             QVERIFY(query.exec(QStringLiteral("CREATE TABLE stays(x)")));
-            QVERIFY(query.exec(QStringLiteral("PRAGMA user_version=%1").arg(HistoryStore::SchemaVersion + 1)));
+            QVERIFY(query.exec(
+                QStringLiteral("PRAGMA user_version=%1").arg(HistoryStore::SchemaVersion + 1)));
         } else {
             // Events without the columns the conversion reads.
             QVERIFY(query.exec(QStringLiteral("CREATE TABLE events(x)")));
@@ -748,7 +755,8 @@ void TestHistory::upgrade()
     if (!opens) {
         QVERIFY2(opened.error().contains(path()), qPrintable(opened.error()));
         QCOMPARE(readFileBytes(path()), bytes);
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("history.sqlite")});
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
+                 QStringList{QStringLiteral("history.sqlite")});
         return;
     }
     QVERIFY(!store.upgradeNote().isEmpty());
@@ -757,9 +765,12 @@ void TestHistory::upgrade()
     QStringList shown;
     const auto log = store.log(Base, {}, 20);
     for (const LogEntry &entry : *log)
-        shown << QStringLiteral("%1 %2").arg((entry.time - evening) / Minute).arg(described(entry.event));
-    QCOMPARE(shown, (QStringList{"1441 came Mira@Ladder", "1441 left ann@Lobby", "3 came ben@Ladder",
-                                 "3 left ann@Lobby", "2 moved Mira@Lobby>Ladder", "1 came mira@Lobby"}));
+        shown << QStringLiteral("%1 %2")
+                     .arg((entry.time - evening) / Minute)
+                     .arg(described(entry.event));
+    QCOMPARE(shown,
+             (QStringList{"1441 came Mira@Ladder", "1441 left ann@Lobby", "3 came ben@Ladder",
+                          "3 left ann@Lobby", "2 moved Mira@Lobby>Ladder", "1 came mira@Lobby"}));
     const qint64 now = evening + Day + 2 * Minute;
     const auto upper = store.lastSeen(Base, QStringLiteral("Mira"), now);
     QVERIFY(upper->onNow);
@@ -777,7 +788,8 @@ void TestHistory::upgrade()
 
 void TestHistory::upgradeIsToldOnce()
 {
-    QVERIFY(QFile::copy(QStringLiteral(TARNBY_TEST_DATA_DIR "/history/history-first-schema.sqlite"), path()));
+    QVERIFY(QFile::copy(QStringLiteral(TARNBY_TEST_DATA_DIR "/history/history-first-schema.sqlite"),
+                        path()));
     QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner);
     {
         History history(path());

@@ -42,10 +42,10 @@ public:
             m_store = std::make_unique<HistoryStore>(m_path, QUuid::createUuid().toString());
             m_opened = m_store->open();
             if (m_opened && !m_store->upgradeNote().isEmpty()) {
-                QMetaObject::invokeMethod(&m_history, [history = &m_history,
-                                                       note = m_store->upgradeNote()] {
-                    Q_EMIT history->upgraded(note);
-                });
+                QMetaObject::invokeMethod(&m_history,
+                                          [history = &m_history, note = m_store->upgradeNote()] {
+                                              Q_EMIT history->upgraded(note);
+                                          });
             }
         }
         if (!m_opened) {
@@ -60,12 +60,13 @@ public:
     void pruneWhenDue()
     {
         const qint64 now = m_history.now();
-        if (m_pruning || (m_lastPrune >= 0 && now - m_lastPrune < PruneEveryMs && now >= m_lastPrune))
+        if (m_pruning ||
+            (m_lastPrune >= 0 && now - m_lastPrune < PruneEveryMs && now >= m_lastPrune))
             return;
         m_pruning = true;
         m_lastPrune = now;
-        QMetaObject::invokeMethod(this, [this, before = now - KeepMs] { pruneSlice(before); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, before = now - KeepMs] { pruneSlice(before); }, Qt::QueuedConnection);
     }
 
     HistoryRecorder recorder;
@@ -76,8 +77,8 @@ private:
     {
         const Result<bool> more = m_store->pruneSlice(before);
         if (more && *more) {
-            QMetaObject::invokeMethod(this, [this, before] { pruneSlice(before); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, before] { pruneSlice(before); }, Qt::QueuedConnection);
             return;
         }
         m_pruning = false;
@@ -159,7 +160,8 @@ void History::record(const QString &basestation, const ChannelList &report, qint
         const qint64 started = threadCpuNs();
         Result<> written = Result<>::failure(m_openError);
         if (store) {
-            written = Result<>::from(store->write(writer->recorder.record(basestation, report, time)));
+            written =
+                Result<>::from(store->write(writer->recorder.record(basestation, report, time)));
             // A lost report leaves a hole: the next one starts a fresh stretch.
             if (!written)
                 writer->recorder.forget(basestation);

@@ -58,8 +58,8 @@ HistoryBatch HistoryRecorder::record(const QString &basestation, const ChannelLi
     // gap happened at a time not known, so it is not recorded as arrivals and departures.
     batch.startsSession =
         previous == m_previous.cend() || time - previous->time > m_gapMs || time < previous->time;
-    batch.events = batch.startsSession ? presentMembers(report)
-                                       : presenceChanges(previous->report, report);
+    batch.events =
+        batch.startsSession ? presentMembers(report) : presenceChanges(previous->report, report);
     m_previous.insert(basestation, {report, time});
     return batch;
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <sqlite3.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -11,8 +12,6 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QUuid>
-
-#include <sqlite3.h>
 
 #include "core/history/HistoryRecorder.h"
 
@@ -85,11 +84,10 @@ public:
 
     bool open(const QString &path, bool readOnly)
     {
-        const int flags = readOnly ? SQLITE_OPEN_READONLY
-                                   : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-        const int rc =
-            sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags | SQLITE_OPEN_NOMUTEX,
-                            nullptr);
+        const int flags =
+            readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
+                                       flags | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc == SQLITE_OK)
             sqlite3_busy_timeout(m_db, BusyTimeoutMs);
         return rc == SQLITE_OK;
@@ -98,7 +96,10 @@ public:
     {
         return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
     }
-    bool exec(const char *sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    bool exec(const char *sql)
+    {
+        return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
     sqlite3 *handle() const { return m_db; }
 
 private:
@@ -129,8 +130,7 @@ public:
     Statement &bind(int index, const QString &text)
     {
         const QByteArray utf8 = text.toUtf8();
-        sqlite3_bind_text(m_statement, index, utf8.constData(), int(utf8.size()),
-                          SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
         return *this;
     }
     Statement &bindNull(int index)
@@ -164,10 +164,14 @@ public:
     bool failed() const { return m_failed; }
     void reset() { sqlite3_reset(m_statement); }
     qint64 integer(int column) const { return sqlite3_column_int64(m_statement, column); }
-    bool isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
+    bool isNull(int column) const
+    {
+        return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+    }
     QString text(int column) const
     {
-        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+        const auto *bytes =
+            reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
         return QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, column));
     }
 
@@ -187,6 +191,42 @@ size_t qHash(const StayKey &key, size_t seed = 0)
 {
     return qHashMulti(seed, key.callsign, key.channel);
 }
+
+// The ids of the names in one of the name tables, stored when new.
+class NameTable final
+{
+public:
+    NameTable(sqlite3 *db, const char *add, const char *find, QHash<QString, qint64> &cache)
+        : m_db(db), m_add(db, add), m_find(db, find), m_cache(cache)
+    {}
+
+    // -1 on a failure.
+    qint64 id(const QString &name)
+    {
+        if (const auto found = m_cache.constFind(name); found != m_cache.cend())
+            return *found;
+        if (!m_add.bind(1, name).run())
+            return -1;
+        qint64 id = -1;
+        if (sqlite3_changes(m_db) > 0) {
+            id = sqlite3_last_insert_rowid(m_db);
+        } else {
+            m_find.bind(1, name);
+            if (m_find.next())
+                id = m_find.integer(0);
+            m_find.reset();
+        }
+        if (id > 0)
+            m_cache.insert(name, id);
+        return id;
+    }
+
+private:
+    sqlite3 *m_db;
+    Statement m_add;
+    Statement m_find;
+    QHash<QString, qint64> &m_cache;
+};
 
 } // namespace
 
@@ -289,7 +329,9 @@ Result<> HistoryStore::open()
     if (layout == 0 && !db->exec("PRAGMA auto_vacuum=INCREMENTAL"))
         return fail(QStringLiteral("Unable to open"), db->error());
     if (!db->exec("PRAGMA journal_mode=WAL") || !db->exec("PRAGMA synchronous=NORMAL") ||
-        !db->exec("PRAGMA journal_size_limit=4194304"))
+        !db->exec("PRAGMA journal_size_limit=4194304") ||
+        // Checkpoints small and often: a large one would hold up a write or a prune slice.
+        !db->exec("PRAGMA wal_autocheckpoint=256"))
         return fail(QStringLiteral("Unable to open"), db->error());
     if (layout == 0) {
         bool made = db->exec("BEGIN IMMEDIATE");
@@ -317,13 +359,15 @@ Result<> HistoryStore::upgradeFirstLayout()
     // Written beside the old file and put in its place in one rename: a conversion that fails
     // leaves the old file byte for byte.
     const QString target = m_path + QStringLiteral(".upgrading");
-    for (const QString &stale : {target, target + QStringLiteral("-wal"),
-                                 target + QStringLiteral("-shm"), target + QStringLiteral("-journal")})
+    for (const QString &stale :
+         {target, target + QStringLiteral("-wal"), target + QStringLiteral("-shm"),
+          target + QStringLiteral("-journal")})
         QFile::remove(stale);
     auto failed = [&](const QString &why) {
         QFile::remove(target);
         QFile::remove(target + QStringLiteral("-journal"));
-        return fail(QStringLiteral("Unable to bring up to date"), why + QStringLiteral("; it is left as it was"));
+        return fail(QStringLiteral("Unable to bring up to date"),
+                    why + QStringLiteral("; it is left as it was"));
     };
     qsizetype converted = 0;
     {
@@ -339,26 +383,17 @@ Result<> HistoryStore::upgradeFirstLayout()
                 return failed(fresh.error());
         }
         sqlite3 *db = fresh.handle();
-        Statement intern[3] = {
-            {db, "INSERT OR IGNORE INTO basestations(name) VALUES(?)"},
-            {db, "INSERT OR IGNORE INTO callsigns(name) VALUES(?)"},
-            {db, "INSERT OR IGNORE INTO channels(name) VALUES(?)"},
-        };
-        Statement lookup[3] = {
-            {db, "SELECT id FROM basestations WHERE name = ?"},
-            {db, "SELECT id FROM callsigns WHERE name = ?"},
-            {db, "SELECT id FROM channels WHERE name = ?"},
-        };
         QHash<QString, qint64> ids[3];
-        auto idOf = [&](int table, const QString &name) -> qint64 {
-            if (const auto found = ids[table].constFind(name); found != ids[table].cend())
-                return *found;
-            intern[table].bind(1, name).run();
-            lookup[table].bind(1, name);
-            const qint64 id = lookup[table].next() ? lookup[table].integer(0) : -1;
-            lookup[table].reset();
-            ids[table].insert(name, id);
-            return id;
+        NameTable names[3] = {
+            {db, "INSERT OR IGNORE INTO basestations(name) VALUES(?)",
+             "SELECT id FROM basestations WHERE name = ?", ids[0]},
+            {db, "INSERT OR IGNORE INTO callsigns(name) VALUES(?)",
+             "SELECT id FROM callsigns WHERE name = ?", ids[1]},
+            {db, "INSERT OR IGNORE INTO channels(name) VALUES(?)",
+             "SELECT id FROM channels WHERE name = ?", ids[2]},
+        };
+        auto idOf = [&](int table, const QString &name) {
+            return names[table].id(name);
         };
 
         struct OldSpan
@@ -434,7 +469,8 @@ Result<> HistoryStore::upgradeFirstLayout()
 
         // A count belongs to the span of its basestation that holds its time.
         Statement counts(old.handle(), "SELECT basestation, time, members FROM counts");
-        Statement addCount(db, "INSERT OR REPLACE INTO counts(span, time, members) VALUES(?, ?, ?)");
+        Statement addCount(db,
+                           "INSERT OR REPLACE INTO counts(span, time, members) VALUES(?, ?, ?)");
         while (counts.next()) {
             const qint64 time = counts.integer(1);
             for (const OldSpan &span : spansOf.value(idOf(0, counts.text(0)))) {
@@ -456,7 +492,8 @@ Result<> HistoryStore::upgradeFirstLayout()
             return failed(fresh.error());
     }
     // The old file's own write-ahead log was read into the conversion; it goes with the file.
-    if (std::rename(QFile::encodeName(target).constData(), QFile::encodeName(m_path).constData()) != 0)
+    if (std::rename(QFile::encodeName(target).constData(), QFile::encodeName(m_path).constData()) !=
+        0)
         return failed(QString::fromLocal8Bit(strerror(errno)));
     QFile::remove(m_path + QStringLiteral("-wal"));
     QFile::remove(m_path + QStringLiteral("-shm"));
@@ -465,34 +502,6 @@ Result<> HistoryStore::upgradeFirstLayout()
                         .replace(QStringLiteral("%n"), QString::number(converted));
     return {};
 }
-
-namespace {
-
-// The id of a name in one of the name tables, stored when new; -1 on a failure.
-qint64 nameId(sqlite3 *db, const char *table, const QString &name, QHash<QString, qint64> &cache)
-{
-    if (const auto found = cache.constFind(name); found != cache.cend())
-        return *found;
-    const QByteArray insert = QByteArray("INSERT OR IGNORE INTO ") + table + "(name) VALUES(?)";
-    Statement add(db, insert.constData());
-    if (!add.bind(1, name).run())
-        return -1;
-    qint64 id = -1;
-    if (sqlite3_changes(db) > 0) {
-        id = sqlite3_last_insert_rowid(db);
-    } else {
-        const QByteArray select = QByteArray("SELECT id FROM ") + table + " WHERE name = ?";
-        Statement find(db, select.constData());
-        find.bind(1, name);
-        if (find.next())
-            id = find.integer(0);
-    }
-    if (id > 0)
-        cache.insert(name, id);
-    return id;
-}
-
-} // namespace
 
 Result<HistoryStore::Written> HistoryStore::write(const HistoryBatch &batch)
 {
@@ -522,7 +531,13 @@ Result<HistoryStore::Written> HistoryStore::write(const HistoryBatch &batch)
     generation.reset();
 
     const qint64 time = toSeconds(batch.time);
-    const qint64 basestation = nameId(db, "basestations", batch.basestation, m_basestationIds);
+    NameTable basestations(db, "INSERT OR IGNORE INTO basestations(name) VALUES(?)",
+                           "SELECT id FROM basestations WHERE name = ?", m_basestationIds);
+    NameTable callsigns(db, "INSERT OR IGNORE INTO callsigns(name) VALUES(?)",
+                        "SELECT id FROM callsigns WHERE name = ?", m_callsignIds);
+    NameTable channels(db, "INSERT OR IGNORE INTO channels(name) VALUES(?)",
+                       "SELECT id FROM channels WHERE name = ?", m_channelIds);
+    const qint64 basestation = basestations.id(batch.basestation);
     if (basestation < 0)
         return abandon();
     Statement lease(db, "SELECT holder, renewed FROM leases WHERE basestation = ?");
@@ -573,15 +588,15 @@ Result<HistoryStore::Written> HistoryStore::write(const HistoryBatch &batch)
     Statement endStay(db, "UPDATE stays SET until = ?, how = how | ? WHERE id = ?");
     const QList<PresenceEvent> &events = fresh && !batch.startsSession ? present : batch.events;
     for (const PresenceEvent &event : events) {
-        const qint64 callsign = nameId(db, "callsigns", event.callsign, m_callsignIds);
-        const qint64 channel = nameId(db, "channels", event.channel, m_channelIds);
+        const qint64 callsign = callsigns.id(event.callsign);
+        const qint64 channel = channels.id(event.channel);
         if (callsign < 0 || channel < 0)
             return abandon();
         const StayKey key{callsign, channel};
         if (event.kind == PresenceKind::Left || event.kind == PresenceKind::Moved) {
             StayKey from = key;
             if (event.kind == PresenceKind::Moved) {
-                from.channel = nameId(db, "channels", event.previousChannel, m_channelIds);
+                from.channel = channels.id(event.previousChannel);
                 if (from.channel < 0)
                     return abandon();
             }
@@ -650,7 +665,7 @@ Result<bool> HistoryStore::pruneSlice(qint64 before, int rows)
     if (!oldSpans.bind(1, cut).run())
         return Answer::failure(fail(QStringLiteral("Unable to write to"), m_db->error()).error());
     // Freed pages go back a slice at a time, then the log is emptied.
-    Statement vacuum(db, "PRAGMA incremental_vacuum(256)");
+    Statement vacuum(db, "PRAGMA incremental_vacuum(64)");
     while (vacuum.next()) {
     }
     // Only a file made with incremental vacuum can give its pages back; one made otherwise
@@ -684,8 +699,7 @@ Result<> HistoryStore::clear()
     const bool done = m_db->exec("BEGIN IMMEDIATE") && m_db->exec("DELETE FROM stays") &&
                       m_db->exec("DELETE FROM counts") && m_db->exec("DELETE FROM spans") &&
                       m_db->exec("DELETE FROM callsigns") && m_db->exec("DELETE FROM channels") &&
-                      m_db->exec("UPDATE generation SET value = value + 1") &&
-                      m_db->exec("COMMIT");
+                      m_db->exec("UPDATE generation SET value = value + 1") && m_db->exec("COMMIT");
     if (!done) {
         const QString why = m_db->error();
         m_db->exec("ROLLBACK");
@@ -881,7 +895,8 @@ Result<WeekStrip> HistoryStore::weekStrip(const QString &basestation, const QStr
     auto failed = [&] {
         return Answer::failure(fail(QStringLiteral("Unable to read"), m_db->error()).error());
     };
-    const qint64 needed = atLeast <= 0 ? callsigns.size() : std::min<qint64>(atLeast, callsigns.size());
+    const qint64 needed =
+        atLeast <= 0 ? callsigns.size() : std::min<qint64>(atLeast, callsigns.size());
     QList<SpanRow> all;
     if (!spansOf(db, basestation, all))
         return failed();

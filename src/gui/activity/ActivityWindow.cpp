@@ -12,10 +12,10 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QLocale>
-#include <QScrollBar>
-#include <QSpinBox>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "core/history/History.h"
@@ -324,7 +324,8 @@ void ActivityWindow::reload()
             return store.log(basestation, filter, LogLines);
         },
         [this, failedOr, now](const Result<QList<LogEntry>> &answer) {
-            failedOr(answer, [this, now](const QList<LogEntry> &entries) { showLog(entries, now); });
+            failedOr(answer,
+                     [this, now](const QList<LogEntry> &entries) { showLog(entries, now); });
         });
     m_history->ask<QList<CountPoint>>(
         this,
@@ -361,8 +362,9 @@ void ActivityWindow::reload()
             return store.weekStrip(basestation, members, now - WeekStripDays * DayMs, now, atLeast);
         },
         [this, failedOr, members](const Result<WeekStrip> &answer) {
-            failedOr(answer,
-                     [this, members](const WeekStrip &strip) { m_weekStrip->setStrip(strip, members); });
+            failedOr(answer, [this, members](const WeekStrip &strip) {
+                m_weekStrip->setStrip(strip, members);
+            });
         });
 }
 
@@ -377,9 +379,10 @@ void ActivityWindow::showLog(const QList<LogEntry> &entries, qint64 now)
         // The view lays the new rows out later; the scroll range must hold them first.
         m_logView->doItemsLayout();
         const int rowHeight = m_logView->sizeHintForRow(0);
-        bar->setValue(scrolled + (m_logView->verticalScrollMode() == QAbstractItemView::ScrollPerItem
-                                      ? added
-                                      : added * rowHeight));
+        bar->setValue(scrolled +
+                      (m_logView->verticalScrollMode() == QAbstractItemView::ScrollPerItem
+                           ? added
+                           : added * rowHeight));
     }
 }
 

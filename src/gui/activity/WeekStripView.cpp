@@ -196,7 +196,8 @@ QString WeekStripView::cellToolTip(int day, int hour) const
                        .arg(pluralDay(day), hours(hour));
     if (m_callsigns.size() > 1) {
         for (qsizetype i = 0; i < m_callsigns.size() && i < cell.byCallsign.size(); ++i)
-            text += QLatin1Char('\n') + tr("%1: on %2 of them").arg(m_callsigns.at(i)).arg(cell.byCallsign.at(i));
+            text += QLatin1Char('\n') +
+                    tr("%1: on %2 of them").arg(m_callsigns.at(i)).arg(cell.byCallsign.at(i));
     }
     return text;
 }

@@ -3,12 +3,12 @@
 
 #include <QAccessible>
 #include <QClipboard>
-#include <QSpinBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -249,7 +249,9 @@ void TestActivityWindow::weekStripReadsCellByCell()
     QAccessibleInterface *table = QAccessible::queryAccessibleInterface(strip);
     QVERIFY(table);
     QCOMPARE(table->childCount(), 7 * 24);
-    auto cell = [&](int day, int hour) { return table->child(day * 24 + hour)->text(QAccessible::Name); };
+    auto cell = [&](int day, int hour) {
+        return table->child(day * 24 + hour)->text(QAccessible::Name);
+    };
     QCOMPARE(cell(0, 20), QStringLiteral("Monday 20:00-21:00: on 1 of 1 recorded days"));
     // Recorded that Monday (from 20:10), but Mira was not on at 21:00.
     QCOMPARE(cell(0, 8), QStringLiteral("Monday 08:00-09:00: not known"));
@@ -294,11 +296,14 @@ void TestActivityWindow::togetherShadesWhenEnoughWereOn()
     who->setCurrentIndex(1);
     QVERIFY(waitForSignals(reloaded, 1, 5000));
     // All three never met.
-    QCOMPARE(strip->cellText(1, 20), QStringLiteral("Tuesday 20:00-21:00: on 0 of 1 recorded days"));
+    QCOMPARE(strip->cellText(1, 20),
+             QStringLiteral("Tuesday 20:00-21:00: on 0 of 1 recorded days"));
     atLeast->setValue(2);
     QVERIFY(waitForSignals(reloaded, 2, 5000));
-    QCOMPARE(strip->cellText(1, 20), QStringLiteral("Tuesday 20:00-21:00: on 1 of 1 recorded days"));
-    QCOMPARE(strip->cellText(1, 22), QStringLiteral("Tuesday 22:00-23:00: on 0 of 1 recorded days"));
+    QCOMPARE(strip->cellText(1, 20),
+             QStringLiteral("Tuesday 20:00-21:00: on 1 of 1 recorded days"));
+    QCOMPARE(strip->cellText(1, 22),
+             QStringLiteral("Tuesday 22:00-23:00: on 0 of 1 recorded days"));
     QCOMPARE(strip->cellToolTip(1, 21), QStringLiteral("on 1 of 1 recorded Tuesdays, 21:00-22:00\n"
                                                        "Mira: on 1 of them\nAnn: on 1 of them\n"
                                                        "Ben: on 0 of them"));
@@ -340,7 +345,8 @@ void TestActivityWindow::logKeepsItsRowsAndSelection()
     QVERIFY(list);
     bool found = false;
     for (int i = 0; i < list->childCount() && !found; ++i)
-        found = list->child(i)->text(QAccessible::Name).endsWith(QStringLiteral("late came to /Lobby"));
+        found =
+            list->child(i)->text(QAccessible::Name).endsWith(QStringLiteral("late came to /Lobby"));
     QVERIFY(found);
 }
 
