@@ -18,13 +18,16 @@
 namespace {
 
 // How a stay began and ended, as bits: a stay that began with neither was there when its span
-// began; one that ended with neither was still there when its span ended.
+// began; one that ended with neither was still there when its span ended. An open stay lasts
+// (or lasted) to its span's end; its until holds its since meanwhile, so that ending it does
+// not make its row longer, which would split the table's pages.
 enum StayHow : int
 {
     BeganByComing = 1,
     BeganByMoving = 2,
     EndedByLeaving = 4,
     EndedByMoving = 8,
+    Open = 16,
 };
 
 const char *const Schema[] = {
@@ -35,11 +38,13 @@ const char *const Schema[] = {
     // A stretch of recording by one copy: what is outside every span is not known.
     "CREATE TABLE spans(id INTEGER PRIMARY KEY, basestation INTEGER NOT NULL, "
     "started INTEGER NOT NULL, last INTEGER NOT NULL)",
-    // Times in seconds; until is empty while the stay lasts (or lasted to its span's end).
+    // Times in seconds.
     "CREATE TABLE stays(id INTEGER PRIMARY KEY, span INTEGER NOT NULL, callsign INTEGER NOT "
-    "NULL, channel INTEGER NOT NULL, since INTEGER NOT NULL, until INTEGER, how INTEGER NOT NULL)",
-    // "Last seen", the week strip, a move's previous channel and the log's filter.
-    "CREATE INDEX stays_by_callsign ON stays(callsign, span)",
+    "NULL, channel INTEGER NOT NULL, since INTEGER NOT NULL, until INTEGER NOT NULL, "
+    "how INTEGER NOT NULL)",
+    // "Last seen", the week strip, a move's previous channel and the log's filter; within a
+    // callsign the entries are in the table's order, which is the order of time.
+    "CREATE INDEX stays_by_callsign ON stays(callsign)",
     // The log's departures; arrivals come in the table's own order.
     "CREATE INDEX stays_by_departure ON stays(span, until) WHERE how & 4",
     "CREATE TABLE counts(span INTEGER NOT NULL, time INTEGER NOT NULL, members INTEGER NOT NULL, "
@@ -48,8 +53,10 @@ const char *const Schema[] = {
     "CREATE TABLE leases(basestation INTEGER PRIMARY KEY, holder TEXT NOT NULL, "
     "renewed INTEGER NOT NULL)",
     // How often the history was cleared, so that another copy notices and starts afresh.
-    "CREATE TABLE generation(value INTEGER NOT NULL)",
-    "INSERT INTO generation VALUES(0)",
+    // names counts the prunes that deleted callsigns no stay uses: a copy forgets the ids it
+    // holds of them.
+    "CREATE TABLE generation(value INTEGER NOT NULL, names INTEGER NOT NULL)",
+    "INSERT INTO generation VALUES(0, 0)",
 };
 
 constexpr qint64 toSeconds(qint64 ms)
@@ -133,11 +140,6 @@ public:
         sqlite3_bind_text(m_statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
         return *this;
     }
-    Statement &bindNull(int index)
-    {
-        sqlite3_bind_null(m_statement, index);
-        return *this;
-    }
     // Runs a statement that returns no rows, ready to be run again.
     bool run()
     {
@@ -164,10 +166,6 @@ public:
     bool failed() const { return m_failed; }
     void reset() { sqlite3_reset(m_statement); }
     qint64 integer(int column) const { return sqlite3_column_int64(m_statement, column); }
-    bool isNull(int column) const
-    {
-        return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
-    }
     QString text(int column) const
     {
         const auto *bytes =
@@ -422,9 +420,9 @@ Result<> HistoryStore::upgradeFirstLayout()
 
         Statement events(old.handle(), "SELECT session, time, kind, callsign, channel, previous "
                                        "FROM events ORDER BY session, time, id");
-        Statement addStay(db, "INSERT INTO stays(span, callsign, channel, since, how) "
-                              "VALUES(?, ?, ?, ?, ?)");
-        Statement endStay(db, "UPDATE stays SET until = ?, how = how | ? WHERE id = ?");
+        Statement addStay(db, "INSERT INTO stays(span, callsign, channel, since, until, how) "
+                              "VALUES(?1, ?2, ?3, ?4, ?4, ?5)");
+        Statement endStay(db, "UPDATE stays SET until = ?, how = (how & ~16) | ? WHERE id = ?");
         qint64 session = -1;
         QHash<StayKey, qint64> open;
         while (events.next()) {
@@ -458,7 +456,7 @@ Result<> HistoryStore::upgradeFirstLayout()
                             : kind == PresenceKind::Moved ? BeganByMoving
                                                           : 0;
             addStay.bind(1, span->second.id).bind(2, key.callsign).bind(3, key.channel);
-            addStay.bind(4, time).bind(5, how);
+            addStay.bind(4, time).bind(5, how | Open);
             if (!addStay.run())
                 return failed(fresh.error());
             open.insert(key, sqlite3_last_insert_rowid(db));
@@ -520,9 +518,13 @@ Result<HistoryStore::Written> HistoryStore::write(const HistoryBatch &batch)
         return Answer::failure(fail(QStringLiteral("Unable to write to"), why).error());
     };
 
-    Statement generation(db, "SELECT value FROM generation");
+    Statement generation(db, "SELECT value, names FROM generation");
     if (!generation.next())
         return abandon();
+    if (generation.integer(1) != m_namesGeneration) {
+        m_callsignIds.clear();
+        m_namesGeneration = generation.integer(1);
+    }
     if (generation.integer(0) != m_generation) {
         // Cleared since this copy last wrote (by itself or another copy): its ids are gone.
         forgetEverything();
@@ -583,9 +585,9 @@ Result<HistoryStore::Written> HistoryStore::write(const HistoryBatch &batch)
             return abandon();
     }
 
-    Statement addStay(db, "INSERT INTO stays(span, callsign, channel, since, how) "
-                          "VALUES(?, ?, ?, ?, ?)");
-    Statement endStay(db, "UPDATE stays SET until = ?, how = how | ? WHERE id = ?");
+    Statement addStay(db, "INSERT INTO stays(span, callsign, channel, since, until, how) "
+                          "VALUES(?1, ?2, ?3, ?4, ?4, ?5)");
+    Statement endStay(db, "UPDATE stays SET until = ?, how = (how & ~16) | ? WHERE id = ?");
     const QList<PresenceEvent> &events = fresh && !batch.startsSession ? present : batch.events;
     for (const PresenceEvent &event : events) {
         const qint64 callsign = callsigns.id(event.callsign);
@@ -614,7 +616,7 @@ Result<HistoryStore::Written> HistoryStore::write(const HistoryBatch &batch)
                         : event.kind == PresenceKind::Moved ? BeganByMoving
                                                             : 0;
         addStay.bind(1, session->span).bind(2, callsign).bind(3, channel).bind(4, time);
-        if (!addStay.bind(5, how).run())
+        if (!addStay.bind(5, how | Open).run())
             return abandon();
         session->open.insert(key, sqlite3_last_insert_rowid(db));
     }
@@ -625,7 +627,6 @@ Result<HistoryStore::Written> HistoryStore::write(const HistoryBatch &batch)
     if (!m_db->exec("COMMIT"))
         return abandon();
     m_sessions.insert(batch.basestation, session);
-    m_pruned = false;
     return Written::Recorded;
 }
 
@@ -646,9 +647,10 @@ Result<bool> HistoryStore::pruneSlice(qint64 before, int rows)
     sqlite3 *db = m_db->handle();
     const qint64 cut = toSeconds(before);
     // The oldest stays come first in the table: a slice reads little more than it deletes.
-    Statement stays(db, "DELETE FROM stays WHERE id IN (SELECT s.id FROM stays s JOIN spans p ON "
-                        "p.id = s.span WHERE s.since < ?1 AND coalesce(s.until, p.last) < ?1 "
-                        "ORDER BY s.id LIMIT ?2)");
+    Statement stays(db,
+                    "DELETE FROM stays WHERE id IN (SELECT s.id FROM stays s JOIN spans p ON "
+                    "p.id = s.span WHERE s.since < ?1 AND iif(s.how & 16, p.last, s.until) < ?1 "
+                    "ORDER BY s.id LIMIT ?2)");
     if (!stays.bind(1, cut).bind(2, rows).run())
         return Answer::failure(fail(QStringLiteral("Unable to write to"), m_db->error()).error());
     if (sqlite3_changes(db) >= rows)
@@ -664,6 +666,35 @@ Result<bool> HistoryStore::pruneSlice(qint64 before, int rows)
     Statement oldSpans(db, "DELETE FROM spans WHERE last < ?");
     if (!oldSpans.bind(1, cut).run())
         return Answer::failure(fail(QStringLiteral("Unable to write to"), m_db->error()).error());
+    // Callsigns no stay uses any more, a range of ids a slice. Every copy is told in the same
+    // transaction, so that none writes an id that is gone.
+    if (m_nameCursor >= 0) {
+        Statement last(db, "SELECT max(id) FROM callsigns");
+        if (!last.next())
+            return Answer::failure(fail(QStringLiteral("Unable to read"), m_db->error()).error());
+        const qint64 end = last.integer(0);
+        last.reset();
+        if (m_nameCursor < end) {
+            const bool done =
+                m_db->exec("BEGIN IMMEDIATE") &&
+                Statement(db, "DELETE FROM callsigns WHERE id > ?1 AND id <= ?2 AND NOT EXISTS "
+                              "(SELECT 1 FROM stays WHERE callsign = callsigns.id)")
+                    .bind(1, m_nameCursor)
+                    .bind(2, m_nameCursor + rows * 4)
+                    .run() &&
+                (sqlite3_changes(db) == 0 ||
+                 m_db->exec("UPDATE generation SET names = names + 1")) &&
+                m_db->exec("COMMIT");
+            if (!done) {
+                const QString why = m_db->error();
+                m_db->exec("ROLLBACK");
+                return Answer::failure(fail(QStringLiteral("Unable to write to"), why).error());
+            }
+            m_nameCursor += rows * 4;
+            return true;
+        }
+        m_nameCursor = -1;
+    }
     // Freed pages go back a slice at a time, then the log is emptied.
     Statement vacuum(db, "PRAGMA incremental_vacuum(64)");
     while (vacuum.next()) {
@@ -677,7 +708,8 @@ Result<bool> HistoryStore::pruneSlice(qint64 before, int rows)
     mode.reset();
     freeList.reset();
     m_db->exec("PRAGMA wal_checkpoint(TRUNCATE)");
-    m_pruned = true;
+    // The next prune looks at the names again from the start.
+    m_nameCursor = 0;
     return false;
 }
 
@@ -842,19 +874,19 @@ Result<LastSeen> HistoryStore::lastSeen(const QString &basestation, const QStrin
     if (const Result<> opened = open(); !opened)
         return Answer::failure(opened.error());
     Statement query(m_db->handle(),
-                    "SELECT s.until, ch.name, p.last, p.id = (SELECT max(id) FROM spans WHERE "
-                    "basestation = p.basestation) FROM stays s JOIN spans p ON p.id = s.span JOIN "
-                    "channels ch ON ch.id = s.channel WHERE s.callsign = (SELECT id FROM "
-                    "callsigns WHERE name = ?) AND p.basestation = (SELECT id FROM basestations "
-                    "WHERE name = ?) ORDER BY coalesce(s.until, p.last) DESC, s.until IS NOT "
-                    "NULL, s.id DESC LIMIT 1");
+                    "SELECT iif(s.how & 16, p.last, s.until), ch.name, s.how & 16, p.id = (SELECT "
+                    "max(id) FROM spans WHERE basestation = p.basestation) FROM stays s JOIN "
+                    "spans p ON p.id = s.span JOIN channels ch ON ch.id = s.channel WHERE "
+                    "s.callsign = (SELECT id FROM callsigns WHERE name = ?) AND p.basestation = "
+                    "(SELECT id FROM basestations WHERE name = ?) ORDER BY 1 DESC, 3 DESC, s.id "
+                    "DESC LIMIT 1");
     query.bind(1, callsign).bind(2, basestation);
     LastSeen seen;
     if (query.next()) {
         seen.known = true;
         seen.channel = query.text(1);
-        const bool open = query.isNull(0);
-        seen.time = toMs(open ? query.integer(2) : query.integer(0));
+        const bool open = query.integer(2) != 0;
+        seen.time = toMs(query.integer(0));
         // In the latest report of a recording that is still heard from.
         seen.onNow = open && query.integer(3) && now - seen.time <= LiveMs && now >= seen.time;
         query.reset();
@@ -914,8 +946,9 @@ Result<WeekStrip> HistoryStore::weekStrip(const QString &basestation, const QStr
     // Each callsign's stays within the period as (time, +1 or -1) steps.
     std::vector<std::pair<qint64, int>> steps;
     std::vector<QSet<qint64>> hoursOf(callsigns.size());
-    Statement stays(db, "SELECT s.span, s.since, s.until FROM stays s WHERE s.callsign = (SELECT "
-                        "id FROM callsigns WHERE name = ?)");
+    Statement stays(
+        db, "SELECT s.span, s.since, s.until, s.how & 16 FROM stays s WHERE s.callsign = (SELECT "
+            "id FROM callsigns WHERE name = ?)");
     for (qsizetype i = 0; i < callsigns.size(); ++i) {
         stays.bind(1, callsigns.at(i));
         // A callsign's stays do not overlap in time unless it was in two channels at once.
@@ -925,7 +958,7 @@ Result<WeekStrip> HistoryStore::weekStrip(const QString &basestation, const QStr
             if (span == spans.cend())
                 continue;
             const qint64 begin = std::max(toMs(stays.integer(1)), from);
-            const qint64 end = std::min(toMs(stays.isNull(2) ? span->last : stays.integer(2)), to);
+            const qint64 end = std::min(toMs(stays.integer(3) ? span->last : stays.integer(2)), to);
             // A stay seen in one report only lasted at least that instant.
             if (begin <= end)
                 own.emplace_back(begin, std::max(end, begin + 1));

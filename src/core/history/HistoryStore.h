@@ -97,5 +97,7 @@ private:
     QHash<QString, qint64> m_callsignIds;
     QHash<QString, qint64> m_channelIds;
     QHash<QString, qint64> m_basestationIds;
-    bool m_pruned = true;
+    qint64 m_namesGeneration = -1;
+    // Where a prune has got to among the callsigns' ids; -1 once past them.
+    qint64 m_nameCursor = 0;
 };
