@@ -249,11 +249,20 @@ void pruneDay(const QString &folder, const QString &dayFile)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    // "first" or "prune" runs only that part (a prune needs a day recorded at 1% first).
+    const QStringList parts = app.arguments().mid(1);
+    auto wanted = [&parts](const char *part) {
+        return parts.isEmpty() || parts.contains(QLatin1String(part));
+    };
     QTemporaryDir folder;
     QString dayFile;
-    sizePerDay(folder.path(), 1, 16, &dayFile);
-    sizePerDay(folder.path(), 5, 80);
-    firstReport(folder.path());
-    pruneDay(folder.path(), dayFile);
+    if (wanted("size") || wanted("prune"))
+        sizePerDay(folder.path(), 1, 16, &dayFile);
+    if (wanted("size"))
+        sizePerDay(folder.path(), 5, 80);
+    if (wanted("first"))
+        firstReport(folder.path());
+    if (wanted("prune"))
+        pruneDay(folder.path(), dayFile);
     return 0;
 }

@@ -56,7 +56,7 @@ public:
     // Deletes up to rows stays that ended before the time given (with what only they used);
     // true while more is left to delete. Once nothing is, returns the freed pages to the file
     // system and empties the write-ahead log.
-    Result<bool> pruneSlice(qint64 before, int rows = 500);
+    Result<bool> pruneSlice(qint64 before, int rows = 200);
     // Deletes all that ended before the time given at once.
     Result<> prune(qint64 before);
     Result<> clear();
