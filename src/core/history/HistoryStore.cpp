@@ -696,7 +696,7 @@ Result<bool> HistoryStore::pruneSlice(qint64 before, int rows)
         m_nameCursor = -1;
     }
     // Freed pages go back a slice at a time, then the log is emptied.
-    Statement vacuum(db, "PRAGMA incremental_vacuum(64)");
+    Statement vacuum(db, "PRAGMA incremental_vacuum(16)");
     while (vacuum.next()) {
     }
     // Only a file made with incremental vacuum can give its pages back; one made otherwise
