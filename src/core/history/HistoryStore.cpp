@@ -795,14 +795,17 @@ Result<QList<LogEntry>> HistoryStore::log(const QString &basestation, const QStr
                                  "ESCAPE '\\')";
     // Arrivals and moves in the table's order, newest first; a move's previous channel is that of
     // the stay it ended.
+    // Unfiltered, the newest stays are read from the table's end, and no further than needed;
+    // filtered, through the callsign index.
     const QByteArray arrivals =
         QByteArray("SELECT s.id, s.since, s.how, c.name, ch.name, (SELECT pc.name FROM stays p "
                    "JOIN channels pc ON pc.id = p.channel WHERE p.callsign = s.callsign AND "
                    "p.span = s.span AND p.id < s.id AND p.until = s.since AND p.how & 8 ORDER BY "
-                   "p.id DESC LIMIT 1) FROM stays s JOIN callsigns c ON c.id = s.callsign JOIN "
-                   "channels ch ON ch.id = s.channel WHERE s.span BETWEEN ?1 AND ?2 AND s.how & 3 "
-                   "AND s.span IN (SELECT p.id FROM spans p JOIN basestations b ON b.id = "
-                   "p.basestation WHERE b.name = ?4)") +
+                   "p.id DESC LIMIT 1) FROM stays s ") +
+        (pattern.isEmpty() ? "NOT INDEXED CROSS " : "") +
+        "JOIN callsigns c ON c.id = s.callsign JOIN channels ch ON ch.id = s.channel WHERE "
+        "s.span BETWEEN ?1 AND ?2 AND s.how & 3 AND s.span IN (SELECT p.id FROM spans p JOIN "
+        "basestations b ON b.id = p.basestation WHERE b.name = ?4)" +
         (pattern.isEmpty() ? "" : filtered) + " ORDER BY s.id DESC LIMIT ?5";
     Statement came(db, arrivals.constData());
     came.bind(1, spans.first().id).bind(2, spans.last().id).bind(4, basestation).bind(5, limit);
