@@ -798,10 +798,10 @@ Result<QList<LogEntry>> HistoryStore::log(const QString &basestation, const QStr
     // Unfiltered, the newest stays are read from the table's end, and no further than needed;
     // filtered, through the callsign index.
     const QByteArray arrivals =
-        QByteArray("SELECT s.id, s.since, s.how, c.name, ch.name, (SELECT pc.name FROM stays p "
-                   "JOIN channels pc ON pc.id = p.channel WHERE p.callsign = s.callsign AND "
-                   "p.span = s.span AND p.id < s.id AND p.until = s.since AND p.how & 8 ORDER BY "
-                   "p.id DESC LIMIT 1) FROM stays s ") +
+        QByteArray("SELECT s.id, s.since, s.how, c.name, ch.name, iif(s.how & 2, (SELECT "
+                   "pc.name FROM stays p JOIN channels pc ON pc.id = p.channel WHERE p.callsign = "
+                   "s.callsign AND p.span = s.span AND p.id < s.id AND p.until = s.since AND "
+                   "p.how & 8 ORDER BY p.id DESC LIMIT 1), NULL) FROM stays s ") +
         (pattern.isEmpty() ? "NOT INDEXED CROSS " : "") +
         "JOIN callsigns c ON c.id = s.callsign JOIN channels ch ON ch.id = s.channel WHERE "
         "s.span BETWEEN ?1 AND ?2 AND s.how & 3 AND s.span IN (SELECT p.id FROM spans p JOIN "
