@@ -63,7 +63,8 @@ public:
         for (qsizetype c = 0; c < channels.size(); ++c)
             channels[c].name = "/channel " + QByteArray::number(c);
         for (const Member &member : m_on)
-            channels[member.channel].members.append("member-" + QByteArray::number(member.callsign));
+            channels[member.channel].members.append("member-" +
+                                                    QByteArray::number(member.callsign));
         return channels;
     }
 
@@ -113,7 +114,8 @@ std::vector<double> recordDay(const QString &path, int changedPercent, qint64 &d
         }
         const ChannelList report = crowd.report();
         const double before = threadCpuTimeMs();
-        const auto written = store.write(recorder.record(kBasestation, report, kStart + i * kStepMs));
+        const auto written =
+            store.write(recorder.record(kBasestation, report, kStart + i * kStepMs));
         if (!written)
             qFatal("%s", qPrintable(written.error()));
         if (i > 0)

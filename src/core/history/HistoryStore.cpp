@@ -329,7 +329,9 @@ Result<> HistoryStore::open()
     if (!db->exec("PRAGMA journal_mode=WAL") || !db->exec("PRAGMA synchronous=NORMAL") ||
         !db->exec("PRAGMA journal_size_limit=4194304") ||
         // Checkpoints small and often: a large one would hold up a write or a prune slice.
-        !db->exec("PRAGMA wal_autocheckpoint=256"))
+        !db->exec("PRAGMA wal_autocheckpoint=256") ||
+        // The callsign index is written all over: more of it in memory saves reading it back.
+        !db->exec("PRAGMA cache_size=-8192"))
         return fail(QStringLiteral("Unable to open"), db->error());
     if (layout == 0) {
         bool made = db->exec("BEGIN IMMEDIATE");
