@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The history's two costs: recording an automatic update of 1000 x 20 with 1% of the members
 // changed (the event loop's longest gap meanwhile, and the writer thread's CPU time), and opening
-// the Activity window on 90 days of a busy basestation's history (1,000,000 events).
+// the Activity window on 90 days of a busy basestation's history (1,000,000 arrivals and
+// departures).
 #include <algorithm>
 #include <random>
 #include <vector>
@@ -113,8 +114,8 @@ void recordUpdates(const QString &folder)
               QString(), QStringLiteral("under 20 ms"), verdict(cpu < 20.0));
 }
 
-// 90 days of evenings on a busy basestation: a stretch of recording each day, 2,000 callsigns
-// coming and going, a member count every minute.
+// 90 days on a busy basestation: a span of recording each day, 2,000 callsigns coming and going
+// (1,000,000 arrivals and departures, as stays), a member count every minute.
 void generateHistory(const QString &path)
 {
     {
@@ -127,43 +128,57 @@ void generateHistory(const QString &path)
     if (!db.open())
         qFatal("cannot open %s", qPrintable(path));
     std::mt19937 random(29);
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const qint64 start = now - qint64(kDays) * 24 * 3600 * 1000;
-    const qint64 step = (now - start) / kEvents;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() / 1000;
+    const qint64 start = now - qint64(kDays) * 24 * 3600;
     db.transaction();
-    QSqlQuery session(db);
-    session.prepare(QStringLiteral("INSERT INTO sessions(id, basestation, started, last) "
-                                   "VALUES(?, ?, ?, ?)"));
+    QSqlQuery query(db);
+    query.exec(
+        QStringLiteral("INSERT INTO basestations(id, name) VALUES(1, '%1')").arg(kBasestation));
+    query.prepare(QStringLiteral("INSERT INTO callsigns(id, name) VALUES(?, ?)"));
+    for (int i = 0; i < 2000; ++i) {
+        query.addBindValue(i + 1);
+        query.addBindValue(QStringLiteral("member-%1").arg(i));
+        query.exec();
+    }
+    query.prepare(QStringLiteral("INSERT INTO channels(id, name) VALUES(?, ?)"));
+    for (int i = 0; i < 1000; ++i) {
+        query.addBindValue(i + 1);
+        query.addBindValue(QStringLiteral("/channel %1").arg(i));
+        query.exec();
+    }
+    query.prepare(QStringLiteral("INSERT INTO spans(id, basestation, started, last) "
+                                 "VALUES(?, 1, ?, ?)"));
     for (int day = 0; day <= kDays; ++day) {
-        session.addBindValue(day + 1);
-        session.addBindValue(kBasestation);
-        session.addBindValue(start + qint64(day) * 24 * 3600 * 1000);
-        session.addBindValue(std::min(now, start + qint64(day + 1) * 24 * 3600 * 1000 - 1));
-        session.exec();
+        query.addBindValue(day + 1);
+        query.addBindValue(start + qint64(day) * 24 * 3600);
+        query.addBindValue(std::min(now, start + qint64(day + 1) * 24 * 3600 - 1));
+        query.exec();
     }
-    QSqlQuery event(db);
-    event.prepare(QStringLiteral("INSERT INTO events(session, basestation, time, kind, callsign, "
-                                 "channel, previous) VALUES(?, ?, ?, ?, ?, ?, '')"));
-    std::uniform_int_distribution<int> callsign(0, 1999);
-    std::uniform_int_distribution<int> channel(0, 999);
-    std::uniform_int_distribution<int> kind(0, 2);
-    for (qint64 i = 0; i < kEvents; ++i) {
-        const qint64 time = start + i * step;
-        event.bindValue(0, (time - start) / (24 * 3600 * 1000) + 1);
-        event.bindValue(1, kBasestation);
-        event.bindValue(2, time);
-        event.bindValue(3, kind(random));
-        event.bindValue(4, QStringLiteral("member-%1").arg(callsign(random)));
-        event.bindValue(5, QStringLiteral("/channel %1").arg(channel(random)));
-        event.exec();
+    // Half a million stays: an arrival and a departure each.
+    constexpr qint64 stays = kEvents / 2;
+    const qint64 step = (now - start) * 1000 / stays;
+    std::uniform_int_distribution<int> callsign(1, 2000);
+    std::uniform_int_distribution<int> channel(1, 1000);
+    std::uniform_int_distribution<int> length(60, 3 * 3600);
+    query.prepare(QStringLiteral("INSERT INTO stays(span, callsign, channel, since, until, how) "
+                                 "VALUES(?, ?, ?, ?, ?, 5)"));
+    for (qint64 i = 0; i < stays; ++i) {
+        const qint64 since = start + i * step / 1000;
+        const qint64 day = (since - start) / (24 * 3600);
+        const qint64 dayEnd = std::min(now, start + (day + 1) * 24 * 3600 - 1);
+        query.bindValue(0, day + 1);
+        query.bindValue(1, callsign(random));
+        query.bindValue(2, channel(random));
+        query.bindValue(3, since);
+        query.bindValue(4, std::min(dayEnd, since + length(random)));
+        query.exec();
     }
-    QSqlQuery count(db);
-    count.prepare(QStringLiteral("INSERT INTO counts(basestation, time, members) VALUES(?, ?, ?)"));
-    for (qint64 time = start; time < now; time += 60 * 1000) {
-        count.addBindValue(kBasestation);
-        count.addBindValue(time);
-        count.addBindValue(15000 + int(random() % 5000));
-        count.exec();
+    query.prepare(QStringLiteral("INSERT INTO counts(span, time, members) VALUES(?, ?, ?)"));
+    for (qint64 time = start; time < now; time += 60) {
+        query.addBindValue((time - start) / (24 * 3600) + 1);
+        query.addBindValue(time);
+        query.addBindValue(15000 + int(random() % 5000));
+        query.exec();
     }
     db.commit();
     db.close();
@@ -175,7 +190,8 @@ void openActivity(const QString &folder)
 {
     const QString path = folder + QStringLiteral("/history.sqlite");
     generateHistory(path);
-    const QString input = QStringLiteral("90 days, 1,000,000 events, a count every minute");
+    const QString input = QStringLiteral(
+        "90 days, 1,000,000 arrivals and departures (500,000 stays), a count every minute");
 
     std::vector<double> shown;
     std::vector<double> answered;

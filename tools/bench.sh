@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTARNBY_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench -j2 --target bench_query bench_refresh bench_live bench_startup bench_history bench_radar
+cmake --build build-bench -j2 --target bench_query bench_refresh bench_live bench_startup bench_history \
+    bench_historysize bench_radar
 
 echo "| step | input | median | floor (median) | ratio | target | |"
 echo "|---|---|---|---|---|---|---|"
@@ -17,3 +18,4 @@ build-bench/bench/bench_live
 build-bench/bench/bench_startup
 build-bench/bench/bench_history
 build-bench/bench/bench_radar
+build-bench/bench/bench_historysize

@@ -12,8 +12,9 @@ run_packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     # Qt's SVG plugins draw the tree's icons and the window icon.
     libqt6svg6
-    # The history is an SQLite file, read through Qt's SQLite driver.
-    libqt6sql6-sqlite
+    # The history is an SQLite file: written through SQLite itself, read by the tests through
+    # Qt's SQLite driver.
+    libsqlite3-dev libqt6sql6-sqlite
     libpcre2-dev libsodium-dev
     # The password's key in the desktop's keyring.
     qtkeychain-qt6-dev libsecret-1-0

@@ -137,7 +137,7 @@ MainWindow::MainWindow(const SettingsFiles &settingsFiles, QWidget *parent)
 
 void MainWindow::addCompanionParts()
 {
-    m_activity = new ActivityPart(*this, m_settings.files(), *ui->serverMenu, *ui->mainStatusBar,
+    m_activity = new ActivityPart(*this, m_settings.files(), *ui->serverMenu, *m_messages,
                                   [this] { return m_settings.basestationAddress(); });
     connect(this, &MainWindow::reportReceived, m_activity, &ActivityPart::record);
     m_tray = new SystemTray(*this, m_settings.files(), *ui->fileMenu, ui->exitAction,

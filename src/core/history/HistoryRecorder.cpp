@@ -1,10 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/history/HistoryRecorder.h"
 
+#include <algorithm>
+
 #include <QStringDecoder>
+
+#include "core/basestation/ReportDiff.h"
 
 QString historyText(const QByteArray &wireText)
 {
+    // Most callsigns are ASCII: read as such without a decoder (a report may hold 900,000).
+    if (std::all_of(wireText.cbegin(), wireText.cend(), [](char c) { return uchar(c) < 0x80; }))
+        return QString::fromLatin1(wireText);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder(wireText);
     return decoder.hasError() ? QString::fromLatin1(wireText) : text;
@@ -21,12 +28,37 @@ void addChanges(QList<PresenceEvent> &events, PresenceKind kind, const QList<Mem
 
 } // namespace
 
+QList<PresenceEvent> presenceChanges(const ChannelList &previous, const ChannelList &report)
+{
+    // The program's one decision of who came, left and moved, as the tree and the watch list
+    // take it.
+    const ReportDiff diff = diffReports(previous, report);
+    QList<PresenceEvent> events;
+    events.reserve(diff.came.size() + diff.left.size() + diff.moved.size());
+    addChanges(events, PresenceKind::Came, diff.came);
+    addChanges(events, PresenceKind::Left, diff.left);
+    addChanges(events, PresenceKind::Moved, diff.moved);
+    return events;
+}
+
+QList<PresenceEvent> presentMembers(const ChannelList &report)
+{
+    QList<PresenceEvent> events;
+    for (const ChannelEntry &channel : report) {
+        const QString channelText = historyText(channel.name);
+        for (const QByteArray &member : channel.members)
+            events.append({PresenceKind::Present, historyText(member), channelText, {}});
+    }
+    return events;
+}
+
 HistoryBatch HistoryRecorder::record(const QString &basestation, const ChannelList &report,
                                      qint64 time)
 {
     HistoryBatch batch;
     batch.basestation = basestation;
     batch.time = time;
+    batch.report = report;
     for (const ChannelEntry &channel : report)
         batch.members += channel.members.size();
 
@@ -35,18 +67,8 @@ HistoryBatch HistoryRecorder::record(const QString &basestation, const ChannelLi
     // gap happened at a time not known, so it is not recorded as arrivals and departures.
     batch.startsSession =
         previous == m_previous.cend() || time - previous->time > m_gapMs || time < previous->time;
-    if (!batch.startsSession) {
-        const TreeMerge merge = mergeReport(previous->report, report, true);
-        addChanges(batch.events, PresenceKind::Came, merge.came);
-        addChanges(batch.events, PresenceKind::Left, merge.left);
-        addChanges(batch.events, PresenceKind::Moved, merge.moved);
-    } else {
-        for (const ChannelEntry &channel : report) {
-            const QString channelText = historyText(channel.name);
-            for (const QByteArray &member : channel.members)
-                batch.events.append({PresenceKind::Present, historyText(member), channelText, {}});
-        }
-    }
+    batch.events =
+        batch.startsSession ? presentMembers(report) : presenceChanges(previous->report, report);
     m_previous.insert(basestation, {report, time});
     return batch;
 }

@@ -6,6 +6,13 @@
 #include "core/basestation/TreeMerge.h"
 #include "core/history/HistoryTypes.h"
 
+// Who came, left and moved between two whole reports, in that order: the history's one place for
+// that decision. Callsigns are the same person only when their bytes are equal.
+QList<PresenceEvent> presenceChanges(const ChannelList &previous, const ChannelList &report);
+
+// Everyone in a report, as present when recording starts.
+QList<PresenceEvent> presentMembers(const ChannelList &report);
+
 // Turns a sequence of whole reports into what the history records: per basestation, who came,
 // left or moved since its previous report, and how many members it has. The first report of a
 // basestation, and the first after a long gap, records who was there instead.

@@ -6,7 +6,10 @@
 #include <QList>
 #include <QString>
 
-// What the history keeps and what its queries answer. Times are milliseconds since the epoch.
+#include "core/basestation/TreeMerge.h"
+
+// What the history keeps and what its queries answer. Times are milliseconds since the epoch;
+// the file keeps whole seconds.
 enum class PresenceKind
 {
     Came = 0,
@@ -25,6 +28,8 @@ struct PresenceEvent
     QString channel;
     // Where a moved member was before.
     QString previousChannel;
+
+    friend bool operator==(const PresenceEvent &, const PresenceEvent &) = default;
 };
 
 // What one whole report of one basestation adds to the history.
@@ -35,13 +40,20 @@ struct HistoryBatch
     qsizetype members = 0;
     // The report begins a new stretch of recording: nothing is known of the time before it.
     bool startsSession = false;
+    // Who came, left or moved since the previous report; everyone there when it starts a
+    // session.
     QList<PresenceEvent> events;
+    // The whole report, for a store that has to start afresh although the recorder did not (its
+    // previous write failed, another copy cleared the file or handed its recording over).
+    ChannelList report;
 };
 
 struct LogEntry
 {
     qint64 time = 0;
     PresenceEvent event;
+
+    friend bool operator==(const LogEntry &, const LogEntry &) = default;
 };
 
 struct CountPoint
@@ -50,15 +62,27 @@ struct CountPoint
     int members = 0;
 };
 
-// How often a member was on in each hour of the week: [day][hour], Monday first, from 0 (never)
-// to 1 (on every such day of the period).
-using WeekStrip = std::array<std::array<double, 24>, 7>;
+// One hour of the week over a period: on how many of the dates with that weekday something was
+// recorded during the hour, and on how many of those the callsigns asked about were on.
+struct WeekCell
+{
+    int recorded = 0;
+    int on = 0;
+    // For several callsigns: on how many recorded dates each was on during the hour, in the
+    // order asked.
+    QList<int> byCallsign;
+
+    bool known() const { return recorded > 0; }
+};
+
+// [day][hour], Monday first, in local time.
+using WeekStrip = std::array<std::array<WeekCell, 24>, 7>;
 
 // When a member was last on the basestation.
 struct LastSeen
 {
     bool known = false;
-    // On the basestation in the latest report recorded.
+    // In the latest report of a recording still under way.
     bool onNow = false;
     qint64 time = 0;
     QString channel;

@@ -10,12 +10,37 @@ ActivityLogModel::ActivityLogModel(QObject *parent)
     : QAbstractListModel(parent), m_watchedIcon(QStringLiteral(":/images/member-marked.svg"))
 {}
 
-void ActivityLogModel::setEntries(const QList<LogEntry> &entries, const QDate &today)
+int ActivityLogModel::setEntries(const QList<LogEntry> &entries, const QDate &today)
 {
-    beginResetModel();
-    m_entries = entries;
-    m_today = today;
-    endResetModel();
+    // A newer answer to the same question adds rows at the top: they go in as rows of their own,
+    // so that the view keeps its selection and what it shows.
+    qsizetype added = -1;
+    if (today == m_today && !m_entries.isEmpty()) {
+        const qsizetype start = entries.indexOf(m_entries.first());
+        const qsizetype kept = entries.size() - start;
+        if (start >= 0 && kept <= m_entries.size() &&
+            std::equal(entries.cbegin() + start, entries.cend(), m_entries.cbegin()))
+            added = start;
+    }
+    if (added < 0) {
+        beginResetModel();
+        m_entries = entries;
+        m_today = today;
+        endResetModel();
+        return -1;
+    }
+    if (added > 0) {
+        beginInsertRows({}, 0, int(added) - 1);
+        m_entries = entries.mid(0, added) + m_entries;
+        endInsertRows();
+    }
+    // What fell off the end of the answer goes from the end.
+    if (m_entries.size() > entries.size()) {
+        beginRemoveRows({}, int(entries.size()), int(m_entries.size()) - 1);
+        m_entries.resize(entries.size());
+        endRemoveRows();
+    }
+    return int(added);
 }
 
 void ActivityLogModel::setWatched(const QStringList &callsigns)

@@ -23,7 +23,9 @@ public:
     explicit ActivityLogModel(QObject *parent = nullptr);
 
     // today is the day the times are told against: entries of other days carry their date.
-    void setEntries(const QList<LogEntry> &entries, const QDate &today);
+    // Returns how many rows were added at the top, or -1 when the log was filled anew.
+    int setEntries(const QList<LogEntry> &entries, const QDate &today);
+    const LogEntry &entry(int row) const { return m_entries.at(row); }
     void setWatched(const QStringList &callsigns);
 
     int rowCount(const QModelIndex &parent = {}) const override;

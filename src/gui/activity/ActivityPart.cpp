@@ -2,17 +2,18 @@
 #include "gui/activity/ActivityPart.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QMenu>
 #include <QMessageBox>
-#include <QStatusBar>
 
 #include "core/history/History.h"
 #include "gui/activity/ActivityWindow.h"
 #include "gui/panels/SaveFailure.h"
+#include "gui/panels/StatusMessages.h"
 
 ActivityPart::ActivityPart(QWidget &window, const SettingsFiles &files, QMenu &serverMenu,
-                           QStatusBar &statusBar, std::function<QString()> basestation)
-    : QObject(&window), m_window(window), m_statusBar(statusBar), m_settings(files),
+                           StatusMessages &messages, std::function<QString()> basestation)
+    : QObject(&window), m_window(window), m_messages(messages), m_settings(files),
       m_basestation(std::move(basestation))
 {
     m_settings.load();
@@ -37,23 +38,67 @@ ActivityPart::~ActivityPart()
     delete m_history;
 }
 
+void ActivityPart::tell(const QString &message)
+{
+    // The one way the history's messages reach the status bar.
+    m_messages.show(message);
+}
+
 History &ActivityPart::ensureHistory()
 {
     if (!m_history) {
         m_history = new History(HistoryStore::defaultPath(), this);
-        // Said once: the program goes on without the history.
-        connect(m_history, &History::failed, this, [this](const QString &message) {
-            m_statusBar.showMessage(tr("The history is not kept: %1").arg(message));
-        });
+        if (m_clock)
+            m_history->setClock(m_clock);
+        connect(m_history, &History::failed, this, &ActivityPart::historyStopped);
+        connect(m_history, &History::upgraded, this, &ActivityPart::tell);
+        if (m_activity)
+            m_activity->setHistory(m_history);
     }
     return *m_history;
 }
 
+void ActivityPart::setClock(std::function<qint64()> clock)
+{
+    m_clock = std::move(clock);
+    if (m_history)
+        m_history->setClock(m_clock);
+}
+
+void ActivityPart::historyStopped(const QString &message)
+{
+    // The menu shows that nothing is recorded, the setting stays as the user chose it: ticking
+    // Keep a History again tries the file anew.
+    const QSignalBlocker blocker(m_keepAction);
+    m_keepAction->setChecked(false);
+    m_keepAction->setText(tr("Keep a &History (stopped)"));
+    m_keepAction->setToolTip(message);
+    if (m_activity) {
+        m_activity->setKeeping(true);
+        m_activity->setFailure(message);
+    }
+    tell(tr("The history has stopped: %1").arg(message));
+}
+
 void ActivityPart::setKeepHistory(bool on)
 {
+    const QSignalBlocker blocker(m_keepAction);
     m_keepAction->setChecked(on);
+    m_keepAction->setText(tr("Keep a &History"));
+    m_keepAction->setToolTip({});
+    if (on && m_history && m_history->hasFailed()) {
+        // A fresh try: the next report opens the file again.
+        if (m_activity)
+            m_activity->setHistory(nullptr);
+        delete m_history;
+        ensureHistory();
+    }
     if (m_activity)
         m_activity->setKeeping(on);
+    // Recording begins with the report the main window shows now, so that the next update's
+    // arrivals and departures are recorded as such.
+    if (on && !m_settings.keepHistory && !m_lastBasestation.isEmpty())
+        ensureHistory().record(m_lastBasestation, m_lastReport, m_lastReportTime);
     if (m_settings.keepHistory == on)
         return;
     m_settings.keepHistory = on;
@@ -62,11 +107,17 @@ void ActivityPart::setKeepHistory(bool on)
 
 void ActivityPart::record(const QString &basestation, const ChannelList &report)
 {
+    // The Activity window speaks of the basestation the main window shows.
+    if (m_activity && basestation != m_lastBasestation)
+        m_activity->setBasestation(basestation);
+    m_lastBasestation = basestation;
+    m_lastReport = report;
+    m_lastReportTime = m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch();
     if (!m_settings.keepHistory)
         return;
     History &history = ensureHistory();
     if (!history.hasFailed())
-        history.record(basestation, report);
+        history.record(basestation, report, m_lastReportTime);
 }
 
 void ActivityPart::setSelectedMember(const QString &callsign)
@@ -85,7 +136,7 @@ void ActivityPart::showActivity()
                 [this] { setKeepHistory(true); });
     }
     m_activity->setKeeping(m_settings.keepHistory);
-    m_activity->setBasestation(m_basestation());
+    m_activity->setBasestation(m_lastBasestation.isEmpty() ? m_basestation() : m_lastBasestation);
     // The watch list as the file has it now.
     LiveSettings latest = m_settings;
     latest.load();
@@ -108,7 +159,7 @@ void ActivityPart::clearHistory()
         return;
     History &history = ensureHistory();
     connect(
-        &history, &History::cleared, this,
-        [this] { m_statusBar.showMessage(tr("History cleared"), 5000); }, Qt::SingleShotConnection);
+        &history, &History::cleared, this, [this] { tell(tr("History cleared")); },
+        Qt::SingleShotConnection);
     history.clear();
 }

@@ -13,7 +13,7 @@
 
 class QAction;
 class QMenu;
-class QStatusBar;
+class StatusMessages;
 class QWidget;
 
 // Server > Keep a History, Clear History... and Activity...: records every whole report while
@@ -26,7 +26,7 @@ class ActivityPart final : public QObject
 public:
     // basestation gives the address in use.
     ActivityPart(QWidget &window, const SettingsFiles &files, QMenu &serverMenu,
-                 QStatusBar &statusBar, std::function<QString()> basestation);
+                 StatusMessages &messages, std::function<QString()> basestation);
     ~ActivityPart() override;
 
     QAction *activityAction() const { return m_activityAction; }
@@ -47,11 +47,16 @@ public:
     History *history() const { return m_history; }
     ActivityWindow *activityWindow() const { return m_activity; }
 
+    // The clock the history records by; tests set one of their own.
+    void setClock(std::function<qint64()> clock);
+
 private:
     History &ensureHistory();
+    void historyStopped(const QString &message);
+    void tell(const QString &message);
 
     QWidget &m_window;
-    QStatusBar &m_statusBar;
+    StatusMessages &m_messages;
     LiveSettings m_settings;
     std::function<QString()> m_basestation;
     QAction *m_keepAction = nullptr;
@@ -59,4 +64,9 @@ private:
     QPointer<History> m_history;
     QPointer<ActivityWindow> m_activity;
     QString m_selectedMember;
+    std::function<qint64()> m_clock;
+    // The report the main window shows, kept while no history is: recording starts from it.
+    QString m_lastBasestation;
+    ChannelList m_lastReport;
+    qint64 m_lastReportTime = 0;
 };

@@ -11,8 +11,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "core/history/History.h"
@@ -29,11 +32,16 @@ constexpr qint64 DayMs = 24 * HourMs;
 constexpr int LogLines = 1000;
 constexpr int WeekStripDays = 30;
 
-QString whenText(qint64 time)
+// "today at 21:55", "Tuesday 21:55" within the week, else the date.
+QString whenText(qint64 time, qint64 now)
 {
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(time);
-    if (when.date() == QDate::currentDate())
+    const QDate today = QDateTime::fromMSecsSinceEpoch(now).date();
+    if (when.date() == today)
         return ActivityWindow::tr("today at %1").arg(when.toString(QStringLiteral("HH:mm")));
+    if (when.date() < today && when.date().daysTo(today) < 7)
+        return QLocale().dayName(when.date().dayOfWeek()) + QLatin1Char(' ') +
+               when.toString(QStringLiteral("HH:mm"));
     return when.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
@@ -96,6 +104,10 @@ void ActivityWindow::buildForm()
     m_logView->setModel(m_log);
     m_logView->setUniformItemSizes(true);
     m_logView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    connect(m_logView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (Who(m_whoCombo->currentData().toInt()) == Who::Selected)
+            m_reloadTimer.start();
+    });
     logLayout->addWidget(m_logView, 1);
     auto *buttons = new QHBoxLayout;
     auto *copyButton = new QPushButton(tr("Copy"), logBox);
@@ -132,6 +144,24 @@ void ActivityWindow::buildForm()
 
     auto *memberBox = new QGroupBox(tr("When is a member on?"), this);
     auto *memberLayout = new QVBoxLayout(memberBox);
+    auto *whoLayout = new QHBoxLayout;
+    m_whoCombo = new QComboBox(memberBox);
+    m_whoCombo->setObjectName(QStringLiteral("whoCombo"));
+    m_whoCombo->addItem(tr("One member"), int(Who::One));
+    m_whoCombo->addItem(tr("The watched callsigns together"), int(Who::Watched));
+    m_whoCombo->addItem(tr("The log's selection together"), int(Who::Selected));
+    m_whoCombo->setAccessibleName(tr("Whom the strip is of"));
+    connect(m_whoCombo, &QComboBox::currentIndexChanged, this, &ActivityWindow::reload);
+    m_atLeastSpin = new QSpinBox(memberBox);
+    m_atLeastSpin->setObjectName(QStringLiteral("atLeastSpin"));
+    m_atLeastSpin->setRange(0, 99);
+    m_atLeastSpin->setSpecialValueText(tr("all"));
+    m_atLeastSpin->setPrefix(tr("at least "));
+    m_atLeastSpin->setAccessibleName(tr("How many of them together"));
+    connect(m_atLeastSpin, &QSpinBox::valueChanged, this, [this] { m_reloadTimer.start(); });
+    whoLayout->addWidget(m_whoCombo, 1);
+    whoLayout->addWidget(m_atLeastSpin);
+    memberLayout->addLayout(whoLayout);
     m_memberTitle = new QLabel(memberBox);
     m_memberTitle->setObjectName(QStringLiteral("memberTitle"));
     m_memberTitle->setTextFormat(Qt::PlainText);
@@ -163,6 +193,9 @@ void ActivityWindow::setHistory(History *history)
                 m_reloadTimer.start();
         });
         connect(history, &History::cleared, this, &ActivityWindow::reload);
+        connect(history, &History::failed, this, &ActivityWindow::setFailure);
+        if (history->hasFailed())
+            setFailure(history->failure());
     }
     if (isVisible())
         reload();
@@ -170,7 +203,19 @@ void ActivityWindow::setHistory(History *history)
 
 void ActivityWindow::setKeeping(bool keeping)
 {
+    m_keeping = keeping;
     m_offBar->setVisible(!keeping);
+    if (isVisible())
+        reload();
+}
+
+void ActivityWindow::setFailure(const QString &message)
+{
+    m_failureLabel->setText(tr("The history has stopped: %1\nWhat is shown is what was recorded "
+                               "before. Free some disk space or close the program that holds "
+                               "the file, then turn Keep a History on again.")
+                                .arg(message));
+    m_failureLabel->show();
 }
 
 void ActivityWindow::setBasestation(const QString &address)
@@ -179,12 +224,15 @@ void ActivityWindow::setBasestation(const QString &address)
         return;
     m_basestation = address;
     m_basestationLabel->setText(tr("Basestation: %1").arg(OutsideText::isolated(address)));
+    setWindowTitle(address.isEmpty() ? tr("Activity")
+                                     : tr("Activity: %1").arg(OutsideText::isolated(address)));
     if (isVisible())
         reload();
 }
 
 void ActivityWindow::setWatched(const QStringList &callsigns)
 {
+    m_watched = callsigns;
     m_log->setWatched(callsigns);
 }
 
@@ -203,6 +251,26 @@ QString ActivityWindow::member() const
     return typed.isEmpty() ? m_selectedMember : typed;
 }
 
+QStringList ActivityWindow::members() const
+{
+    QStringList callsigns;
+    switch (Who(m_whoCombo->currentData().toInt())) {
+    case Who::One:
+        if (!member().isEmpty())
+            callsigns << member();
+        break;
+    case Who::Watched:
+        callsigns = m_watched;
+        break;
+    case Who::Selected:
+        for (const QModelIndex &index : m_logView->selectionModel()->selectedRows())
+            callsigns << m_log->entry(index.row()).event.callsign;
+        break;
+    }
+    callsigns.removeDuplicates();
+    return callsigns;
+}
+
 qint64 ActivityWindow::periodMs() const
 {
     return m_periodCombo->currentData().toLongLong();
@@ -218,10 +286,20 @@ void ActivityWindow::reload()
 {
     m_reloadTimer.stop();
     const quint64 generation = ++m_generation;
-    const QString member = this->member();
-    m_memberTitle->setText(member.isEmpty()
-                               ? tr("Select a member in the main window, or type a callsign.")
-                               : OutsideText::visible(member));
+    const QStringList members = this->members();
+    const bool together = Who(m_whoCombo->currentData().toInt()) != Who::One;
+    m_atLeastSpin->setEnabled(together);
+    m_atLeastSpin->setMaximum(std::max<int>(1, int(members.size())));
+    if (members.isEmpty())
+        m_memberTitle->setText(together ? tr("No callsigns to put together.")
+                                        : tr("Select a member in the main window, or type a "
+                                             "callsign."));
+    else {
+        QStringList shown;
+        for (const QString &member : members)
+            shown << OutsideText::visible(member);
+        m_memberTitle->setText(shown.join(QStringLiteral(", ")));
+    }
     if (!m_history) {
         m_log->setEntries({}, QDate::currentDate());
         m_chart->setPoints({}, 0, 1);
@@ -231,21 +309,19 @@ void ActivityWindow::reload()
         Q_EMIT reloaded();
         return;
     }
-    m_waiting = member.isEmpty() ? 2 : 4;
+    m_waiting = members.isEmpty() ? 2 : (members.size() == 1 ? 4 : 3);
     const QString basestation = m_basestation;
     const QString filter = m_filterEdit->text().trimmed();
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 now = m_history->now();
     const qint64 from = now - periodMs();
 
     auto failedOr = [this, generation](const auto &answer, auto show) {
         if (generation != m_generation)
             return;
-        if (answer) {
+        if (answer)
             show(*answer);
-        } else {
-            m_failureLabel->setText(answer.error());
-            m_failureLabel->show();
-        }
+        else
+            setFailure(answer.error());
         answered();
     };
 
@@ -254,10 +330,9 @@ void ActivityWindow::reload()
         [basestation, filter](HistoryStore &store) {
             return store.log(basestation, filter, LogLines);
         },
-        [this, failedOr](const Result<QList<LogEntry>> &answer) {
-            failedOr(answer, [this](const QList<LogEntry> &entries) {
-                m_log->setEntries(entries, QDate::currentDate());
-            });
+        [this, failedOr, now](const Result<QList<LogEntry>> &answer) {
+            failedOr(answer,
+                     [this, now](const QList<LogEntry> &entries) { showLog(entries, now); });
         });
     m_history->ask<QList<CountPoint>>(
         this,
@@ -269,25 +344,53 @@ void ActivityWindow::reload()
                 m_chart->setPoints(points, from, now);
             });
         });
-    if (member.isEmpty()) {
+    if (members.isEmpty()) {
         m_weekStrip->clear();
         m_lastSeenLabel->clear();
         return;
     }
-    m_history->ask<LastSeen>(
-        this,
-        [basestation, member](HistoryStore &store) { return store.lastSeen(basestation, member); },
-        [this, failedOr](const Result<LastSeen> &answer) {
-            failedOr(answer, [this](const LastSeen &seen) { showLastSeen(seen); });
-        });
+    if (members.size() == 1) {
+        const QString member = members.first();
+        m_history->ask<LastSeen>(
+            this,
+            [basestation, member, now](HistoryStore &store) {
+                return store.lastSeen(basestation, member, now);
+            },
+            [this, failedOr, now](const Result<LastSeen> &answer) {
+                failedOr(answer, [this, now](const LastSeen &seen) { showLastSeen(seen, now); });
+            });
+    } else {
+        m_lastSeenLabel->clear();
+    }
+    const int atLeast = together ? m_atLeastSpin->value() : 0;
     m_history->ask<WeekStrip>(
         this,
-        [basestation, member, now](HistoryStore &store) {
-            return store.weekStrip(basestation, member, now - WeekStripDays * DayMs, now);
+        [basestation, members, now, atLeast](HistoryStore &store) {
+            return store.weekStrip(basestation, members, now - WeekStripDays * DayMs, now, atLeast);
         },
-        [this, failedOr](const Result<WeekStrip> &answer) {
-            failedOr(answer, [this](const WeekStrip &strip) { m_weekStrip->setStrip(strip); });
+        [this, failedOr, members](const Result<WeekStrip> &answer) {
+            failedOr(answer, [this, members](const WeekStrip &strip) {
+                m_weekStrip->setStrip(strip, members);
+            });
         });
+}
+
+void ActivityWindow::showLog(const QList<LogEntry> &entries, qint64 now)
+{
+    QScrollBar *bar = m_logView->verticalScrollBar();
+    const int scrolled = bar->value();
+    const int added = m_log->setEntries(entries, QDateTime::fromMSecsSinceEpoch(now).date());
+    // Rows added above what the user scrolled to push it down: the view stays on it. At the top
+    // it stays at the top, showing the newest.
+    if (added > 0 && scrolled > 0) {
+        // The view lays the new rows out later; the scroll range must hold them first.
+        m_logView->doItemsLayout();
+        const int rowHeight = m_logView->sizeHintForRow(0);
+        bar->setValue(scrolled +
+                      (m_logView->verticalScrollMode() == QAbstractItemView::ScrollPerItem
+                           ? added
+                           : added * rowHeight));
+    }
 }
 
 void ActivityWindow::answered()
@@ -296,16 +399,18 @@ void ActivityWindow::answered()
         Q_EMIT reloaded();
 }
 
-void ActivityWindow::showLastSeen(const LastSeen &seen)
+void ActivityWindow::showLastSeen(const LastSeen &seen, qint64 now)
 {
+    // "On now" only while this copy keeps the history: otherwise nothing says the latest report
+    // is still true.
     if (!seen.known)
         m_lastSeenLabel->setText(tr("Not seen in the history."));
-    else if (seen.onNow)
+    else if (seen.onNow && m_keeping && !(m_history && m_history->hasFailed()))
         m_lastSeenLabel->setText(tr("On now, in %1.").arg(OutsideText::isolated(seen.channel)));
     else
         m_lastSeenLabel->setText(
-            tr("Last seen %1, in %2.")
-                .arg(whenText(seen.time), OutsideText::isolated(seen.channel)));
+            tr("Last seen %1 in %2.")
+                .arg(whenText(seen.time, now), OutsideText::isolated(seen.channel)));
 }
 
 void ActivityWindow::copyLog()

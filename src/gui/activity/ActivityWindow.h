@@ -16,6 +16,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QListView;
+class QSpinBox;
 class WeekStripView;
 
 // Server > Activity...: what the history knows of the basestation in use. The log of who came,
@@ -40,6 +41,10 @@ public:
     Result<> saveLog(const QString &path) const;
     // The member the lower part speaks of, empty when none.
     QString member() const;
+    // The callsigns the week strip is of: the member, or several together.
+    QStringList members() const;
+    // The history stopped: the window says why and what to do.
+    void setFailure(const QString &message);
     // Asks the history again; the answers come back later.
     void reload();
 
@@ -56,12 +61,22 @@ private:
     void copyLog();
     void chooseSaveFile();
     void answered();
-    void showLastSeen(const LastSeen &seen);
+    void showLastSeen(const LastSeen &seen, qint64 now);
+    void showLog(const QList<LogEntry> &entries, qint64 now);
+
+    enum class Who
+    {
+        One,
+        Watched,
+        Selected,
+    };
     qint64 periodMs() const;
 
     QPointer<History> m_history;
     QString m_basestation;
     QString m_selectedMember;
+    QStringList m_watched;
+    bool m_keeping = false;
     quint64 m_generation = 0;
     int m_waiting = 0;
     QTimer m_reloadTimer;
@@ -74,6 +89,8 @@ private:
     QComboBox *m_periodCombo = nullptr;
     MemberCountChart *m_chart = nullptr;
     QLabel *m_readout = nullptr;
+    QComboBox *m_whoCombo = nullptr;
+    QSpinBox *m_atLeastSpin = nullptr;
     QLabel *m_memberTitle = nullptr;
     QLabel *m_lastSeenLabel = nullptr;
     WeekStripView *m_weekStrip = nullptr;

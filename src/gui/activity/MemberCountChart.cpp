@@ -28,7 +28,53 @@ void MemberCountChart::setPoints(const QList<CountPoint> &points, qint64 from, q
     m_to = std::max(to, from + 1);
     m_hovered.reset();
     setReadout({});
+    setAccessibleDescription(countsByHour());
     update();
+}
+
+QString MemberCountChart::endLabel(qint64 time) const
+{
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(time);
+    if (m_to - m_from > 2 * 24 * 3600 * 1000LL)
+        return when.toString(QStringLiteral("ddd d MMM"));
+    // Both ends of a day read the same time: the day tells them apart.
+    const qint64 days = when.date().daysTo(QDateTime::fromMSecsSinceEpoch(m_to).date());
+    const QString clock = when.toString(QStringLiteral("HH:mm"));
+    if (days == 0)
+        return tr("today %1").arg(clock);
+    if (days == 1)
+        return tr("yesterday %1").arg(clock);
+    return when.toString(QStringLiteral("ddd HH:mm"));
+}
+
+QString MemberCountChart::countsByHour() const
+{
+    if (m_points.isEmpty())
+        return tr("No member counts recorded in this period.");
+    // The highest count of each hour, in order: what the line shows, read out.
+    QStringList lines;
+    qint64 hour = -1;
+    int most = 0;
+    QString label;
+    auto flush = [&] {
+        if (hour >= 0)
+            lines << (most == 1 ? tr("%1: 1 member").arg(label)
+                                : tr("%1: %2 members").arg(label).arg(most));
+    };
+    for (const CountPoint &point : m_points) {
+        const qint64 thisHour = point.time / (3600 * 1000);
+        if (thisHour != hour) {
+            flush();
+            hour = thisHour;
+            most = 0;
+            QDateTime start = QDateTime::fromMSecsSinceEpoch(point.time);
+            start.setTime(QTime(start.time().hour(), 0));
+            label = endLabel(start.toMSecsSinceEpoch());
+        }
+        most = std::max(most, point.members);
+    }
+    flush();
+    return lines.join(QLatin1Char('\n'));
 }
 
 QRectF MemberCountChart::plotArea() const
@@ -68,13 +114,9 @@ void MemberCountChart::paintEvent(QPaintEvent *)
     painter.drawText(
         QRectF(0, area.bottom() - metrics.height() / 2.0, area.left() - 4, metrics.height()),
         Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("0"));
-    const bool longPeriod = m_to - m_from > 2 * 24 * 3600 * 1000LL;
-    const QString format = longPeriod ? QStringLiteral("ddd d MMM") : QStringLiteral("HH:mm");
     const QRectF labels(area.left(), area.bottom() + 3, area.width(), metrics.height());
-    painter.drawText(labels, Qt::AlignLeft | Qt::AlignTop,
-                     QDateTime::fromMSecsSinceEpoch(m_from).toString(format));
-    painter.drawText(labels, Qt::AlignRight | Qt::AlignTop,
-                     QDateTime::fromMSecsSinceEpoch(m_to).toString(format));
+    painter.drawText(labels, Qt::AlignLeft | Qt::AlignTop, endLabel(m_from));
+    painter.drawText(labels, Qt::AlignRight | Qt::AlignTop, endLabel(m_to));
 
     if (m_points.isEmpty()) {
         painter.setPen(grid.darker());

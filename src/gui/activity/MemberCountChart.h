@@ -20,6 +20,11 @@ public:
     void setPoints(const QList<CountPoint> &points, qint64 from, qint64 to);
     // The time and count under the pointer, as "20:14  12 members"; empty when none.
     QString readout() const { return m_readout; }
+    // What the axis says at an end of the period: "yesterday 20:17", "today 20:17".
+    QString endLabel(qint64 time) const;
+    // The highest count of each hour, one a line ("today 20:00: 12 members"): the chart's
+    // accessible description.
+    QString countsByHour() const;
     // Where a point is drawn, for a count and time within the period.
     QPointF position(qint64 time, int members) const;
 

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <ctime>
+
+#include <QAccessible>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -14,6 +18,7 @@
 #include "gui/activity/MemberCountChart.h"
 #include "gui/activity/WeekStripView.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/IsolatedText.h"
 #include "tests/support/SignalWait.h"
 #include "tests/support/TestFiles.h"
 
@@ -53,6 +58,7 @@ class TestActivityWindow final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -60,8 +66,11 @@ private Q_SLOTS:
     void logShowsNewestFirstAndFilters();
     void logIsCopiedAndSaved();
     void chartLineRisesAndHoverTellsTheCount();
-    void weekStripShadesTheHoursAMemberWasOn_data();
-    void weekStripShadesTheHoursAMemberWasOn();
+    void weekStripReadsCellByCell_data();
+    void weekStripReadsCellByCell();
+    void togetherShadesWhenEnoughWereOn();
+    void logKeepsItsRowsAndSelection();
+    void chartTellsItsEndsAndCounts();
     void failingHistoryIsShownNotFatal();
 
 private:
@@ -71,6 +80,13 @@ private:
     std::unique_ptr<History> m_history;
     std::unique_ptr<ActivityWindow> m_window;
 };
+
+void TestActivityWindow::initTestCase()
+{
+    // The week strip and the times read local time; the cases are written in UTC.
+    qputenv("TZ", "UTC");
+    tzset();
+}
 
 void TestActivityWindow::init()
 {
@@ -196,49 +212,167 @@ void TestActivityWindow::chartLineRisesAndHoverTellsTheCount()
     QVERIFY(readout->text().startsWith(QDateTime::fromMSecsSinceEpoch(now).toString("HH:mm")));
 }
 
-void TestActivityWindow::weekStripShadesTheHoursAMemberWasOn_data()
+void TestActivityWindow::weekStripReadsCellByCell_data()
 {
     QTest::addColumn<bool>("stillOn");
-    QTest::newRow("still on") << true;
-    QTest::newRow("gone") << false;
+    QTest::addColumn<bool>("keeping");
+    QTest::addColumn<QString>("lastSeen");
+    // The cell right of Tuesday 20:00, reached by the arrow keys.
+    QTest::addColumn<QString>("tuesday21");
+
+    const QString notKnown = QStringLiteral("Tuesday 21:00-22:00: not known");
+    const QString onThen = QStringLiteral("Tuesday 21:00-22:00: on 1 of 1 recorded days");
+    QTest::newRow("in the report being recorded")
+        << true << true << isolatedNames(QStringLiteral("On now, in [/Lobby].")) << onThen;
+    QTest::newRow("in the latest report, history off")
+        << true << false << isolatedNames(QStringLiteral("Last seen today at 21:30 in [/Lobby]."))
+        << onThen;
+    QTest::newRow("gone") << false << true
+                          << isolatedNames(QStringLiteral("Last seen Monday 20:40 in [/Lobby]."))
+                          << notKnown;
 }
 
-void TestActivityWindow::weekStripShadesTheHoursAMemberWasOn()
+void TestActivityWindow::weekStripReadsCellByCell()
 {
     QFETCH(bool, stillOn);
-    // Mira was on for twenty minutes three days ago, in the middle of an hour.
-    const QDateTime threeDaysAgo = QDateTime::currentDateTime().addDays(-3);
-    const QDateTime start(threeDaysAgo.date(), QTime(threeDaysAgo.time().hour(), 20));
-    const qint64 t = start.toMSecsSinceEpoch();
+    QFETCH(bool, keeping);
+    QFETCH(QString, lastSeen);
+    QFETCH(QString, tuesday21);
+
+    // Tuesday 8 December 2026, 21:30: Mira was on Monday from 20:20 to 20:40.
+    const qint64 now = QDateTime(QDate(2026, 12, 8), QTime(21, 30), Qt::UTC).toMSecsSinceEpoch();
+    m_history->setClock([now] { return now; });
+    const qint64 t = now - 25 * Hour - 10 * Minute;
     m_history->record(Base, lobby({"Oskar"}), t - 10 * Minute);
     m_history->record(Base, lobby({"Oskar", "Mira"}), t);
     m_history->record(Base, lobby({"Oskar", "Mira"}), t + 10 * Minute);
     m_history->record(Base, lobby({"Oskar"}), t + 20 * Minute);
     if (stillOn)
-        m_history->record(Base, lobby({"Mira"}), QDateTime::currentMSecsSinceEpoch());
+        m_history->record(Base, lobby({"Mira"}), now);
+    m_window->setKeeping(keeping);
     m_window->setSelectedMember(QStringLiteral("Mira"));
     showWindow();
 
     auto *strip = m_window->findChild<WeekStripView *>(QStringLiteral("weekStrip"));
-    const QImage image = strip->grab().toImage();
-    const int day = start.date().dayOfWeek() - 1;
-    const int hour = start.time().hour();
-    const QColor empty = strip->palette().color(QPalette::Base);
-    const QPoint shaded = strip->cellRect(day, hour).center().toPoint();
-    QVERIFY(!nearColor(image.pixel(shaded), empty, 10));
-    // The same hour on another day, and another hour of that day, stay empty.
-    QVERIFY(nearColor(image.pixel(strip->cellRect(day, (hour + 12) % 24).center().toPoint()), empty,
-                      10));
-    QVERIFY(
-        nearColor(image.pixel(strip->cellRect((day + 1) % 7, hour).center().toPoint()), empty, 10));
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(strip);
+    QVERIFY(table);
+    QCOMPARE(table->childCount(), 7 * 24);
+    auto cell = [&](int day, int hour) {
+        return table->child(day * 24 + hour)->text(QAccessible::Name);
+    };
+    QCOMPARE(cell(0, 20), QStringLiteral("Monday 20:00-21:00: on 1 of 1 recorded days"));
+    // Recorded that Monday (from 20:10), but Mira was not on at 21:00.
+    QCOMPARE(cell(0, 8), QStringLiteral("Monday 08:00-09:00: not known"));
+    QCOMPARE(strip->cellToolTip(0, 20), QStringLiteral("on 1 of 1 recorded Mondays, 20:00-21:00"));
+    QCOMPARE(strip->cellToolTip(0, 8), QStringLiteral("Mondays, 08:00-09:00: not known"));
 
-    auto *lastSeen = m_window->findChild<QLabel *>(QStringLiteral("lastSeenLabel"));
-    if (stillOn)
-        QCOMPARE(lastSeen->text(), QStringView(u"On now, in \u2068/Lobby\u2069.").toString());
-    else
-        QCOMPARE(lastSeen->text(), "Last seen " +
-                                       start.addSecs(20 * 60).toString("yyyy-MM-dd HH:mm") +
-                                       QStringView(u", in \u2068/Lobby\u2069.").toString());
+    // From Monday 20:00 down to Tuesday and right to 21:00, by the keyboard.
+    strip->setFocus();
+    strip->setCurrentCell(20);
+    QTest::keyClick(strip, Qt::Key_Down);
+    QCOMPARE(table->focusChild()->text(QAccessible::Name),
+             QStringLiteral("Tuesday 20:00-21:00: not known"));
+    QTest::keyClick(strip, Qt::Key_Right);
+    QCOMPARE(table->focusChild()->text(QAccessible::Name), tuesday21);
+
+    auto *seen = m_window->findChild<QLabel *>(QStringLiteral("lastSeenLabel"));
+    QCOMPARE(seen->text(), lastSeen);
+}
+
+void TestActivityWindow::togetherShadesWhenEnoughWereOn()
+{
+    const qint64 now = QDateTime(QDate(2026, 12, 8), QTime(23, 0), Qt::UTC).toMSecsSinceEpoch();
+    m_history->setClock([now] { return now; });
+    // Tuesday: Mira 20:00-21:30, Ann 21:10-22:00, Ben 20:20-20:40.
+    const qint64 evening = QDateTime(QDate(2026, 12, 8), QTime(20, 0), Qt::UTC).toMSecsSinceEpoch();
+    for (qint64 minute = 0; minute <= 140; minute += 10) {
+        QList<QByteArray> on;
+        if (minute < 90)
+            on << "Mira";
+        if (minute >= 70 && minute < 120)
+            on << "Ann";
+        if (minute >= 20 && minute < 40)
+            on << "Ben";
+        m_history->record(Base, lobby(on), evening + minute * Minute);
+    }
+    m_window->setWatched({QStringLiteral("Mira"), QStringLiteral("Ann"), QStringLiteral("Ben")});
+    showWindow();
+    auto *strip = m_window->findChild<WeekStripView *>(QStringLiteral("weekStrip"));
+    auto *who = m_window->findChild<QComboBox *>(QStringLiteral("whoCombo"));
+    auto *atLeast = m_window->findChild<QSpinBox *>(QStringLiteral("atLeastSpin"));
+    QSignalSpy reloaded(m_window.get(), &ActivityWindow::reloaded);
+    who->setCurrentIndex(1);
+    QVERIFY(waitForSignals(reloaded, 1, 5000));
+    // All three never met.
+    QCOMPARE(strip->cellText(1, 20),
+             QStringLiteral("Tuesday 20:00-21:00: on 0 of 1 recorded days"));
+    atLeast->setValue(2);
+    QVERIFY(waitForSignals(reloaded, 2, 5000));
+    QCOMPARE(strip->cellText(1, 20),
+             QStringLiteral("Tuesday 20:00-21:00: on 1 of 1 recorded days"));
+    QCOMPARE(strip->cellText(1, 22),
+             QStringLiteral("Tuesday 22:00-23:00: on 0 of 1 recorded days"));
+    QCOMPARE(strip->cellToolTip(1, 21), QStringLiteral("on 1 of 1 recorded Tuesdays, 21:00-22:00\n"
+                                                       "Mira: on 1 of them\nAnn: on 1 of them\n"
+                                                       "Ben: on 0 of them"));
+}
+
+void TestActivityWindow::logKeepsItsRowsAndSelection()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    m_history->record(Base, lobby({}), now - 100 * Minute);
+    for (int i = 0; i < 60; ++i)
+        m_history->record(Base, lobby({"m" + QByteArray::number(i)}), now - (99 - i) * Minute);
+    showWindow();
+    auto *view = m_window->findChild<QListView *>(QStringLiteral("logView"));
+    QAbstractItemModel *model = view->model();
+    const int rows = model->rowCount();
+    QVERIFY(rows > 50);
+    // The user scrolls down the log and selects a line there.
+    view->scrollTo(model->index(rows - 1, 0));
+    const QModelIndex chosen = model->index(rows - 5, 0);
+    view->setCurrentIndex(chosen);
+    const QString chosenText = chosen.data().toString();
+    QCoreApplication::processEvents();
+    const QRect chosenPlace = view->visualRect(chosen);
+    QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+    QSignalSpy reloaded(m_window.get(), &ActivityWindow::reloaded);
+
+    m_history->record(Base, lobby({"late", "later"}), now - 30 * Minute);
+    QVERIFY(waitForSignals(reloaded, 1, 5000));
+    QCOMPARE(model->rowCount(), rows + 3);
+    QCOMPARE(reset.size(), 0);
+    const QModelIndexList selected = view->selectionModel()->selectedRows();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().data().toString(), chosenText);
+    QCoreApplication::processEvents();
+    QCOMPARE(view->visualRect(selected.first()), chosenPlace);
+
+    // Read by a screen reader: the log's rows are its children.
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view);
+    QVERIFY(list);
+    bool found = false;
+    for (int i = 0; i < list->childCount() && !found; ++i)
+        found = list->child(i)
+                    ->text(QAccessible::Name)
+                    .endsWith(isolatedNames(QStringLiteral("[late] came to [/Lobby]")));
+    QVERIFY(found);
+}
+
+void TestActivityWindow::chartTellsItsEndsAndCounts()
+{
+    const qint64 now = QDateTime(QDate(2026, 12, 8), QTime(20, 17), Qt::UTC).toMSecsSinceEpoch();
+    m_history->setClock([now] { return now; });
+    m_history->record(Base, lobby({"a", "b"}), now - 3 * Hour);
+    m_history->record(Base, lobby({"a", "b", "c"}), now - 3 * Hour + 10 * Minute);
+    m_history->record(Base, lobby({"a"}), now - 10 * Minute);
+    showWindow();
+    auto *chart = m_window->findChild<MemberCountChart *>(QStringLiteral("memberCountChart"));
+    QCOMPARE(chart->endLabel(now - 24 * Hour), QStringLiteral("yesterday 20:17"));
+    QCOMPARE(chart->endLabel(now), QStringLiteral("today 20:17"));
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(chart);
+    QCOMPARE(face->text(QAccessible::Description),
+             QStringLiteral("today 17:00: 3 members\ntoday 20:00: 1 member"));
 }
 
 void TestActivityWindow::failingHistoryIsShownNotFatal()

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QAction>
+#include <QLabel>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include "gui/live/AutoRefresh.h"
 #include "tests/gui/ShownTree.h"
 #include "tests/support/CannedReplies.h"
+#include "tests/support/SignalWait.h"
 #include "tests/support/TestFiles.h"
 #include "tools/BasestationSimulator.h"
 
@@ -56,6 +58,8 @@ private Q_SLOTS:
     void updatesAreRecordedAndShown();
     void turnedOnFromTheActivityWindow();
     void failingFileCostsTheHistoryOnly();
+    void switchedOnRecordsTheNextArrivals();
+    void activityFollowsTheBasestationShown();
 
 private:
     void startWindow(const QList<QByteArray> &reports, const QByteArray &settings);
@@ -200,13 +204,54 @@ void TestKeepHistory::failingFileCostsTheHistoryOnly()
     QCoreApplication::processEvents();
     qsizetype told = 0;
     for (const QList<QVariant> &message : messages)
-        told += message.first().toString().startsWith(QStringLiteral("The history is not kept"));
+        told += message.first().toString().startsWith(QStringLiteral("The history has stopped"));
     QCOMPARE(told, 1);
+    // The menu shows that nothing is recorded; ticking it again tries anew.
+    QAction *keep = action("keepHistoryAction");
+    QVERIFY(!keep->isChecked());
+    QVERIFY2(keep->text().contains(QStringLiteral("stopped")), qPrintable(keep->text()));
+    ActivityWindow *activity = openActivity();
+    auto *failure = activity->findChild<QLabel *>(QStringLiteral("historyFailureLabel"));
+    QVERIFY(failure->isVisible());
+    QVERIFY2(failure->text().contains(QStringLiteral("turn Keep a History on again")),
+             qPrintable(failure->text()));
     // The program went on: the tree shows the report.
     QVERIFY(
         !ShownTree::of(*m_window)->findItems(QStringLiteral("/Lobby"), Qt::MatchExactly).isEmpty());
     QCOMPARE(readFileBytes(m_settingsPath), settings);
     QCOMPARE(readFileBytes(historyPath()), QByteArray(2048, 'x'));
+}
+
+void TestKeepHistory::switchedOnRecordsTheNextArrivals()
+{
+    // The window shows Before; the history is turned on; the next refresh brings After.
+    startWindow({Before, After}, "[host]\naddress=127.0.0.1\n");
+    action("keepHistoryAction")->trigger();
+    QVERIFY(action("keepHistoryAction")->isChecked());
+    History *history = m_window->activityPart()->history();
+    QVERIFY(history);
+    QSignalSpy recorded(history, &History::recorded);
+    QVERIFY(waitForSignals(recorded, 1, 5000));
+    QSignalSpy finished(m_window.get(), &MainWindow::refreshFinished);
+    action("refreshAction")->trigger();
+    QVERIFY(waitForSignals(finished, 1, 10000));
+    QVERIFY(waitForSignals(recorded, 2, 5000));
+    ActivityWindow *activity = openActivity();
+    const QStringList lines = logLines(activity);
+    QVERIFY2(lines.contains(QStringLiteral("Mira came to /Lobby")), qPrintable(lines.join('|')));
+    QVERIFY(lines.contains(QStringLiteral("Bob moved to /Racing")));
+}
+
+void TestKeepHistory::activityFollowsTheBasestationShown()
+{
+    startWindow({Before, After}, "[host]\naddress=127.0.0.1\n" + KeepHistory);
+    ActivityWindow *activity = openActivity();
+    QVERIFY2(activity->windowTitle().contains(QStringLiteral("127.0.0.1")),
+             qPrintable(activity->windowTitle()));
+    // A report of another basestation, as after the user switched to it.
+    m_window->activityPart()->record(QStringLiteral("other.example"), {{"/Lobby", {"Ann"}}});
+    QTRY_VERIFY2(activity->windowTitle().contains(QStringLiteral("other.example")),
+                 qPrintable(activity->windowTitle()));
 }
 
 QTEST_MAIN(TestKeepHistory)
