@@ -12,9 +12,8 @@ run_packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     # Qt's SVG plugins draw the tree's icons and the window icon.
     libqt6svg6
-    # The history is an SQLite file: written through SQLite itself, read by the tests through
-    # Qt's SQLite driver.
-    libsqlite3-dev libqt6sql6-sqlite
+    # The history is an SQLite file, written through SQLite itself.
+    libsqlite3-dev
     libpcre2-dev libsodium-dev
     # The password's key in the desktop's keyring.
     qtkeychain-qt6-dev libsecret-1-0
@@ -23,6 +22,8 @@ run_packages=(
 )
 all_packages=(
     "${run_packages[@]}" git
+    # The history tests look into its file through Qt's SQLite driver.
+    libqt6sql6-sqlite
     # The keyring and notification tests run a bus and a GNOME Keyring of their own.
     dbus dbus-daemon dbus-bin gnome-keyring
     xvfb xauth imagemagick clang-format
