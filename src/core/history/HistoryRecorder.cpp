@@ -1,20 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/history/HistoryRecorder.h"
 
-#include <algorithm>
-
-#include <QStringDecoder>
-
 #include "core/basestation/ReportDiff.h"
+#include "core/basestation/WireText.h"
 
 QString historyText(const QByteArray &wireText)
 {
-    // Most callsigns are ASCII: read as such without a decoder (a report may hold 900,000).
-    if (std::all_of(wireText.cbegin(), wireText.cend(), [](char c) { return uchar(c) < 0x80; }))
-        return QString::fromLatin1(wireText);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(wireText);
-    return decoder.hasError() ? QString::fromLatin1(wireText) : text;
+    return textFromWire(wireText);
 }
 
 namespace {

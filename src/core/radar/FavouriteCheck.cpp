@@ -3,10 +3,10 @@
 
 #include <QElapsedTimer>
 #include <QSet>
-#include <QStringDecoder>
 
 #include "core/basestation/StatusReportParser.h"
 #include "core/basestation/StatusReportWorker.h"
+#include "core/basestation/WireText.h"
 
 namespace {
 
@@ -65,13 +65,6 @@ private:
 };
 
 } // namespace
-
-QString textFromWire(const QByteArray &wire)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(wire);
-    return decoder.hasError() ? QString::fromLatin1(wire) : text;
-}
 
 FavouriteStatus checkFavourite(const FavouriteEndpoint &endpoint, const QStringList &watched,
                                int timeLimitMs, const StopRequested &stopRequested,

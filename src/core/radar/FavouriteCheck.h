@@ -23,6 +23,3 @@ FavouriteStatus checkFavourite(const FavouriteEndpoint &endpoint, const QStringL
 // The same from a report the window already has, so that its basestation is not fetched twice.
 FavouriteStatus statusOfReport(const QByteArray &serverName, const ChannelList &channels,
                                const QStringList &watched);
-
-// A name from the wire as the tree shows it: UTF-8 where it is valid, else Latin-1.
-QString textFromWire(const QByteArray &wire);

@@ -6,8 +6,8 @@
 #include <QCollator>
 #include <QFont>
 #include <QHash>
-#include <QStringDecoder>
 
+#include "core/basestation/WireText.h"
 #include "gui/channeltree/TreeIcons.h"
 
 ChannelTreeModel::ChannelTreeModel(QObject *parent) : QAbstractItemModel(parent)
@@ -30,9 +30,7 @@ const QCollator &ChannelTreeModel::collator()
 
 QString ChannelTreeModel::textFromWire(const QByteArray &wire)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(wire);
-    return decoder.hasError() ? QString::fromLatin1(wire) : text;
+    return ::textFromWire(wire);
 }
 
 bool ChannelTreeModel::before(const QByteArray &a, const QByteArray &b)

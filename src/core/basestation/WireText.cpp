@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/basestation/WireText.h"
+
+#include <algorithm>
+
+#include <QStringDecoder>
+
+QString textFromWire(const QByteArray &wire)
+{
+    // Most names are ASCII: read as such without a decoder (a report may hold 900,000).
+    if (std::all_of(wire.cbegin(), wire.cend(), [](char c) { return uchar(c) < 0x80; }))
+        return QString::fromLatin1(wire);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(wire);
+    return decoder.hasError() ? QString::fromLatin1(wire) : text;
+}
