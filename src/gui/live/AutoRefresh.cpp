@@ -67,7 +67,7 @@ void AutoRefresh::buildMenus(QMenu &serverMenu)
     QAction *afterRefresh = serverMenu.actions().value(1);
     m_autoRefreshAction = new QAction(tr("Refresh Au&tomatically"), &serverMenu);
     serverMenu.insertAction(afterRefresh, m_autoRefreshAction);
-    m_autoRefreshAction->setObjectName(QStringLiteral("RefreshAutomatically"));
+    m_autoRefreshAction->setObjectName(QStringLiteral("autoRefreshAction"));
     m_autoRefreshAction->setStatusTip(
         tr("Refresh the Channel/Callsign list at the chosen interval"));
     m_autoRefreshAction->setCheckable(true);
@@ -76,11 +76,11 @@ void AutoRefresh::buildMenus(QMenu &serverMenu)
 
     auto *intervalMenu = new QMenu(tr("Refresh &Interval"), &serverMenu);
     serverMenu.insertMenu(afterRefresh, intervalMenu);
-    intervalMenu->setObjectName(QStringLiteral("RefreshInterval"));
+    intervalMenu->setObjectName(QStringLiteral("refreshIntervalMenu"));
     m_intervals = new QActionGroup(this);
     for (const Interval &interval : Intervals) {
         QAction *action = intervalMenu->addAction(tr(interval.label));
-        action->setObjectName(QStringLiteral("interval%1").arg(interval.seconds));
+        action->setObjectName(QStringLiteral("interval%1Action").arg(interval.seconds));
         action->setCheckable(true);
         action->setData(interval.seconds);
         action->setChecked(interval.seconds == m_settings.intervalSeconds);

@@ -51,7 +51,7 @@ WatchList::WatchList(const SettingsFiles &files, ChannelTree &tree, StatusMessag
     m_watchSeparator = new QAction(this);
     m_watchSeparator->setSeparator(true);
     m_watchAction = new QAction(this);
-    m_watchAction->setObjectName(QStringLiteral("WatchMember"));
+    m_watchAction->setObjectName(QStringLiteral("watchAction"));
     connect(m_watchAction, &QAction::triggered, this, &WatchList::toggleWatch);
     connect(&popupMenu, &QMenu::aboutToShow, this, &WatchList::addWatchItem);
     connect(&popupMenu, &QMenu::aboutToHide, this, [this] {

@@ -250,7 +250,7 @@ void TestLiveView::popupOnAMemberWhoLeftActsOnNothing()
     for (QAction *action : popup->actions()) {
         const QString name = action->objectName();
         if (name == QLatin1String("copyNameAction") || name == QLatin1String("joinAction") ||
-            name == QLatin1String("WatchMember") || name == QLatin1String("copyAddressAction"))
+            name == QLatin1String("watchAction") || name == QLatin1String("copyAddressAction"))
             action->trigger();
     }
     popup->close();
@@ -471,7 +471,7 @@ void TestLiveView::settingsWrittenOnlyWhenUsed()
 {
     const QByteArray before = "; mine\n[host]\naddress=127.0.0.1\n";
     startWindow({liveReportOf(Before)}, before);
-    auto *automatic = child<QAction>("RefreshAutomatically");
+    auto *automatic = child<QAction>("autoRefreshAction");
     QVERIFY(!automatic->isChecked());
 
     // The settings store writes its whole model, and nothing of ours.
@@ -482,9 +482,9 @@ void TestLiveView::settingsWrittenOnlyWhenUsed()
 
     automatic->trigger();
     QCOMPARE(readFileBytes(m_settingsPath), saved + "[auto-refresh]\nenabled=1\ninterval=30\n");
-    QCOMPARE(child<QMenu>("RefreshInterval")->actions().size(), 4);
-    QVERIFY(child<QAction>("interval30")->isChecked());
-    child<QAction>("interval60")->trigger();
+    QCOMPARE(child<QMenu>("refreshIntervalMenu")->actions().size(), 4);
+    QVERIFY(child<QAction>("interval30Action")->isChecked());
+    child<QAction>("interval60Action")->trigger();
     QCOMPARE(readFileBytes(m_settingsPath), saved + "[auto-refresh]\nenabled=1\ninterval=60\n");
     automatic->trigger();
     QCOMPARE(readFileBytes(m_settingsPath), saved + "[auto-refresh]\nenabled=0\ninterval=60\n");
@@ -492,8 +492,8 @@ void TestLiveView::settingsWrittenOnlyWhenUsed()
     // Read back by the next start.
     m_window.reset();
     m_window = std::make_unique<MainWindow>(m_settingsPath);
-    QVERIFY(!child<QAction>("RefreshAutomatically")->isChecked());
-    QVERIFY(child<QAction>("interval60")->isChecked());
+    QVERIFY(!child<QAction>("autoRefreshAction")->isChecked());
+    QVERIFY(child<QAction>("interval60Action")->isChecked());
 }
 
 void TestLiveView::watchFromThePopup()
@@ -509,7 +509,7 @@ void TestLiveView::watchFromThePopup()
     };
     const auto watchItem = [&]() -> QAction * {
         for (QAction *action : popup->actions())
-            if (action->objectName() == QLatin1String("WatchMember"))
+            if (action->objectName() == QLatin1String("watchAction"))
                 return action;
         return nullptr;
     };

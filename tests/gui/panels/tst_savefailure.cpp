@@ -63,11 +63,11 @@ void TestSaveFailure::toldOneWay()
         const std::unique_ptr<ModalAnswer<QMessageBox>> answer(answerMessages(shown));
         const FileSizeLimit limit(16);
         if (what == QLatin1String("watch a member")) {
-            actionNamed(window, "WatchMember")->trigger();
+            actionNamed(window, "watchAction")->trigger();
         } else if (what == QLatin1String("refresh automatically")) {
-            actionNamed(window, "RefreshAutomatically")->trigger();
+            actionNamed(window, "autoRefreshAction")->trigger();
         } else if (what == QLatin1String("refresh interval")) {
-            actionNamed(window, "interval60")->trigger();
+            actionNamed(window, "interval60Action")->trigger();
         } else if (what == QLatin1String("recent basestation")) {
             auto *recent = window.findChild<QMenu *>(QStringLiteral("recentBasestationsMenu"));
             QVERIFY(recent);
