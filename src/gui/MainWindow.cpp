@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "core/basestation/MemberLookup.h"
+#include "core/basestation/WireText.h"
 #include "core/history/HistoryStore.h"
 #include "core/launch/LaunchResult.h"
 #include "core/launch/VoiceLauncher.h"
@@ -549,7 +550,15 @@ void MainWindow::showFavouriteMember(const FavouriteEndpoint &endpoint, const QS
                                      const QString &callsign, bool joinGame)
 {
     const auto select = [this, channel, callsign, joinGame] {
-        if (showMember(channel.toUtf8(), callsign.toUtf8()) && joinGame)
+        // The alert holds the names as text: the tree knows them by their wire bytes.
+        bool found = false;
+        for (const QByteArray &channelWire : wireFormsOf(channel)) {
+            for (const QByteArray &callsignWire : wireFormsOf(callsign)) {
+                if (!found)
+                    found = showMember(channelWire, callsignWire);
+            }
+        }
+        if (found && joinGame)
             lookUpSelectedMember(MemberLookups::Then::JoinGame);
     };
     const bool shown = endpointOf(m_settings.basestationAddress()).host == endpoint.host &&

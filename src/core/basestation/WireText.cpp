@@ -14,3 +14,12 @@ QString textFromWire(const QByteArray &wire)
     QString text = decoder(wire);
     return decoder.hasError() ? QString::fromLatin1(wire) : text;
 }
+
+QList<QByteArray> wireFormsOf(const QString &text)
+{
+    QList<QByteArray> forms{text.toUtf8()};
+    const QByteArray latin1 = text.toLatin1();
+    if (latin1 != forms.first() && textFromWire(latin1) == text)
+        forms.append(latin1);
+    return forms;
+}
