@@ -47,7 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (const auto log = store.log(Base, filter, 1000))
             FUZZ_CHECK(log->size() <= 1000);
     (void)store.counts(Base, Now - 7 * Day, Now);
-    (void)store.lastSeen(Base, QStringLiteral("Mira"));
+    (void)store.lastSeen(Base, QStringLiteral("Mira"), Now);
     (void)store.weekStrip(Base, QStringLiteral("Mira"), Now - 30 * Day, Now);
+    (void)store.weekStrip(Base, {QStringLiteral("Mira"), QStringLiteral("Ann")}, Now - 30 * Day,
+                          Now, 1);
     return 0;
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The settings loader on any file bytes. A save over a damaged file keeps every loaded setting
-// (the games it adds back under their numbers are the loaded ones), and once the game sections
-// are rewritten the file is a fixed point: a load, a save and a second load give the same model.
+// (the games it writes, as keys 0 to n-1, are the loaded ones), and after that save the file is a
+// fixed point: a load, a save and a second load give the same model.
 // Written values are one line without blanks (blank, tab, vertical tab, form feed, ^Z) at their
 // ends, so a value compares as it reads back.
 #include <cstdio>
@@ -108,12 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const Snapshot second = load();
     const Snapshot expected = asWritten(first);
     check(second.address == expected.address && second.password == expected.password);
-    // A save adds keys and removes none, and key "i" now gives game i wherever it stands.
+    // Every loaded game is written back, key "i" giving game i.
     check(second.games.size() >= first.games.size());
     for (const Game &game : expected.games)
         check(second.games.contains(game));
 
-    check(bool(modelOf(second)->rewriteGameSections()));
+    check(bool(modelOf(second)->save()));
     const Snapshot third = load();
     check(third == asWritten(second));
 
