@@ -56,6 +56,9 @@ program=$out/unpacked/usr/games/tarnbytool
 libraries=$(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }')
 [ -n "$libraries" ] || fail "no linked libraries found"
 for library in $libraries; do
+    # The dynamic loader is named by its path in ldd's list, and comes with libc6, which every
+    # program's shlibs dependency holds.
+    case $library in ld-linux*) continue ;; esac
     path=$(ldd "$program" | awk -v lib="$library" '$1 == lib { print $3 }')
     [ -n "$path" ] || fail "$library does not resolve"
     package=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(readlink -f "$path")" 2>/dev/null ||
