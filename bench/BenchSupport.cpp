@@ -34,6 +34,12 @@ double cpuMs(const std::function<void()> &work)
 
 } // namespace
 
+double middleOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
 double threadCpuTimeMs()
 {
     return threadCpuMs();

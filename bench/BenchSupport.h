@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -10,6 +11,9 @@
 
 // Median wall time in milliseconds of `runs` calls, after one warm-up call.
 double medianMs(int runs, const std::function<void()> &step);
+// The middle of a row of figures, the upper one of the two middles for an even count (so that
+// it is always one of the figures measured).
+double middleOf(std::vector<double> values);
 
 struct PairedMedians
 {

@@ -33,12 +33,6 @@ constexpr qint64 kEvents = 1000000;
 constexpr int kDays = 90;
 const QString kBasestation = QStringLiteral("127.0.0.1");
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void recordUpdates(const QString &folder)
 {
     SimulatorThread simulator([] {
@@ -94,7 +88,7 @@ void recordUpdates(const QString &folder)
     const QString input = QStringLiteral("%1 x %2, 1% of members changed, over loopback, offscreen")
                               .arg(kChannels)
                               .arg(kMembers);
-    const double gap = median(gaps);
+    const double gap = middleOf(gaps);
     printNote(QStringLiteral("longest gap between event-loop turns in an automatic update "
                              "recorded in the history"),
               input,
@@ -102,9 +96,9 @@ void recordUpdates(const QString &folder)
                   .arg(gap, 0, 'f', 1)
                   .arg(kRuns)
                   .arg(*std::max_element(gaps.begin(), gaps.end()), 0, 'f', 1)
-                  .arg(median(cpuGaps), 0, 'f', 1),
+                  .arg(middleOf(cpuGaps), 0, 'f', 1),
               QString(), QStringLiteral("under 16 ms"), verdict(gap < 16.0));
-    const double cpu = median(writerCpu);
+    const double cpu = middleOf(writerCpu);
     printNote(QStringLiteral("recording one automatic update, CPU time on the writer thread"),
               input,
               QStringLiteral("%1 ms (worst of %2: %3 ms)")
@@ -214,9 +208,9 @@ void openActivity(const QString &folder)
     }
     printNote(QStringLiteral("Activity... to the window shown"), input,
               QStringLiteral("%1 ms (everything in it: %2 ms)")
-                  .arg(median(shown), 0, 'f', 1)
-                  .arg(median(answered), 0, 'f', 1),
-              QString(), QStringLiteral("within 200 ms"), verdict(median(shown) < 200.0));
+                  .arg(middleOf(shown), 0, 'f', 1)
+                  .arg(middleOf(answered), 0, 'f', 1),
+              QString(), QStringLiteral("within 200 ms"), verdict(middleOf(shown) < 200.0));
 
     HistoryStore store(path, QStringLiteral("strip"));
     const qint64 now = QDateTime::currentMSecsSinceEpoch();

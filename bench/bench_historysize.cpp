@@ -32,12 +32,6 @@ const QString kBasestation = QStringLiteral("busy.example");
 // Monday 7 December 2026, 00:00 UTC.
 constexpr qint64 kStart = 1796601600000;
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 qint64 fileBytes(const QString &path)
 {
     return QFileInfo(path).size() + QFileInfo(path + QStringLiteral("-wal")).size();
@@ -144,7 +138,7 @@ void sizePerDay(const QString &folder, int changedPercent, double targetMiB,
               QStringLiteral("%1 MiB").arg(mib, 0, 'f', 1), QString(),
               QStringLiteral("at most %1 MiB").arg(targetMiB), verdict(mib <= targetMiB));
     if (changedPercent == 5) {
-        const double update = median(cpu);
+        const double update = middleOf(cpu);
         printNote(QStringLiteral("recording a later update, CPU time on the writer thread"),
                   QStringLiteral("20,000 members, 5% changed"),
                   QStringLiteral("%1 ms (worst of %2: %3 ms)")
@@ -177,7 +171,7 @@ void firstReport(const QString &folder)
             qFatal("cannot write");
         cpu.push_back(threadCpuTimeMs() - before);
     }
-    const double first = median(cpu) / 1000.0;
+    const double first = middleOf(cpu) / 1000.0;
     printNote(QStringLiteral("first report recorded"),
               QStringLiteral("50000 x 18, 900,000 members, a new file"),
               QStringLiteral("%1 s of writer CPU").arg(first, 0, 'f', 2), QString(),
@@ -211,7 +205,7 @@ void pruneDay(const QString &folder, const QString &dayFile)
               QStringLiteral("%1 ms (%2 slices, median %3 ms; the file %4 MiB after)")
                   .arg(longest, 0, 'f', 1)
                   .arg(sliceMs.size())
-                  .arg(median(sliceMs), 0, 'f', 1)
+                  .arg(middleOf(sliceMs), 0, 'f', 1)
                   .arg(double(fileBytes(slices)) / (1024.0 * 1024.0), 0, 'f', 2),
               QString(), QStringLiteral("under 20 ms"), verdict(longest < 20.0));
 

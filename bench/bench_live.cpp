@@ -48,12 +48,6 @@ constexpr Input Inputs[] = {
     {50000, 18, 1, true, false, true, 5, 50},
 };
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 QByteArray report(const Input &input, int changedPercent)
 {
     return input.largest
@@ -132,9 +126,9 @@ void measure(MainWindow &window, const Input &input)
         text += QStringLiteral(", %1 channels open").arg(input.channels / input.openEvery);
     if (input.ratioRow)
         printRow(QStringLiteral("automatic update (floor: a full refresh)"), text,
-                 median(updateTimes), median(refreshTimes), 1.0);
+                 middleOf(updateTimes), middleOf(refreshTimes), 1.0);
     if (input.gapRow) {
-        const double gap = median(gaps);
+        const double gap = middleOf(gaps);
         const double worst = *std::max_element(gaps.begin(), gaps.end());
         printNote(QStringLiteral("longest gap between event-loop turns in an automatic update"),
                   text,
@@ -142,7 +136,7 @@ void measure(MainWindow &window, const Input &input)
                       .arg(gap, 0, 'f', 1)
                       .arg(input.runs)
                       .arg(worst, 0, 'f', 1)
-                      .arg(median(cpuGaps), 0, 'f', 1),
+                      .arg(middleOf(cpuGaps), 0, 'f', 1),
                   QString(), QStringLiteral("under 16 ms"), verdict(gap < 16.0));
     }
     std::fflush(stdout);

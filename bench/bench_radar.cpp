@@ -29,12 +29,6 @@ constexpr int kMembers = 20;
 constexpr int kRuns = 7;
 constexpr int kRounds = 5;
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
 // Waits until every favourite of the checker has been checked once more.
 void waitForRound(FavouriteChecker &checker, const QStringList &addresses)
 {
@@ -120,7 +114,7 @@ int main(int argc, char *argv[])
         floor.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     printRow(QStringLiteral("who, as JSON (floor: fetching the 20 reports two at a time)"), input,
-             median(who), median(floor), 1.5);
+             middleOf(who), middleOf(floor), 1.5);
 
     // The window, showing a basestation of its own, then checking the favourites as well.
     SimulatorThread shown(kChannels, kMembers);
@@ -166,14 +160,14 @@ int main(int argc, char *argv[])
     const qint64 checked = residentKiB();
 
     const QString windowInput = input + QStringLiteral(", checked every 30 s, offscreen");
-    const double gap = median(gaps);
+    const double gap = middleOf(gaps);
     printNote(QStringLiteral("longest gap between event-loop turns with favourites checked"),
               windowInput,
               QStringLiteral("%1 ms (worst of %2 rounds: %3 ms; in CPU time %4 ms)")
                   .arg(gap, 0, 'f', 1)
                   .arg(kRounds)
                   .arg(*std::max_element(gaps.begin(), gaps.end()), 0, 'f', 1)
-                  .arg(median(cpuGaps), 0, 'f', 1),
+                  .arg(middleOf(cpuGaps), 0, 'f', 1),
               QString(), QStringLiteral("under 16 ms"), verdict(gap < 16.0));
     const double aboveMiB = double(checked - alone) / 1024.0;
     printNote(QStringLiteral("resident memory with favourites checked (floor: the window showing "

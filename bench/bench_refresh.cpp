@@ -189,12 +189,6 @@ qint64 heapInUseKiB()
 #endif
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // The child: a window whose refresh waits on the silent basestation at the port, closed after
 // a while as the user would close it; the program then ends as main() ends it.
 int closeChild(QApplication &app, const QString &settingsPath, quint16 port)
@@ -240,14 +234,14 @@ void gapNote(
     const QString &input, const std::vector<double> &gaps, const std::vector<double> &cpuGaps,
     const QString &step = QStringLiteral("longest gap between event-loop turns in a refresh"))
 {
-    const double gap = median(gaps);
+    const double gap = middleOf(gaps);
     const double worst = *std::max_element(gaps.begin(), gaps.end());
     printNote(step, input,
               QStringLiteral("%1 ms (worst of %2: %3 ms; in CPU time %4 ms)")
                   .arg(gap, 0, 'f', 1)
                   .arg(gaps.size())
                   .arg(worst, 0, 'f', 1)
-                  .arg(median(cpuGaps), 0, 'f', 1),
+                  .arg(middleOf(cpuGaps), 0, 'f', 1),
               QString(), QStringLiteral("under 16 ms"), verdict(gap < 16));
 }
 
@@ -444,8 +438,8 @@ int main(int argc, char *argv[])
             startup.push_back(double(childResidentKiB(settingsPath, refusing)));
             oneRefresh.push_back(double(childResidentKiB(settingsPath, memorySimulator->port())));
         }
-        startupKiB = qint64(median(startup));
-        oneRefreshKiB = qint64(median(oneRefresh));
+        startupKiB = qint64(middleOf(startup));
+        oneRefreshKiB = qint64(middleOf(oneRefresh));
     }
     // The timings take the simulator in a thread, as the floors do.
     window.setBasestationPort(simulator.port());
@@ -553,9 +547,9 @@ int main(int argc, char *argv[])
     const QString input =
         QStringLiteral("%1 x %2 over loopback, offscreen").arg(kChannels).arg(kMembers);
     printRow(QStringLiteral("full refresh (floor: fetch, parse and order the names)"), input,
-             median(refreshTimes), median(namesFloorTimes), 2.5);
+             middleOf(refreshTimes), middleOf(namesFloorTimes), 2.5);
     printRow(QStringLiteral("full refresh (floor: fetch and a bare QTreeWidget)"), input,
-             median(refreshTimes), median(floorTimes), 2.5);
+             middleOf(refreshTimes), middleOf(floorTimes), 2.5);
     gapNote(input, gaps, cpuGaps);
     gapNote(QStringLiteral("1 x %1 over loopback, offscreen").arg(kChannels * kMembers),
             bigChannelGaps, bigChannelCpuGaps);
@@ -578,7 +572,7 @@ int main(int argc, char *argv[])
             .arg(heapAfterTwenty / 1024.0, 0, 'f', 2),
         QString(), QStringLiteral("no growth after the first (5% allowed)"),
         verdict(afterTen <= afterOne + afterOne / 20 && afterTwenty <= afterOne + afterOne / 20));
-    const double closeMs = median(closeTimes);
+    const double closeMs = middleOf(closeTimes);
     printNote(QStringLiteral("close during a refresh to the end of the process"),
               QStringLiteral("silent basestation, offscreen"),
               QStringLiteral("%1 ms (worst of %2: %3 ms), status 0: %4")

@@ -44,12 +44,6 @@ Start startOnce(const QString &program)
     return {ms, output.mid(8).trimmed().toLongLong()};
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -83,10 +77,10 @@ int main(int argc, char *argv[])
     }
 
     const QString input = QStringLiteral("empty settings file, no basestation, offscreen");
-    printRow(QStringLiteral("start-up to first paint, time"), input, median(programMs),
-             median(minimalMs), 1.5);
-    const double programMiB = median(programKiB) / 1024;
-    const double minimalMiB = median(minimalKiB) / 1024;
+    printRow(QStringLiteral("start-up to first paint, time"), input, middleOf(programMs),
+             middleOf(minimalMs), 1.5);
+    const double programMiB = middleOf(programKiB) / 1024;
+    const double minimalMiB = middleOf(minimalKiB) / 1024;
     const double ratio = programMiB / minimalMiB;
     printNote(QStringLiteral("start-up to first paint, resident memory"), input,
               QStringLiteral("%1 MiB").arg(programMiB, 0, 'f', 1),
