@@ -159,8 +159,9 @@ void TestKeepHistory::updatesAreRecordedAndShown()
             box->button(QMessageBox::Yes)->click();
     });
     QSignalSpy cleared(m_window->activityPart()->history(), &History::cleared);
+    // The question's own event loop runs inside the trigger: the clear may be told by then.
     action("clearHistoryAction")->trigger();
-    QVERIFY(cleared.wait(5000));
+    QVERIFY(waitForSignals(cleared, 1, 5000));
     QTRY_VERIFY(logLines(activity).isEmpty() ||
                 !logLines(activity).contains("Mira came to /Lobby"));
 }
@@ -179,7 +180,7 @@ void TestKeepHistory::turnedOnFromTheActivityWindow()
 
     QSignalSpy recorded(m_window->activityPart()->history(), &History::recorded);
     action("refreshAction")->trigger();
-    QVERIFY(recorded.wait(10000));
+    QVERIFY(waitForSignals(recorded, 1, 10000));
 }
 
 void TestKeepHistory::failingFileCostsTheHistoryOnly()
